@@ -1,0 +1,61 @@
+// Cursor: a position in the entry tree of one page file.
+//
+// An attached cursor points at a node of a cached leaf page and is listed on that page. When
+// the page changes shape (an entry is removed, the page splits, is renumbered or leaves the
+// cache), the page detaches its cursors: each keeps a copy of its current entry and finds its
+// place again by key on its next move.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace larkspur {
+
+class PageFile;
+struct Page;
+struct Node;
+
+class Cursor {
+ public:
+  explicit Cursor(PageFile& pf) : pf_(pf) {}
+  ~Cursor() { release(); }
+  Cursor(const Cursor&) = delete;
+  Cursor& operator=(const Cursor&) = delete;
+
+  // Positions on the entry with exactly `key`; false (and no entry) when absent.
+  bool seek(const uint8_t* key, uint16_t len);
+  // Positions on the first entry with a key greater than `key`.
+  bool seekNext(const uint8_t* key, uint16_t len);
+  // Positions on the last entry with a key smaller than `key`.
+  bool seekPrevious(const uint8_t* key, uint16_t len);
+  // Steps to the entry after / before the current one; false at the end (no entry then).
+  bool next();
+  bool previous();
+
+  bool valid() const { return has_; }
+  bool attached() const { return page_ != nullptr; }
+  const uint8_t* bytes() const;
+  uint16_t total() const;
+  uint16_t keyLen() const;
+  const uint8_t* data() const { return bytes() + keyLen(); }
+  uint16_t dataLen() const { return uint16_t(total() - keyLen()); }
+
+  // Inserts a new entry that belongs directly after the current one (a data record numbered
+  // above every other): into the cursor's leaf without descending from the root. Without an
+  // attached leaf it inserts through the root. Afterwards the cursor holds the new entry.
+  void insert(const uint8_t* bytes, uint16_t total, uint16_t keyLen);
+
+  // Called by the page the cursor is attached to: keep a copy of the entry, leave the page.
+  void detachFromPage();
+
+ private:
+  void attach(Page* p, Node* n);
+  void release();  // leave the page's list, forget the entry
+  PageFile& pf_;
+  Page* page_ = nullptr;
+  Node* node_ = nullptr;
+  bool has_ = false;
+  std::vector<uint8_t> saved_;
+  uint16_t savedKeyLen_ = 0;
+};
+
+}  // namespace larkspur

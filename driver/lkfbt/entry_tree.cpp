@@ -1,0 +1,284 @@
+#include "driver/lkfbt/entry_tree.h"
+
+#include <new>
+
+namespace larkspur {
+
+namespace {
+Node gEmpty{&gEmpty, &gEmpty, &gEmpty, 0, 0, 0, 0};
+
+inline void setParent(Node* child, Node* parent) {
+  if (!child->empty()) child->parent = parent;
+}
+inline void recount(Node* n) { n->size = n->left->size + n->right->size + 1; }
+
+Node* buildRange(const std::vector<Node*>& v, size_t lo, size_t hi, Node* parent) {
+  if (lo >= hi) return &gEmpty;
+  size_t mid = lo + (hi - lo) / 2;
+  Node* n = v[mid];
+  n->parent = parent;
+  n->left = buildRange(v, lo, mid, n);
+  n->right = buildRange(v, mid + 1, hi, n);
+  recount(n);
+  return n;
+}
+
+int heightOf(const Node* n) {
+  if (n->empty()) return 0;
+  int l = heightOf(n->left), r = heightOf(n->right);
+  return 1 + (l > r ? l : r);
+}
+}  // namespace
+
+Node* emptyNode() { return &gEmpty; }
+
+Node* newNode(const uint8_t* bytes, uint16_t total, uint16_t keyLen, int32_t child) {
+  void* mem = ::operator new(sizeof(Node) + total);
+  Node* n = new (mem) Node{&gEmpty, &gEmpty, &gEmpty, 1, child, total, keyLen};
+  if (total) std::memcpy(n->bytes(), bytes, total);
+  return n;
+}
+
+void freeNode(Node* n) {
+  if (n && !n->empty()) ::operator delete(n);
+}
+
+Node* EntryTree::first() const {
+  Node* n = root_;
+  if (n->empty()) return nullptr;
+  while (!n->left->empty()) n = n->left;
+  return n;
+}
+
+Node* EntryTree::last() const {
+  Node* n = root_;
+  if (n->empty()) return nullptr;
+  while (!n->right->empty()) n = n->right;
+  return n;
+}
+
+Node* EntryTree::next(Node* n) {
+  if (!n->right->empty()) {
+    n = n->right;
+    while (!n->left->empty()) n = n->left;
+    return n;
+  }
+  Node* p = n->parent;
+  while (!p->empty() && n == p->right) {
+    n = p;
+    p = p->parent;
+  }
+  return p->empty() ? nullptr : p;
+}
+
+Node* EntryTree::previous(Node* n) {
+  if (!n->left->empty()) {
+    n = n->left;
+    while (!n->right->empty()) n = n->right;
+    return n;
+  }
+  Node* p = n->parent;
+  while (!p->empty() && n == p->left) {
+    n = p;
+    p = p->parent;
+  }
+  return p->empty() ? nullptr : p;
+}
+
+Node* EntryTree::find(const uint8_t* key, size_t len) const {
+  Node* n = root_;
+  while (!n->empty()) {
+    int c = compareKey(n, key, len);
+    if (c == 0) return n;
+    n = c > 0 ? n->left : n->right;
+  }
+  return nullptr;
+}
+
+Node* EntryTree::floor(const uint8_t* key, size_t len) const {
+  Node* n = root_;
+  Node* best = nullptr;
+  while (!n->empty()) {
+    int c = compareKey(n, key, len);
+    if (c == 0) return n;
+    if (c < 0) {
+      best = n;
+      n = n->right;
+    } else {
+      n = n->left;
+    }
+  }
+  return best;
+}
+
+Node* EntryTree::lower(const uint8_t* key, size_t len) const {
+  Node* n = root_;
+  Node* best = nullptr;
+  while (!n->empty()) {
+    if (compareKey(n, key, len) < 0) {
+      best = n;
+      n = n->right;
+    } else {
+      n = n->left;
+    }
+  }
+  return best;
+}
+
+Node* EntryTree::higher(const uint8_t* key, size_t len) const {
+  Node* n = root_;
+  Node* best = nullptr;
+  while (!n->empty()) {
+    if (compareKey(n, key, len) > 0) {
+      best = n;
+      n = n->left;
+    } else {
+      n = n->right;
+    }
+  }
+  return best;
+}
+
+void EntryTree::replaceChild(Node* parent, Node* old, Node* now) {
+  if (parent->empty()) {
+    root_ = now;
+  } else if (parent->left == old) {
+    parent->left = now;
+  } else {
+    parent->right = now;
+  }
+  setParent(now, parent);
+}
+
+void EntryTree::rebalanceUpFrom(Node* q) {
+  while (!q->empty()) {
+    Node* up = q->parent;
+    uint32_t L = q->left->size, R = q->right->size;
+    if (R > L && R - L > q->right->left->size) {
+      Node* r = q->right;  // rotate left: r takes q's place
+      replaceChild(up, q, r);
+      q->right = r->left;
+      setParent(q->right, q);
+      r->left = q;
+      q->parent = r;
+      recount(q);
+      recount(r);
+    } else if (L > R && L - R > q->left->right->size) {
+      Node* l = q->left;  // rotate right
+      replaceChild(up, q, l);
+      q->left = l->right;
+      setParent(q->left, q);
+      l->right = q;
+      q->parent = l;
+      recount(q);
+      recount(l);
+    } else {
+      q->size = L + R + 1;
+    }
+    q = up;
+  }
+}
+
+bool EntryTree::insert(Node* n) {
+  n->left = n->right = &gEmpty;
+  n->size = 1;
+  if (root_->empty()) {
+    n->parent = &gEmpty;
+    root_ = n;
+    return true;
+  }
+  Node* p = root_;
+  for (;;) {
+    int c = compareKeys(n->bytes(), n->keyLen, p->bytes(), p->keyLen);
+    if (c == 0) return false;
+    Node*& slot = c < 0 ? p->left : p->right;
+    if (slot->empty()) {
+      slot = n;
+      n->parent = p;
+      break;
+    }
+    p = slot;
+  }
+  rebalanceUpFrom(p);
+  return true;
+}
+
+void EntryTree::remove(Node* z) {
+  Node* fixFrom;  // lowest node whose subtree lost one entry
+  if (z->left->empty() || z->right->empty()) {
+    Node* child = z->left->empty() ? z->right : z->left;
+    fixFrom = z->parent;
+    replaceChild(z->parent, z, child);
+  } else {
+    // The nearest entry of the larger subtree takes z's place.
+    Node* y;
+    if (z->left->size > z->right->size) {
+      y = z->left;
+      while (!y->right->empty()) y = y->right;
+      fixFrom = y->parent;
+      replaceChild(y->parent, y, y->left);
+    } else {
+      y = z->right;
+      while (!y->left->empty()) y = y->left;
+      fixFrom = y->parent;
+      replaceChild(y->parent, y, y->right);
+    }
+    if (fixFrom == z) fixFrom = y;
+    y->left = z->left;
+    y->right = z->right;
+    setParent(y->left, y);
+    setParent(y->right, y);
+    y->size = z->size;
+    replaceChild(z->parent, z, y);
+  }
+  for (Node* q = fixFrom; !q->empty(); q = q->parent) q->size -= 1;
+  z->left = z->right = z->parent = &gEmpty;
+  z->size = 1;
+}
+
+void EntryTree::buildBalanced(const std::vector<Node*>& sorted) {
+  clear();
+  root_ = buildRange(sorted, 0, sorted.size(), &gEmpty);
+}
+
+Node* EntryTree::splitAtRoot(EntryTree& right) {
+  Node* r = root_;
+  if (r->empty()) return nullptr;
+  right.root_ = r->right;
+  setParent(right.root_, &gEmpty);
+  root_ = r->left;
+  setParent(root_, &gEmpty);
+  r->left = r->right = r->parent = &gEmpty;
+  r->size = 1;
+  return r;
+}
+
+void EntryTree::moveTo(EntryTree& to) {
+  to.root_ = root_;
+  root_ = &gEmpty;
+}
+
+void EntryTree::clear() {
+  // Iterative post-order free without recursion depth limits.
+  Node* n = root_;
+  root_ = &gEmpty;
+  while (!n->empty()) {
+    if (!n->left->empty()) {
+      Node* l = n->left;
+      n->left = &gEmpty;
+      n = l;
+    } else if (!n->right->empty()) {
+      Node* r = n->right;
+      n->right = &gEmpty;
+      n = r;
+    } else {
+      Node* p = n->parent;
+      freeNode(n);
+      n = p;
+    }
+  }
+}
+
+int EntryTree::height() const { return heightOf(root_); }
+
+}  // namespace larkspur

@@ -1,0 +1,102 @@
+// The entries of one page, held as a weight-balanced binary search tree.
+//
+// Invariants:
+//  - In-order traversal gives the entries in ascending key order; no two keys are equal.
+//  - Every node's size is the number of nodes in its subtree; the shared empty node has size 0
+//    and stands for every missing child, so no child pointer is ever null.
+//  - Inserting rebalances each node on the way back up: with L and R the sizes of its subtrees,
+//    it rotates left when R > L and R - L exceeds the size of its right child's left subtree,
+//    and right in the mirrored case.
+//  - A node owns its bytes (key followed by data); at level > 0 it also carries the number of
+//    the child page it points to.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace larkspur {
+
+struct Node {
+  Node* left;
+  Node* right;
+  Node* parent;
+  uint32_t size;   // 0 only for the shared empty node
+  int32_t child;   // child page number at level > 0
+  uint16_t total;  // key + data length
+  uint16_t keyLen;
+
+  uint8_t* bytes() { return reinterpret_cast<uint8_t*>(this + 1); }
+  const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(this + 1); }
+  const uint8_t* data() const { return bytes() + keyLen; }
+  uint16_t dataLen() const { return uint16_t(total - keyLen); }
+  bool empty() const { return size == 0; }
+};
+
+// The shared empty node (size 0).
+Node* emptyNode();
+Node* newNode(const uint8_t* bytes, uint16_t total, uint16_t keyLen, int32_t child = 0);
+void freeNode(Node* n);
+
+// Unsigned bytewise comparison over the shorter length; on an equal prefix the shorter key is
+// smaller.
+inline int compareKeys(const uint8_t* a, size_t alen, const uint8_t* b, size_t blen) {
+  size_t n = alen < blen ? alen : blen;
+  int c = n ? std::memcmp(a, b, n) : 0;
+  if (c) return c;
+  return alen < blen ? -1 : (alen > blen ? 1 : 0);
+}
+inline int compareKey(const Node* n, const uint8_t* key, size_t len) {
+  return compareKeys(n->bytes(), n->keyLen, key, len);
+}
+
+class EntryTree {
+ public:
+  EntryTree() : root_(emptyNode()) {}
+  ~EntryTree() { clear(); }
+  EntryTree(const EntryTree&) = delete;
+  EntryTree& operator=(const EntryTree&) = delete;
+
+  uint32_t count() const { return root_->size; }
+  Node* root() const { return root_; }
+
+  Node* first() const;
+  Node* last() const;
+  static Node* next(Node* n);
+  static Node* previous(Node* n);
+
+  Node* find(const uint8_t* key, size_t len) const;     // equal key
+  Node* floor(const uint8_t* key, size_t len) const;    // last key <= key
+  Node* lower(const uint8_t* key, size_t len) const;    // last key < key
+  Node* higher(const uint8_t* key, size_t len) const;   // first key > key
+
+  // Links `n` in; returns false (and links nothing) when its key is already present.
+  bool insert(Node* n);
+  // Unlinks `n` (it is not freed). A node with two subtrees is replaced by the nearest entry
+  // of its larger subtree.
+  void remove(Node* n);
+
+  // Replaces the contents by a perfectly balanced tree of `sorted` (ascending, distinct).
+  void buildBalanced(const std::vector<Node*>& sorted);
+  // Splits at the root: this tree keeps the root's left subtree, `right` receives the right
+  // subtree (it must be empty), and the former root node is returned unlinked.
+  Node* splitAtRoot(EntryTree& right);
+  // Moves every entry into `to` (which must be empty).
+  void moveTo(EntryTree& to);
+  // Frees every node.
+  void clear();
+  // Height of the tree (0 when empty); used by tools and tests.
+  int height() const;
+
+  template <class F>
+  void forEach(F&& f) const {
+    for (Node* n = first(); n; n = next(n)) f(n);
+  }
+
+ private:
+  void rebalanceUpFrom(Node* q);
+  void replaceChild(Node* parent, Node* old, Node* now);
+  Node* root_;
+};
+
+}  // namespace larkspur

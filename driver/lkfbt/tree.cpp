@@ -1,0 +1,190 @@
+#include "driver/lkfbt/tree.h"
+
+#include <vector>
+
+#include "driver/internal_check.h"
+#include "driver/pagefile/entry_pack.h"
+
+namespace larkspur::lkfbt {
+
+namespace {
+constexpr uint32_t kSplitFull = 15094;
+constexpr uint32_t kSplitBusy = 4096;
+constexpr uint32_t kBusyEntries = 20;
+
+using Bytes = std::vector<uint8_t>;
+Bytes keyOf(const Node* n) { return Bytes(n->bytes(), n->bytes() + n->keyLen); }
+
+Page* child(PageFile& pf, const Page* parent, const Node* e) {
+  uint8_t level = parent->level;
+  Page* c = pf.page(e->child);
+  require(c->level + 1 == level, Check::LevelMismatch);
+  require(c->entries.count() > 0, Check::EmptyPageInTree);
+  return c;
+}
+}  // namespace
+
+bool needsSplit(const Page* p) {
+  return p->fullSize > kSplitFull || (p->fullSize > kSplitBusy && p->entries.count() > kBusyEntries);
+}
+
+Page* descend(PageFile& pf, const uint8_t* key, uint16_t len, uint8_t level) {
+  Page* p = pf.rootPage();
+  require(p->level >= level, Check::LevelMismatch);
+  while (p->level > level) {
+    Node* e = p->entries.floor(key, len);
+    require(e != nullptr, Check::NoEntryOnDescent);
+    p = child(pf, p, e);
+  }
+  return p;
+}
+
+Position find(PageFile& pf, const uint8_t* key, uint16_t len) {
+  Page* leaf = descend(pf, key, len, 0);
+  return {leaf, leaf->entries.find(key, len)};
+}
+
+Position findNext(PageFile& pf, const uint8_t* key, uint16_t len) {
+  // On the way down remember the nearest subtree to the right of the path.
+  Page* p = pf.rootPage();
+  Bytes right;
+  bool haveRight = false;
+  while (p->level > 0) {
+    Node* e = p->entries.floor(key, len);
+    require(e != nullptr, Check::NoEntryOnDescent);
+    if (Node* n = EntryTree::next(e)) {
+      right = keyOf(n);
+      haveRight = true;
+    }
+    p = child(pf, p, e);
+  }
+  if (Node* n = p->entries.higher(key, len)) return {p, n};
+  if (!haveRight) return {};
+  Page* leaf = descend(pf, right.data(), uint16_t(right.size()), 0);
+  return {leaf, leaf->entries.first()};
+}
+
+Position findPrevious(PageFile& pf, const uint8_t* key, uint16_t len) {
+  Page* p = pf.rootPage();
+  int32_t leftChild = 0;
+  uint8_t leftLevel = 0;
+  bool haveLeft = false;
+  while (p->level > 0) {
+    Node* e = p->entries.floor(key, len);
+    require(e != nullptr, Check::NoEntryOnDescent);
+    if (Node* n = EntryTree::previous(e)) {
+      leftChild = n->child;
+      leftLevel = p->level;
+      haveLeft = true;
+    }
+    p = child(pf, p, e);
+  }
+  if (Node* n = p->entries.lower(key, len)) return {p, n};
+  if (!haveLeft) return {};
+  // The right-most leaf of the nearest subtree to the left of the path.
+  p = pf.page(leftChild);
+  require(p->level + 1 == leftLevel, Check::LevelMismatch);
+  while (p->level > 0) {
+    Node* last = p->entries.last();
+    require(last != nullptr, Check::EmptyPageInTree);
+    p = child(pf, p, last);
+  }
+  Node* last = p->entries.last();
+  require(last != nullptr, Check::EmptyPageInTree);
+  return {p, last};
+}
+
+void insertAt(PageFile& pf, uint8_t level, const uint8_t* bytes, uint16_t total, uint16_t keyLen,
+              int32_t childNumber) {
+  require(total <= kMaxEntryLength && keyLen <= total, Check::EntryTooLong);
+  Page* p = descend(pf, bytes, keyLen, level);
+  Node* n = newNode(bytes, total, keyLen, childNumber);
+  if (!p->entries.insert(n)) {
+    freeNode(n);
+    internalError(Check::EqualKeysInPage);
+  }
+  p->fullSize += p->entryBytes(n);
+  pf.markDirty(p);
+  splitIfNeeded(pf, p);
+}
+
+void insert(PageFile& pf, const uint8_t* bytes, uint16_t total, uint16_t keyLen) {
+  insertAt(pf, 0, bytes, total, keyLen, 0);
+}
+
+void splitIfNeeded(PageFile& pf, Page* p) {
+  while (needsSplit(p)) {
+    require(p->entries.count() >= 2, Check::SplitTooFewEntries);
+    p->detachCursors();
+    pf.markDirty(p);
+    if (p->number == pf.header().root()) {
+      // The root keeps its number: its entries move to a new page one level below, and the
+      // root points at that page.
+      Page* below = pf.newPage(p->level);
+      p->entries.moveTo(below->entries);
+      below->fullSize = p->fullSize;
+      p->level += 1;
+      Node* f = below->entries.first();
+      Node* parent = newNode(f->bytes(), f->keyLen, f->keyLen, below->number);
+      p->entries.insert(parent);
+      p->fullSize = kPageHeader + p->entryBytes(parent);
+      p = below;
+      continue;
+    }
+    Page* right = pf.newPage(p->level);
+    Node* middle = p->entries.splitAtRoot(right->entries);
+    if (p->entries.count() < right->entries.count())
+      p->entries.insert(middle);
+    else
+      right->entries.insert(middle);
+    p->recomputeFullSize();
+    right->recomputeFullSize();
+    Node* f = right->entries.first();
+    insertAt(pf, uint8_t(p->level + 1), f->bytes(), f->keyLen, f->keyLen, right->number);
+    splitIfNeeded(pf, right);
+  }
+}
+
+namespace {
+bool removeAt(PageFile& pf, uint8_t level, const uint8_t* keyIn, uint16_t len) {
+  Bytes key(keyIn, keyIn + len);  // the caller's key may live in the node removed below
+  Page* p = descend(pf, key.data(), len, level);
+  Node* n = p->entries.find(key.data(), len);
+  if (!n) return false;
+  bool wasFirst = n == p->entries.first();
+  p->detachCursors();
+  p->entries.remove(n);
+  p->fullSize -= p->entryBytes(n);
+  freeNode(n);
+  pf.markDirty(p);
+  if (p->number == pf.header().root()) return true;
+
+  uint8_t up = uint8_t(level + 1);
+  if (p->entries.count() == 0) {
+    pf.freePage(p);
+    require(removeAt(pf, up, key.data(), len), Check::ParentEntryMissing);
+    return true;
+  }
+  if (wasFirst) {
+    Page* parent = descend(pf, key.data(), len, up);
+    Node* pe = parent->entries.floor(key.data(), len);
+    require(pe != nullptr && pe->child == p->number, Check::ParentEntryMissing);
+    Node* f = p->entries.first();
+    if (compareKeys(f->bytes(), f->keyLen, pe->bytes(), pe->keyLen) > 0) {
+      Bytes oldKey = keyOf(pe), newKey = keyOf(f);
+      require(removeAt(pf, up, oldKey.data(), uint16_t(oldKey.size())),
+              Check::ParentEntryMissing);
+      insertAt(pf, up, newKey.data(), uint16_t(newKey.size()), uint16_t(newKey.size()),
+               p->number);
+    }
+  }
+  return true;
+}
+}  // namespace
+
+bool remove(PageFile& pf, const uint8_t* key, uint16_t len) {
+  if (len == 0) return false;  // the minimum entry is part of every file
+  return removeAt(pf, 0, key, len);
+}
+
+}  // namespace larkspur::lkfbt

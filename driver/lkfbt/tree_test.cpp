@@ -1,0 +1,292 @@
+#include "driver/lkfbt/tree.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+
+#include "driver/lkfbt/cursor.h"
+#include "driver/lkfbt/tree_walk.h"
+#include "driver/pagefile/access.h"
+
+namespace larkspur {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::string;
+const uint8_t* u(const Bytes& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+constexpr unsigned kRW = platform::OpenMode::ReadWrite | platform::OpenMode::DenyNone |
+                         platform::OpenMode::Create;
+
+class TreeFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("lkfbt-" + std::to_string(getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    path_ = (dir_ / "T.LKF").string();
+    reopen();
+  }
+  void TearDown() override {
+    pf_.reset();
+    fs::remove_all(dir_);
+  }
+  void reopen() {
+    pf_.reset();
+    pf_ = std::make_unique<PageFile>();
+    ASSERT_EQ(pf_->open(path_, "", kRW), 0);
+  }
+  // key -> data of every leaf entry except the minimum entry, checking the structure.
+  std::map<Bytes, Bytes> contents() {
+    Access a(*pf_, false);
+    std::map<Bytes, Bytes> out;
+    auto stats = lkfbt::walkTree(*pf_, [&](const Node& n) {
+      if (n.keyLen) out[Bytes((const char*)n.bytes(), n.keyLen)] = Bytes((const char*)n.data(), n.dataLen());
+    });
+    EXPECT_EQ(stats.fault, "");
+    return out;
+  }
+  void put(const Bytes& key, const Bytes& data) {
+    Bytes all = key + data;
+    lkfbt::insert(*pf_, u(all), uint16_t(all.size()), uint16_t(key.size()));
+  }
+
+  fs::path dir_;
+  std::string path_;
+  std::unique_ptr<PageFile> pf_;
+};
+
+Bytes randomKey(std::mt19937& rng, size_t len) {
+  Bytes k(len, 0);
+  for (auto& c : k) c = char(rng() % 256);
+  return k;
+}
+
+TEST_F(TreeFile, RandomOperationsMatchAMapAcrossCommitsAndReopens) {
+  std::mt19937 rng(12345);
+  std::map<Bytes, Bytes> model;
+  std::vector<Bytes> keys;
+  for (int round = 0; round < 30; ++round) {
+    {
+      Access a(*pf_, true);
+      for (int i = 0; i < 1500; ++i) {
+        int op = rng() % 10;
+        if (op < 6 || keys.empty()) {
+          // Keys with shared prefixes and runs compress; data sizes vary so pages change class.
+          Bytes key = "T" + randomKey(rng, 1 + rng() % 3) + Bytes(rng() % 6, 'x') + randomKey(rng, 8);
+          if (model.count(key)) continue;
+          Bytes data(rng() % 120, char('a' + rng() % 3));
+          put(key, data);
+          model[key] = data;
+          keys.push_back(key);
+        } else {
+          size_t idx = rng() % keys.size();
+          Bytes key = keys[idx];
+          bool present = model.erase(key) > 0;
+          EXPECT_EQ(lkfbt::remove(*pf_, u(key), uint16_t(key.size())), present);
+          keys[idx] = keys.back();
+          keys.pop_back();
+        }
+      }
+      ASSERT_EQ(a.end(), 0);
+    }
+    if (round % 5 == 4) reopen();
+    ASSERT_EQ(contents(), model) << "round " << round;
+  }
+  Access a(*pf_, false);
+  auto stats = lkfbt::walkTree(*pf_);
+  EXPECT_GE(stats.depth, 3);
+  int classesUsed = 0;
+  for (auto n : stats.pagesPerClass) classesUsed += n > 0;
+  EXPECT_GE(classesUsed, 3);
+
+  // Neighbour searches agree with the map for present and absent keys.
+  for (int i = 0; i < 2000; ++i) {
+    Bytes probe = i % 2 ? keys[rng() % keys.size()] : "T" + randomKey(rng, 4);
+    auto next = model.upper_bound(probe);
+    auto pos = lkfbt::findNext(*pf_, u(probe), uint16_t(probe.size()));
+    if (next == model.end()) {
+      EXPECT_FALSE(pos);
+    } else {
+      ASSERT_TRUE(pos);
+      EXPECT_EQ(Bytes((const char*)pos.node->bytes(), pos.node->keyLen), next->first);
+    }
+    auto prevIt = model.lower_bound(probe);
+    pos = lkfbt::findPrevious(*pf_, u(probe), uint16_t(probe.size()));
+    if (prevIt == model.begin()) {
+      ASSERT_TRUE(pos);  // only the minimum entry lies before
+      EXPECT_EQ(pos.node->keyLen, 0);
+    } else {
+      --prevIt;
+      ASSERT_TRUE(pos);
+      EXPECT_EQ(Bytes((const char*)pos.node->bytes(), pos.node->keyLen), prevIt->first);
+    }
+    auto found = lkfbt::find(*pf_, u(probe), uint16_t(probe.size()));
+    EXPECT_EQ(bool(found), model.count(probe) == 1);
+  }
+}
+
+TEST_F(TreeFile, SmallestKeyLandsAfterTheMinimumEntryInADeepTree) {
+  {
+    Access a(*pf_, true);
+    char buf[32];
+    for (int i = 0; i < 20000; ++i) {
+      snprintf(buf, sizeof buf, "K%08d", i * 2 + 10);
+      put(buf, Bytes(40, 'd'));
+    }
+    ASSERT_EQ(a.end(), 0);
+  }
+  {
+    Access a(*pf_, true);
+    ASSERT_GE(lkfbt::walkTree(*pf_).depth, 3);
+    put("A", "first");
+    ASSERT_EQ(a.end(), 0);
+  }
+  Access a(*pf_, false);
+  auto pos = lkfbt::findNext(*pf_, nullptr, 0);
+  ASSERT_TRUE(pos);
+  EXPECT_EQ(Bytes((const char*)pos.node->bytes(), pos.node->keyLen), "A");
+  EXPECT_EQ(lkfbt::walkTree(*pf_).fault, "");
+}
+
+TEST_F(TreeFile, RemovingALeafsFirstEntryReplacesItsParentKey) {
+  {
+    Access a(*pf_, true);
+    char buf[32];
+    for (int i = 0; i < 3000; ++i) {
+      snprintf(buf, sizeof buf, "K%06d", i);
+      put(buf, Bytes(30, 'v'));
+    }
+    ASSERT_EQ(a.end(), 0);
+  }
+  // Find a leaf that is not the first one and remove its first entry.
+  Bytes first;
+  {
+    Access a(*pf_, false);
+    Page* root = pf_->rootPage();
+    ASSERT_GT(root->level, 0);
+    Node* second = EntryTree::next(root->entries.first());
+    ASSERT_NE(second, nullptr);
+    Page* p = pf_->page(second->child);
+    while (p->level > 0) p = pf_->page(p->entries.first()->child);
+    first.assign((const char*)p->entries.first()->bytes(), p->entries.first()->keyLen);
+  }
+  {
+    Access a(*pf_, true);
+    ASSERT_TRUE(lkfbt::remove(*pf_, u(first), uint16_t(first.size())));
+    ASSERT_EQ(a.end(), 0);
+  }
+  reopen();
+  auto all = contents();  // the walk checks every parent key against its child's first key
+  EXPECT_EQ(all.size(), 2999u);
+  EXPECT_EQ(all.count(first), 0u);
+}
+
+TEST_F(TreeFile, EmptiedPagesGiveUpTheirSlots) {
+  char buf[32];
+  {
+    Access a(*pf_, true);
+    for (int i = 0; i < 5000; ++i) {
+      snprintf(buf, sizeof buf, "K%06d", i);
+      put(buf, Bytes(60, char('a' + i % 26)));
+    }
+    ASSERT_EQ(a.end(), 0);
+  }
+  auto bigSize = fs::file_size(path_);
+  uint64_t bigPages;
+  {
+    Access a(*pf_, false);
+    bigPages = lkfbt::walkTree(*pf_).pages;
+  }
+  {
+    Access a(*pf_, true);
+    for (int i = 0; i < 5000; ++i) {
+      if (i % 1000 == 0) continue;
+      snprintf(buf, sizeof buf, "K%06d", i);
+      ASSERT_TRUE(lkfbt::remove(*pf_, (const uint8_t*)buf, uint16_t(strlen(buf))));
+    }
+    ASSERT_EQ(a.end(), 0);
+  }
+  reopen();  // close truncates to the used end
+  auto all = contents();
+  EXPECT_EQ(all.size(), 5u);
+  Access a(*pf_, false);
+  auto stats = lkfbt::walkTree(*pf_);
+  // Pages are never merged: the emptied ones go, one leaf per survivor and the levels above stay.
+  EXPECT_LE(stats.pages, 5u + uint64_t(stats.depth) * 3);
+  EXPECT_LT(stats.pages * 10, bigPages);
+  EXPECT_LT(fs::file_size(path_), bigSize / 10);
+}
+
+TEST_F(TreeFile, CursorWalksAndSurvivesChangesAroundIt) {
+  char buf[32];
+  {
+    Access a(*pf_, true);
+    for (int i = 0; i < 4000; ++i) {
+      snprintf(buf, sizeof buf, "K%06d", i * 10);
+      put(buf, "x");
+    }
+    ASSERT_EQ(a.end(), 0);
+  }
+  Access a(*pf_, true);
+  Cursor c(*pf_);
+  ASSERT_TRUE(c.seekNext(nullptr, 0));
+  int n = 1;
+  Bytes prev((const char*)c.bytes(), c.keyLen());
+  while (c.next()) {
+    Bytes cur((const char*)c.bytes(), c.keyLen());
+    ASSERT_LT(prev, cur);
+    prev = cur;
+    ++n;
+  }
+  EXPECT_EQ(n, 4000);
+  EXPECT_EQ(prev, "K039990");
+
+  // A cursor whose page splits or loses entries finds its place again by key.
+  ASSERT_TRUE(c.seek((const uint8_t*)"K020000", 7));
+  for (int i = 0; i < 300; ++i) {
+    snprintf(buf, sizeof buf, "K02000%d-%03d", i % 10, i);
+    put(buf, Bytes(50, 'y'));
+  }
+  lkfbt::remove(*pf_, (const uint8_t*)"K020010", 7);
+  ASSERT_TRUE(c.next());
+  EXPECT_EQ(Bytes((const char*)c.bytes(), c.keyLen()), "K020000-000");
+  ASSERT_TRUE(c.seek((const uint8_t*)"K020020", 7));
+  ASSERT_TRUE(c.previous());
+  EXPECT_EQ(Bytes((const char*)c.bytes(), c.keyLen()), "K020009-299");
+  EXPECT_EQ(a.end(), 0);
+}
+
+TEST_F(TreeFile, InsertThroughACursorAppendsWithoutDescending) {
+  char buf[32];
+  Access a(*pf_, true);
+  put("A", "");
+  put("Z", "after");  // an entry of another kind that sorts after every record
+  Cursor c(*pf_);
+  ASSERT_TRUE(c.seek(u("A"), 1));
+  for (int i = 0; i < 6000; ++i) {
+    snprintf(buf, sizeof buf, "B%07d", i);
+    Bytes all = Bytes(buf) + Bytes(20, 'r');
+    c.insert(u(all), uint16_t(all.size()), 8);
+    ASSERT_EQ(Bytes((const char*)c.bytes(), c.keyLen()), buf);
+  }
+  ASSERT_EQ(a.end(), 0);
+  reopen();
+  auto all = contents();
+  EXPECT_EQ(all.size(), 6002u);
+  EXPECT_EQ(all.rbegin()->first, "Z");
+}
+
+using TreeFileDeathTest = TreeFile;
+TEST_F(TreeFileDeathTest, InsertingAPresentKeyIsAnInternalError) {
+  Access a(*pf_, true);
+  put("same", "1");
+  EXPECT_EXIT(put("same", "2"), ::testing::ExitedWithCode(3), "Internal error : lkfbt line 101");
+}
+
+}  // namespace
+}  // namespace larkspur

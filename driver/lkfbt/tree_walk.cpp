@@ -1,0 +1,60 @@
+#include "driver/lkfbt/tree_walk.h"
+
+#include <vector>
+
+namespace larkspur::lkfbt {
+
+namespace {
+struct Walker {
+  PageFile& pf;
+  const std::function<void(const Node&)>& visit;
+  TreeStats stats;
+  std::vector<uint8_t> lastKey;
+  bool haveLast = false;
+
+  void fail(const std::string& what, int32_t number) {
+    if (stats.fault.empty()) stats.fault = what + " (page " + std::to_string(number) + ")";
+  }
+
+  // `low` is the parent's key for this page: every key of the page must be at least that.
+  void walk(int32_t number, int expectLevel, const std::vector<uint8_t>& low) {
+    if (!stats.fault.empty()) return;
+    Page* p = pf.page(number);
+    ++stats.pages;
+    if (p->compressed) ++stats.compressedPages;
+    if (number >= 0) ++stats.pagesPerClass[pf.header().classOf(number)];
+    if (expectLevel >= 0 && p->level != expectLevel) return fail("level out of step", number);
+    if (p->entries.count() == 0) return fail("empty page", number);
+    Node* first = p->entries.first();
+    if (compareKeys(first->bytes(), first->keyLen, low.data(), low.size()) != 0 && !low.empty())
+      return fail("parent key differs from the page's first key", number);
+    if (p->level == 0) {
+      for (Node* n = first; n; n = EntryTree::next(n)) {
+        if (haveLast && compareKeys(lastKey.data(), lastKey.size(), n->bytes(), n->keyLen) >= 0)
+          return fail("keys out of order", number);
+        lastKey.assign(n->bytes(), n->bytes() + n->keyLen);
+        haveLast = true;
+        ++stats.entries;
+        if (visit) visit(*n);
+      }
+      return;
+    }
+    // Copy the children first: the page may leave the cache while they are read.
+    std::vector<std::pair<int32_t, std::vector<uint8_t>>> children;
+    for (Node* n = first; n; n = EntryTree::next(n))
+      children.emplace_back(n->child, std::vector<uint8_t>(n->bytes(), n->bytes() + n->keyLen));
+    int level = p->level;
+    for (auto& [child, key] : children) walk(child, level - 1, key);
+  }
+};
+}  // namespace
+
+TreeStats walkTree(PageFile& pf, const std::function<void(const Node&)>& visit) {
+  Walker w{pf, visit, {}, {}, false};
+  Page* root = pf.rootPage();
+  w.stats.depth = root->level + 1;
+  w.walk(root->number, root->level, {});
+  return w.stats;
+}
+
+}  // namespace larkspur::lkfbt

@@ -1,0 +1,174 @@
+// The two-pass commit.
+//
+// First pass: every dirty page gets its image and its place; images whose home lies inside
+// the file as committed so far (below the old end) are written behind the committed end as a
+// log, followed by the new header; pages beyond the old end go straight home. Then
+//   flush 1  the log is on the device before anything points at it;
+//   header   the old header, with its two ends now enclosing the log, is written at 0;
+//   flush 2  that header is on the device before any page is overwritten at home.
+// A crash from here on leaves a pending log that the next open replays.
+// Second pass: the logged images are written home, then
+//   flush 3  the pages are on the device before a header says that no log is pending;
+//   header   the new header, with both ends at the end of used space, is written at 0;
+//   flush 4  that header is on the device before a later commit writes its log over the
+//            area this log occupied.
+#include <cstring>
+
+#include "driver/internal_check.h"
+#include "driver/pagefile/entry_pack.h"
+#include "driver/pagefile/page_file.h"
+#include "driver/pagefile/rle.h"
+
+namespace larkspur {
+
+namespace {
+inline void put16(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+inline void put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+}  // namespace
+
+void PageFile::buildImage(Page* p) {
+  uint32_t count = p->entries.count();
+  uint32_t area = kPageHeader + p->childTableBytes();
+  std::vector<uint8_t> plain(std::max<uint32_t>(p->fullSize, area));
+  EntryPacker packer(plain.data() + area);
+  p->entries.forEach([&](const Node* n) { packer.add(n->bytes(), n->total, n->keyLen); });
+  uint32_t expanded = area + uint32_t(packer.size());
+  require(expanded <= p->fullSize, Check::ExpandedAboveFullSize);
+
+  std::vector<uint8_t> packed;
+  uint32_t stored = expanded;
+  const uint8_t* body = plain.data() + area;
+  if (rleCompress(body, packer.size(), packed) &&
+      roundUnits(area + uint32_t(packed.size())) < roundUnits(expanded)) {
+    stored = area + uint32_t(packed.size());
+    body = packed.data();
+  }
+  uint32_t rounded = roundUnits(stored) * kUnit;
+  require(rounded <= kMaxPageBytes, Check::ImageTooLarge);
+  p->image.assign(rounded, 0xB0);
+  uint8_t* img = p->image.data();
+  std::memset(img, 0, area);
+  put16(img + 4, stored);
+  put16(img + 6, expanded);
+  put16(img + 8, p->fullSize);
+  put16(img + 10, count);
+  img[12] = p->level;
+  std::memcpy(img + area, body, stored - area);
+}
+
+void PageFile::finishImage(Page* p) {
+  uint8_t* img = p->image.data();
+  put32(img, uint32_t(pageOffset(p->number)));
+  if (p->level) {
+    uint8_t* table = img + kPageHeader;
+    p->entries.forEach([&](const Node* n) {
+      put32(table, uint32_t(n->child));
+      table += 4;
+    });
+  }
+}
+
+int PageFile::commit() {
+  if (!dirty_) return 0;
+  if (inMemory_) {
+    // Nothing is written: the pages stay in memory, on the dirty list, never evicted.
+    releaseFreedSlots();
+    dirty_ = false;
+    return 0;
+  }
+  if (!opened_) {
+    int err = disk_->error();
+    discard();
+    return err;
+  }
+  uint32_t oldEnd = 0;
+  int rc = firstPass(oldEnd);
+  if (rc) return rc;
+  secondPass();
+  return 0;
+}
+
+int PageFile::firstPass(uint32_t& oldEnd) {
+  preCommit_ = header_;
+  oldEnd = header_.usedEnd();
+  placeDirtyPages();
+
+  uint32_t committed = std::max(header_.usedEnd(), oldEnd);
+  header_.setCommittedEnd(committed);
+  header_.setLogEnd(committed);
+  header_.setChangeCount(header_.changeCount() + 1);
+  disk_->clearError();
+
+  uint64_t logEnd = committed;
+  for (Page* p = dirtyHead_; p;) {
+    Page* next = p->next;
+    finishImage(p);
+    uint64_t home = pageOffset(p->number);
+    if (home < oldEnd) {
+      disk_->write(logEnd, p->image.data(), p->image.size());
+      logEnd += p->image.size();
+    } else {
+      disk_->write(home, p->image.data(), p->image.size());
+      drop(p);
+    }
+    ++stats_.pagesWritten;
+    p = next;
+  }
+  writeHeaderAt(logEnd, header_);
+  logEnd += kHeaderSize;
+  header_.setLogEnd(uint32_t(logEnd));
+
+  if (int err = disk_->error()) {
+    discard();
+    return err;
+  }
+  disk_->flush();
+  Header pointer = preCommit_;
+  pointer.setCommittedEnd(committed);
+  pointer.setLogEnd(uint32_t(logEnd));
+  writeHeaderAt(0, pointer);
+  disk_->flush();
+  if (int err = disk_->error()) {
+    // Whether the header reached the device is unknown; the next access reads the file as
+    // it is and replays the log if it did.
+    discard();
+    return err;
+  }
+  return 0;
+}
+
+void PageFile::secondPass() {
+  bool locked = false;
+  if (lockAtCommit_ && !writerLocked_) {
+    takeWriterLock();
+    locked = true;
+  }
+  for (Page* p = dirtyHead_; p;) {
+    Page* next = p->next;
+    disk_->write(pageOffset(p->number), p->image.data(), p->image.size());
+    drop(p);
+    p = next;
+  }
+  disk_->flush();
+  uint32_t used = header_.usedEnd();
+  header_.setCommittedEnd(used);
+  header_.setLogEnd(used);
+  writeHeaderAt(0, header_);
+  disk_->flush();
+  if (locked) releaseAccessLock();
+  dirty_ = false;
+  ++stats_.commits;
+  if (disk_->error()) {
+    // The log is durable, so the commit stands; the file on disk may still point at it.
+    // Forget the memory state so the next access reads the file and replays the log.
+    disk_->clearError();
+    discard();
+  }
+}
+
+}  // namespace larkspur

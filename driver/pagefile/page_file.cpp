@@ -1,0 +1,560 @@
+// PageFile: opening, the page cache, page loading, header refresh and log replay, locks.
+// Placement of pages in size classes is in placement.cpp, the commit in commit.cpp.
+#include "driver/pagefile/page_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "driver/internal_check.h"
+#include "driver/lkfbt/cursor.h"
+#include "driver/pagefile/entry_pack.h"
+#include "driver/pagefile/rle.h"
+
+namespace larkspur {
+
+using platform::OpenMode::AccessMask;
+using platform::OpenMode::ShareMask;
+
+namespace {
+constexpr size_t kBuckets = 100;
+constexpr size_t kTrimFloor = 20;
+constexpr size_t kCleanLimit = 100;
+
+inline size_t bucketOf(int32_t number) { return (uint32_t(number) & 0xFFFF) % kBuckets; }
+inline uint16_t u16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+inline uint32_t u32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+}  // namespace
+
+// ---- Header ---------------------------------------------------------------------------
+
+void Header::setFresh() {
+  std::memset(bytes, 0, sizeof bytes);
+  bytes[4] = kHeaderSize & 0xFF;
+  bytes[5] = kHeaderSize >> 8;
+  bytes[14] = 0x6C;
+  bytes[15] = 0x41;
+  bytes[16] = 0x72;
+  bytes[17] = 0x4B;
+}
+
+uint32_t Header::usedEnd() const {
+  for (int k = kMaxClass; k >= 1; --k)
+    if (start(k) != end(k)) return uint32_t(end(k)) * kUnit + kHeaderSize;
+  return kHeaderSize;
+}
+
+int Header::classOf(int32_t number) const {
+  if (number < 0) return 0;
+  for (int k = 1; k <= kMaxClass; ++k) {
+    int32_t s = start(k), e = end(k);
+    if (s <= number && number < e) return (number - s) % k == 0 ? k : 0;
+  }
+  return 0;
+}
+
+// ---- Page -----------------------------------------------------------------------------
+
+void Page::recomputeFullSize() {
+  uint32_t size = kPageHeader;
+  entries.forEach([&](const Node* n) { size += entryBytes(n); });
+  fullSize = size;
+}
+
+void Page::detachCursors() {
+  std::vector<Cursor*> list;
+  list.swap(cursors);
+  for (Cursor* c : list) c->detachFromPage();
+}
+
+// ---- PageFile: open and close ---------------------------------------------------------
+
+PageFile::PageFile(std::unique_ptr<platform::DiskFile> disk) : disk_(std::move(disk)) {
+  if (!disk_) disk_ = std::make_unique<platform::DiskFile>();
+}
+
+PageFile::~PageFile() {
+  if (opened_) close();
+  dropAll();
+}
+
+int PageFile::open(const std::string& name, const std::string& owner, unsigned mode) {
+  if (opened_) close();
+  name_ = name;
+  mode_ = mode;
+  int rc = disk_->open(name, mode);
+  if (rc) return rc;
+  disk_->setOwner(owner);
+  unsigned share = mode & ShareMask;
+  if (disk_->lockingAvailable()) {
+    // Others may write: lock around every access. Others may only read: lock while pages
+    // are written home.
+    lockPerAccess_ = share == platform::OpenMode::DenyNone || share == platform::OpenMode::DenyRead;
+    lockAtCommit_ = share == platform::OpenMode::DenyWrite;
+  } else {
+    // Without byte-range locks a shared open is as good as an exclusive one.
+    lockPerAccess_ = lockAtCommit_ = false;
+  }
+  opened_ = true;
+  inMemory_ = false;
+  headerValid_ = false;
+  checked_ = false;
+  readMode_ = true;
+  dirty_ = false;
+  rc = refresh();
+  releaseAccessLock();
+  checked_ = false;
+  if (rc) {
+    opened_ = false;
+    disk_->close();
+    dropAll();
+    return 36;
+  }
+  return 0;
+}
+
+void PageFile::openInMemory() {
+  if (opened_) close();
+  name_.clear();
+  mode_ = platform::OpenMode::ReadWrite | platform::OpenMode::DenyAll;
+  opened_ = inMemory_ = true;
+  headerValid_ = true;
+  header_.setFresh();
+}
+
+void PageFile::close() {
+  if (!opened_) return;
+  if (!inMemory_) {
+    if (dirty_) commit();
+    truncate();
+    releaseAccessLock();
+    disk_->close();
+  }
+  dropAll();
+  opened_ = false;
+  inMemory_ = false;
+  headerValid_ = false;
+}
+
+// ---- cache ----------------------------------------------------------------------------
+
+Page* PageFile::lookup(int32_t number) const {
+  for (Page* p = buckets_[bucketOf(number)]; p; p = p->hashNext)
+    if (p->number == number) return p;
+  return nullptr;
+}
+
+void PageFile::hashIn(Page* p) {
+  Page*& head = buckets_[bucketOf(p->number)];
+  p->hashNext = head;
+  head = p;
+}
+
+void PageFile::hashOut(Page* p) {
+  for (Page** link = &buckets_[bucketOf(p->number)]; *link; link = &(*link)->hashNext) {
+    if (*link == p) {
+      *link = p->hashNext;
+      p->hashNext = nullptr;
+      return;
+    }
+  }
+}
+
+void PageFile::rehash(Page* p, int32_t number) {
+  hashOut(p);
+  p->number = number;
+  hashIn(p);
+}
+
+void PageFile::listUnlink(Page* p) {
+  Page*& head = p->dirty ? dirtyHead_ : cleanHead_;
+  Page*& tail = p->dirty ? dirtyTail_ : cleanTail_;
+  (p->prev ? p->prev->next : head) = p->next;
+  (p->next ? p->next->prev : tail) = p->prev;
+  p->prev = p->next = nullptr;
+  --(p->dirty ? dirtyCount_ : cleanCount_);
+}
+
+void PageFile::pushClean(Page* p) {
+  p->dirty = false;
+  p->prev = cleanTail_;
+  p->next = nullptr;
+  (cleanTail_ ? cleanTail_->next : cleanHead_) = p;
+  cleanTail_ = p;
+  ++cleanCount_;
+}
+
+void PageFile::pushDirty(Page* p) {
+  p->dirty = true;
+  p->prev = dirtyTail_;
+  p->next = nullptr;
+  (dirtyTail_ ? dirtyTail_->next : dirtyHead_) = p;
+  dirtyTail_ = p;
+  ++dirtyCount_;
+}
+
+void PageFile::touch(Page* p) {
+  ++clock_;
+  if (!p->dirty && p != cleanTail_) {
+    listUnlink(p);
+    pushClean(p);
+  }
+  p->lastUse = clock_;
+}
+
+void PageFile::trim() {
+  while (cleanCount_ >= kTrimFloor) {
+    Page* p = cleanHead_;
+    if (cleanCount_ < kCleanLimit) {
+      uint32_t age = clock_ - p->lastUse;
+      uint32_t life = clock_ - p->created;
+      if (age < 4 * (life / uint32_t(cleanCount_))) break;
+    }
+    drop(p);
+  }
+}
+
+void PageFile::drop(Page* p) {
+  p->detachCursors();
+  hashOut(p);
+  listUnlink(p);
+  delete p;
+}
+
+void PageFile::dropAll() {
+  for (auto& head : buckets_) {
+    while (head) drop(head);
+  }
+  freedSlots_.clear();
+  rootCreated_ = false;
+}
+
+Page* PageFile::page(int32_t number) {
+  trim();
+  Page* p = lookup(number);
+  if (!p) {
+    p = new Page;
+    p->number = number;
+    p->created = p->lastUse = clock_;
+    hashIn(p);
+    pushClean(p);
+  }
+  if (!p->loaded) load(p);
+  touch(p);
+  return p;
+}
+
+Page* PageFile::newPage(uint8_t level) {
+  Page* p = new Page;
+  p->number = --tempCounter_;
+  p->level = level;
+  p->loaded = true;
+  p->created = p->lastUse = clock_;
+  hashIn(p);
+  pushDirty(p);
+  dirty_ = true;
+  return p;
+}
+
+Page* PageFile::rootPage() {
+  if (header_.changeCount() == 0 && !rootCreated_) {
+    // A new file: its first root holds the minimum entry (empty key, no data). Creating it
+    // alone does not make the file dirty, so merely reading a new file writes nothing.
+    bool wasDirty = dirty_;
+    Page* p = newPage(0);
+    Node* minimum = newNode(nullptr, 0, 0);
+    p->entries.insert(minimum);
+    p->fullSize += p->entryBytes(minimum);
+    header_.setRoot(p->number);
+    rootCreated_ = true;
+    dirty_ = wasDirty;
+    touch(p);
+    return p;
+  }
+  return page(header_.root());
+}
+
+void PageFile::setDirty(Page* p) {
+  if (!p->dirty) {
+    listUnlink(p);
+    pushDirty(p);
+  }
+  dirty_ = true;
+}
+
+void PageFile::markDirty(Page* p) {
+  setDirty(p);
+  p->image.clear();
+}
+
+void PageFile::freePage(Page* p) {
+  if (p->number >= 0) freedSlots_.push_back(p->number);
+  drop(p);
+  dirty_ = true;
+}
+
+uint32_t PageFile::nextNumber() {
+  uint8_t* b = header_.bytes + 20;
+  for (int i = 3; i >= 0; --i)
+    if (++b[i] != 0) break;
+  require(b[0] < 0xFE, Check::CounterExhausted);
+  dirty_ = true;
+  return header_.lastNumber();
+}
+
+void PageFile::load(Page* p) {
+  p->loaded = true;
+  if (p->number < 0) return;  // a page that exists only in memory starts empty
+  int k = header_.classOf(p->number);
+  require(k != 0, Check::PageInNoRegion);
+  uint32_t size = uint32_t(k) * kUnit;
+  std::vector<uint8_t> buf(size);
+  size_t got = disk_->read(mapped(pageOffset(p->number)), buf.data(), size);
+  ++stats_.pagesRead;
+  require(got == size, Check::StoredSizeMismatch);
+  const uint8_t* b = buf.data();
+  uint16_t stored = u16(b + 4), expanded = u16(b + 6), full = u16(b + 8), count = u16(b + 10);
+  uint8_t level = b[12];
+  require(roundUnits(stored) == uint32_t(k), Check::StoredSizeMismatch);
+  require(u32(b) == uint32_t(pageOffset(p->number)), Check::BadImageHeader);
+  uint32_t area = kPageHeader + (level ? 4u * count : 0u);
+  require(area <= stored && stored <= expanded, Check::BadImageHeader);
+  std::vector<uint8_t> plain;
+  const uint8_t* entries = b + area;
+  if (stored < expanded) {
+    plain.resize(expanded - area);
+    require(rleExpand(b + area, stored - area, plain.data(), plain.size()),
+            Check::BadCompressedImage);
+    entries = plain.data();
+  }
+  p->level = level;
+  p->compressed = stored < expanded;
+  std::vector<Node*> nodes;
+  nodes.reserve(count);
+  EntryUnpacker un(entries, expanded - area);
+  uint32_t computed = kPageHeader;
+  for (uint32_t i = 0; i < count; ++i) {
+    bool ok = un.next();
+    if (ok && !nodes.empty()) {
+      const Node* prev = nodes.back();
+      ok = compareKeys(prev->bytes(), prev->keyLen, un.bytes(), un.keyLen()) < 0;
+    }
+    if (!ok) {
+      for (Node* n : nodes) freeNode(n);
+      internalError(Check::BadPackedEntries);
+    }
+    int32_t child = level ? int32_t(u32(b + kPageHeader + 4 * i)) : 0;
+    nodes.push_back(newNode(un.bytes(), un.total(), un.keyLen(), child));
+    computed += un.total() + 5u + (level ? 4u : 0u);
+  }
+  if (!un.atEnd() || computed != full) {
+    for (Node* n : nodes) freeNode(n);
+    internalError(un.atEnd() ? Check::BadImageHeader : Check::EntriesPastExpandedSize);
+  }
+  p->entries.buildBalanced(nodes);
+  p->fullSize = full;
+}
+
+// ---- header, refresh, log -------------------------------------------------------------
+
+bool PageFile::readHeader(Header& into, size_t& got) {
+  got = disk_->read(0, into.bytes, kHeaderSize);
+  return got == kHeaderSize && into.magicOk();
+}
+
+void PageFile::writeHeaderAt(uint64_t offset, const Header& h) {
+  disk_->write(offset, h.bytes, kHeaderSize);
+}
+
+uint64_t PageFile::mapped(uint64_t home) const {
+  if (logMap_.empty()) return home;
+  auto it = logMap_.find(home);
+  return it == logMap_.end() ? home : it->second;
+}
+
+int PageFile::refresh() {
+  if (inMemory_) return 0;
+  if (checked_) return 0;
+  if (lockPerAccess_) {
+    if (readMode_)
+      takeReaderLock();
+    else
+      takeWriterLock();
+    checked_ = true;
+  } else if (headerValid_) {
+    return 0;
+  }
+  // Changes of this process that await their commit are the current state.
+  if (dirty_ && headerValid_) return 0;
+  Header disk;
+  size_t got = 0;
+  bool ok = readHeader(disk, got);
+  if (got == 0) {
+    disk.setFresh();  // a new, empty file
+  } else if (!ok) {
+    return 1;
+  } else if (headerValid_ && disk.changeCount() <= header_.changeCount()) {
+    return 0;
+  }
+  dropAll();
+  logMap_.clear();
+  header_ = disk;
+  headerValid_ = true;
+  if (header_.committedEnd() == header_.logEnd()) return 0;
+  return replayOrAbandonLog();
+}
+
+int PageFile::replayOrAbandonLog() {
+  // Map every logged image to its home; the logged header becomes the memory header.
+  struct Logged {
+    uint64_t home, at;
+    uint32_t size;
+  };
+  std::vector<Logged> log;
+  uint64_t at = header_.committedEnd(), end = header_.logEnd();
+  bool haveHeader = false;
+  while (at < end) {
+    uint8_t head[kHeaderSize];
+    size_t got = disk_->read(at, head, kHeaderSize);
+    require(got >= kUnit, Check::BadLogImage);
+    uint64_t home = u32(head);
+    uint32_t size = roundUnits(u16(head + 4)) * kUnit;
+    bool homeOk = home == 0 ? size == kHeaderSize
+                            : home >= kHeaderSize && (home - kHeaderSize) % kUnit == 0;
+    require(homeOk && size > 0 && size <= kMaxPageBytes && at + size <= end, Check::BadLogImage);
+    log.push_back({home, at, size});
+    logMap_[home] = at;
+    if (home == 0) {
+      haveHeader = true;
+      std::memcpy(header_.bytes, head, kHeaderSize);
+    }
+    at += size;
+  }
+  require(haveHeader && header_.magicOk(), Check::BadLogImage);
+
+  bool rollBack = rollBackDecider_ ? rollBackDecider_(*this) : false;
+  if (rollBack) {
+    dropAll();
+    logMap_.clear();
+    size_t got = 0;
+    if (!readHeader(header_, got)) return 1;
+    if (!readOnly()) {
+      uint32_t used = header_.usedEnd();
+      header_.setCommittedEnd(used);
+      header_.setLogEnd(used);
+      writeHeaderAt(0, header_);
+      disk_->flush();
+    }
+    return 0;
+  }
+  if (readOnly()) return 0;  // read through the log map; the file stays as it is
+
+  // Roll forward: copy every logged image home, then mark the log as applied.
+  dropAll();
+  logMap_.clear();
+  bool hadReader = readerLocked_;
+  if (lockPerAccess_ && !writerLocked_) takeWriterLock();
+  std::vector<uint8_t> buf(kMaxPageBytes);
+  for (const Logged& l : log) {
+    disk_->read(l.at, buf.data(), kUnit);
+    uint32_t size = roundUnits(u16(buf.data() + 4)) * kUnit;
+    if (size > kUnit) disk_->read(l.at + kUnit, buf.data() + kUnit, size - kUnit);
+    disk_->write(u32(buf.data()), buf.data(), size);
+  }
+  disk_->flush();  // the pages are home before the header says that no log is pending
+  uint32_t used = header_.usedEnd();
+  header_.setCommittedEnd(used);
+  header_.setLogEnd(used);
+  writeHeaderAt(0, header_);
+  disk_->flush();
+  if (lockPerAccess_ && readMode_ && hadReader) {
+    releaseAccessLock();
+    takeReaderLock();
+  }
+  int err = disk_->error();
+  disk_->clearError();
+  if (err) {
+    headerValid_ = false;
+    return 1;
+  }
+  return 0;
+}
+
+void PageFile::beginWrite() {
+  if (inMemory_) return;
+  if (readMode_ && readerLocked_) {
+    releaseAccessLock();
+    checked_ = false;
+  }
+  if (readMode_ && lockPerAccess_) checked_ = false;
+  readMode_ = false;
+}
+
+int PageFile::endAccess() {
+  int rc = commit();
+  releaseAccessLock();
+  checked_ = false;
+  readMode_ = true;
+  return rc;
+}
+
+void PageFile::discard() {
+  dropAll();
+  logMap_.clear();
+  headerValid_ = false;
+  checked_ = false;
+  dirty_ = false;
+}
+
+int PageFile::truncate() {
+  if (inMemory_ || !opened_ || readOnly()) return 0;
+  // The length is set under the writer lock, from a header that has no log pending, so a
+  // log or new pages of another process are never cut off.
+  if (lockPerAccess_ && !writerLocked_) {
+    releaseAccessLock();
+    takeWriterLock();
+    Header disk;
+    size_t got = 0;
+    if (readHeader(disk, got) && disk.changeCount() > header_.changeCount()) {
+      releaseAccessLock();
+      return 0;  // another process changed the file; its own close will trim it
+    }
+  }
+  int rc = 0;
+  if (!dirty_ && header_.committedEnd() == header_.logEnd() && logMap_.empty())
+    rc = disk_->setLength(header_.usedEnd());
+  releaseAccessLock();
+  return rc;
+}
+
+// ---- locks ----------------------------------------------------------------------------
+
+void PageFile::takeReaderLock() {
+  if (readerLocked_ || writerLocked_) return;
+  uint32_t& slot = disk_->lockSlot();
+  for (uint32_t misses = 0;; ++misses) {
+    slot %= kReaderSlots;  // every reader slot lies inside the writer's range
+    // After a whole round of taken slots a writer holds the range: wait on one slot.
+    bool wait = misses > 0 && misses % kReaderSlots == 0;
+    if (disk_->lock(kLockBase + slot, 1, wait) == platform::LockResult::Ok) break;
+    ++slot;
+  }
+  readerSlot_ = slot;
+  readerLocked_ = true;
+}
+
+void PageFile::takeWriterLock() {
+  if (writerLocked_) return;
+  if (readerLocked_) releaseAccessLock();
+  disk_->lock(kLockBase, kWriterLockLength, /*wait=*/true);
+  writerLocked_ = true;
+}
+
+void PageFile::releaseAccessLock() {
+  if (writerLocked_) disk_->unlock(kLockBase, kWriterLockLength);
+  else if (readerLocked_) disk_->unlock(kLockBase + readerSlot_, 1);
+  writerLocked_ = readerLocked_ = false;
+}
+
+}  // namespace larkspur

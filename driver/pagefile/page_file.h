@@ -1,0 +1,258 @@
+// PageFile: one physical Larkspur file, shared by every table stored in it.
+//
+// The file is a 512-byte header followed by pages in units of 256 bytes. A page of k units
+// (its size class, 1..59) lies in region k, a contiguous run of page numbers
+// [start k, end k) in which every k-th number begins a page and no slot is empty; regions
+// are in ascending class order and never overlap. Page number N lives at byte N * 256 + 512.
+// Negative page numbers are pages that exist only in memory until their first commit.
+//
+// Invariants of the cache:
+//  - Every page object is in exactly one of 100 hash buckets, by (low 16 bits of its
+//    number) mod 100, and on exactly one list: the clean list (least recently used first)
+//    or the dirty list.
+//  - Dirty pages are never evicted; a clean page may be evicted by any fetch, so callers keep
+//    pointers to clean pages only until their next fetch.
+//  - Nothing is written to the file before a commit. A commit writes a log of every page
+//    image whose home lies inside the committed file behind the committed end, makes it
+//    durable, points the header at it, then writes the pages home (see commit.cpp).
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "driver/lkfbt/entry_tree.h"
+#include "platform/os/disk_file.h"
+
+namespace larkspur {
+
+class Cursor;
+
+constexpr uint32_t kHeaderSize = 512;
+constexpr uint32_t kUnit = 256;
+constexpr int kClasses = 60;              // region tables hold classes 0..59; 0 is unused
+constexpr int kMaxClass = 59;
+constexpr uint32_t kMaxPageBytes = 15104; // 59 units
+constexpr uint32_t kPageHeader = 13;
+constexpr uint64_t kLockBase = 0x8000'0000ULL;
+constexpr uint32_t kWriterLockLength = 0x3FF;  // 1023 bytes; every reader slot lies inside it
+constexpr uint32_t kReaderSlots = 0x3FF;
+constexpr uint64_t kRecordLockBase = 0x8000'0401ULL;
+
+inline uint32_t roundUnits(uint32_t bytes) { return (bytes + kUnit - 1) / kUnit; }
+inline uint64_t pageOffset(int32_t number) { return uint64_t(uint32_t(number)) * kUnit + kHeaderSize; }
+
+// The file header, kept as its 512 stored bytes.
+struct Header {
+  uint8_t bytes[kHeaderSize] = {};
+
+  uint32_t u32(int off) const {
+    return uint32_t(bytes[off]) | uint32_t(bytes[off + 1]) << 8 | uint32_t(bytes[off + 2]) << 16 |
+           uint32_t(bytes[off + 3]) << 24;
+  }
+  void setU32(int off, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[off + i] = uint8_t(v >> (8 * i));
+  }
+  uint32_t committedEnd() const { return u32(6); }
+  void setCommittedEnd(uint32_t v) { setU32(6, v); }
+  uint32_t logEnd() const { return u32(10); }
+  void setLogEnd(uint32_t v) { setU32(10, v); }
+  bool magicOk() const {
+    return bytes[14] == 0x6C && bytes[15] == 0x41 && bytes[16] == 0x72 && bytes[17] == 0x4B;
+  }
+  void setFresh();  // home 0, size 512, magic; all else zero
+  uint32_t changeCount() const { return u32(24); }
+  void setChangeCount(uint32_t v) { setU32(24, v); }
+  int32_t root() const { return int32_t(u32(28)); }
+  void setRoot(int32_t v) { setU32(28, uint32_t(v)); }
+  int32_t start(int k) const { return int32_t(u32(32 + 4 * k)); }
+  int32_t end(int k) const { return int32_t(u32(272 + 4 * k)); }
+  void setStart(int k, int32_t v) { setU32(32 + 4 * k, uint32_t(v)); }
+  void setEnd(int k, int32_t v) { setU32(272 + 4 * k, uint32_t(v)); }
+  // Last issued number, big-endian at offset 20.
+  uint32_t lastNumber() const {
+    return uint32_t(bytes[20]) << 24 | uint32_t(bytes[21]) << 16 | uint32_t(bytes[22]) << 8 |
+           bytes[23];
+  }
+  // Byte offset just past the highest non-empty region (512 when every region is empty).
+  uint32_t usedEnd() const;
+  // The class of the region holding page `number`, 0 when none does.
+  int classOf(int32_t number) const;
+};
+
+struct Page {
+  int32_t number = 0;
+  uint8_t level = 0;
+  bool loaded = false;
+  bool dirty = false;
+  bool compressed = false;  // the image read from disk had a compressed entry area
+  uint32_t fullSize = kPageHeader;
+  EntryTree entries;
+  // The image built for a commit: header fields 4..12, the entry area (compressed or not)
+  // and 0xB0 padding. The home offset and the child table are filled in when written.
+  std::vector<uint8_t> image;
+  uint32_t created = 0, lastUse = 0;
+  Page* hashNext = nullptr;
+  Page* prev = nullptr;  // clean or dirty list
+  Page* next = nullptr;
+  std::vector<Cursor*> cursors;
+
+  uint32_t entryBytes(const Node* n) const { return n->total + 5u + (level ? 4u : 0u); }
+  uint32_t childTableBytes() const { return level ? 4 * entries.count() : 0; }
+  void recomputeFullSize();
+  void detachCursors();
+};
+
+// Statistics a benchmark or the info tool shows.
+struct PageFileStats {
+  uint64_t commits = 0;
+  uint64_t pagesWritten = 0;
+  uint64_t pagesRead = 0;
+};
+
+class PageFile {
+ public:
+  // A page file over `disk`, which the page file opens; tests pass a fault-injecting one.
+  explicit PageFile(std::unique_ptr<platform::DiskFile> disk = nullptr);
+  ~PageFile();
+  PageFile(const PageFile&) = delete;
+  PageFile& operator=(const PageFile&) = delete;
+
+  // Opens or creates `name` (mode: access 0/1/2, sharing bits, 0x100 create, 0x200 truncate).
+  // Returns 0, 36 for a file that is not a Larkspur file, or an operating-system error number.
+  int open(const std::string& name, const std::string& owner, unsigned mode);
+  // A page file without a disk file: commits keep the pages in memory and write nothing.
+  void openInMemory();
+  void close();
+  bool isOpen() const { return opened_; }
+  bool inMemory() const { return inMemory_; }
+  const std::string& name() const { return name_; }
+
+  // Start of every access: takes the access lock and validates the header. 0, or 1 when the
+  // header on disk is not a Larkspur header.
+  int refresh();
+  void beginWrite();
+  // End of an access: commits and releases the access lock. Returns the commit's error.
+  int endAccess();
+  int commit();
+  void discard();
+  int truncate();
+
+  Page* rootPage();
+  Page* page(int32_t number);
+  Page* newPage(uint8_t level);
+  void markDirty(Page* p);
+  // Frees the slot of an empty page: the page leaves the cache and the last page of its
+  // region fills the hole.
+  // The slot is given up at the next commit, when the tree is consistent again.
+  void freePage(Page* p);
+  // Advances the number counter and returns the new value (its big-endian bytes are the
+  // counter as stored).
+  uint32_t nextNumber();
+
+  bool dirty() const { return dirty_; }
+  bool readOnly() const { return (mode_ & platform::OpenMode::AccessMask) == 0; }
+  const Header& header() const { return header_; }
+  platform::DiskFile& disk() { return *disk_; }
+  const PageFileStats& stats() const { return stats_; }
+  size_t cleanCount() const { return cleanCount_; }
+  size_t dirtyCount() const { return dirtyCount_; }
+  bool lockPerAccess() const { return lockPerAccess_; }
+  bool lockAtCommit() const { return lockAtCommit_; }
+
+  // Decides, for a file with a pending log, whether the log is abandoned (true) or replayed.
+  // The transaction layer installs it; while it runs, pages read through the log.
+  using RollBackDecider = std::function<bool(PageFile&)>;
+  void setRollBackDecider(RollBackDecider d) { rollBackDecider_ = std::move(d); }
+
+  // Walks every cached page (tools and tests).
+  template <class F>
+  void forEachCached(F&& f) {
+    for (auto* b : buckets_)
+      for (Page* p = b; p; p = p->hashNext) f(p);
+  }
+
+ private:
+  friend class Placement;
+  friend struct CommitPass;
+
+  // cache
+  Page* lookup(int32_t number) const;
+  void hashIn(Page* p);
+  void hashOut(Page* p);
+  void listUnlink(Page* p);
+  void pushClean(Page* p);
+  void pushDirty(Page* p);
+  void touch(Page* p);
+  void trim();
+  void drop(Page* p);      // removes from cache and frees
+  void dropAll();
+  void load(Page* p);
+  void rehash(Page* p, int32_t number);
+  void setDirty(Page* p);  // onto the dirty list, keeping a built image
+
+  // header and log
+  bool readHeader(Header& into, size_t& got);
+  void writeHeaderAt(uint64_t offset, const Header& h);
+  int replayOrAbandonLog();
+  uint64_t mapped(uint64_t home) const;
+
+  // locks
+  void takeReaderLock();
+  void takeWriterLock();
+  void releaseAccessLock();
+
+  // placement (placement.cpp)
+  void renumber(Page* p, int32_t to);
+  void fixParent(Page* p, int32_t from, int32_t to);
+  void vacate(int32_t slot, int klass);
+  int32_t allocateSlot(int k);
+  bool rollDown(int j, int32_t n);
+  void pushUp(int j, int32_t n);
+  void placeDirtyPages();
+  void releaseFreedSlots();
+  void compact();
+
+  // commit (commit.cpp)
+  void buildImage(Page* p);
+  void finishImage(Page* p);
+  int firstPass(uint32_t& oldEnd);
+  void secondPass();
+
+  std::unique_ptr<platform::DiskFile> disk_;
+  std::string name_;
+  unsigned mode_ = 0;
+  bool opened_ = false;
+  bool inMemory_ = false;
+  bool lockPerAccess_ = false;
+  bool lockAtCommit_ = false;
+  bool readMode_ = true;
+  bool checked_ = false;       // header checked during the current access
+  bool headerValid_ = false;   // the memory header reflects the disk
+  bool dirty_ = false;
+  bool readerLocked_ = false;
+  uint32_t readerSlot_ = 0;
+  bool writerLocked_ = false;
+  bool rootCreated_ = false;
+  Header header_;
+  Header preCommit_;
+  int32_t tempCounter_ = 0;
+
+  Page* buckets_[100] = {};
+  Page* cleanHead_ = nullptr;  // least recently used
+  Page* cleanTail_ = nullptr;
+  size_t cleanCount_ = 0;
+  Page* dirtyHead_ = nullptr;
+  Page* dirtyTail_ = nullptr;
+  size_t dirtyCount_ = 0;
+  uint32_t clock_ = 0;
+
+  std::vector<int32_t> freedSlots_;                    // slots of emptied pages
+  std::unordered_map<uint64_t, uint64_t> logMap_;     // home offset -> log offset
+  RollBackDecider rollBackDecider_;
+  PageFileStats stats_;
+};
+
+}  // namespace larkspur

@@ -1,0 +1,16 @@
+// Ends the process after showing a fatal message. The runtime may install a display hook
+// (a message box); without one the text goes to standard error. Nothing runs after it.
+#pragma once
+#include <functional>
+#include <string>
+
+namespace platform {
+
+// Shows `message` to the user before the process ends; installed by the runtime.
+using FatalDisplay = std::function<void(int code, const std::string& message)>;
+void setFatalDisplay(FatalDisplay display);
+
+// Shows the message and ends the process at once with exit status 3.
+[[noreturn]] void fatalExit(int code, const std::string& message);
+
+}  // namespace platform
