@@ -32,8 +32,10 @@ enum class Check : int {
   PlacementDiverges = 212,      // placement of dirty pages does not settle
   BadImageHeader = 213,         // a page image's header fields are inconsistent
   BadLogImage = 214,            // a logged image names no valid home or size
-  LockFailed = 215,             // a byte-range lock failed for a reason other than "taken"
-  CipherBlockSize = 216,        // a ciphered read or write is not a multiple of 64 bytes
+
+  // Raised by the file layer (platform/os/disk_file.h), which prints the same message:
+  //   901  a ciphered read or write is not a multiple of 64 bytes
+  //   902  a byte-range lock failed for a reason other than "taken" or "not supported"
 };
 
 [[noreturn]] void internalError(Check check);

@@ -54,6 +54,20 @@ TreeStats walkTree(PageFile& pf, const std::function<void(const Node&)>& visit) 
   Page* root = pf.rootPage();
   w.stats.depth = root->level + 1;
   w.walk(root->number, root->level, {});
+  if (!w.stats.fault.empty() || pf.dirty()) return w.stats;
+  // Regions: ascending, not overlapping, and every slot holds a page of the tree.
+  const Header& h = pf.header();
+  if (h.start(1) != 0 && h.start(1) != h.end(1)) w.stats.fault = "region 1 does not start at page 0";
+  for (int k = 1; k <= kMaxClass && w.stats.fault.empty(); ++k) {
+    int32_t s = h.start(k), e = h.end(k);
+    if (e < s || (e - s) % k != 0)
+      w.stats.fault = "region " + std::to_string(k) + " is not a whole number of pages";
+    else if (k > 1 && s < h.end(k - 1) && s != e)
+      w.stats.fault = "region " + std::to_string(k) + " overlaps the region below";
+    else if (uint64_t((e - s) / k) != w.stats.pagesPerClass[k])
+      w.stats.fault = "region " + std::to_string(k) + " holds " + std::to_string((e - s) / k) +
+                      " pages but the tree uses " + std::to_string(w.stats.pagesPerClass[k]);
+  }
   return w.stats;
 }
 

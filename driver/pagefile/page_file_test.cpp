@@ -1,0 +1,267 @@
+#include "driver/pagefile/page_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "driver/lkfbt/tree.h"
+#include "driver/lkfbt/tree_walk.h"
+#include "driver/pagefile/access.h"
+
+namespace larkspur {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::string;
+const uint8_t* u(const Bytes& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+constexpr unsigned kRW = platform::OpenMode::ReadWrite | platform::OpenMode::DenyNone |
+                         platform::OpenMode::Create;
+
+Bytes slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+uint32_t le32(const Bytes& b, size_t off) {
+  return uint32_t(uint8_t(b[off])) | uint32_t(uint8_t(b[off + 1])) << 8 |
+         uint32_t(uint8_t(b[off + 2])) << 16 | uint32_t(uint8_t(b[off + 3])) << 24;
+}
+uint16_t le16(const Bytes& b, size_t off) { return uint16_t(uint8_t(b[off]) | uint8_t(b[off + 1]) << 8); }
+
+class PageFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("pagefile-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    path_ = (dir_ / "P.LKF").string();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::unique_ptr<PageFile> open(const std::string& owner = "", unsigned mode = kRW, int expect = 0) {
+    auto pf = std::make_unique<PageFile>();
+    EXPECT_EQ(pf->open(path_, owner, mode), expect);
+    return pf;
+  }
+  static void put(PageFile& pf, const Bytes& key, const Bytes& data) {
+    Bytes all = key + data;
+    lkfbt::insert(pf, u(all), uint16_t(all.size()), uint16_t(key.size()));
+  }
+  fs::path dir_;
+  std::string path_;
+};
+
+TEST_F(PageFileTest, NewFileGetsItsRootAtPageZeroOnFirstCommit) {
+  auto pf = open();
+  {
+    Access a(*pf, false);  // reading a new file writes nothing
+    EXPECT_FALSE(lkfbt::findNext(*pf, nullptr, 0));
+  }
+  EXPECT_EQ(fs::file_size(path_), 0u);
+  {
+    Access a(*pf, true);
+    put(*pf, "key", "data");
+    ASSERT_EQ(a.end(), 0);
+  }
+  pf->close();
+  Bytes f = slurp(path_);
+  ASSERT_EQ(f.size(), 512u + 256u);
+  EXPECT_EQ(le32(f, 0), 0u);
+  EXPECT_EQ(le16(f, 4), 512u);
+  EXPECT_EQ(f.substr(14, 4), "lArK");
+  EXPECT_EQ(le32(f, 6), 768u);   // committed end
+  EXPECT_EQ(le32(f, 10), 768u);  // log end: nothing pending
+  EXPECT_EQ(le32(f, 24), 1u);    // change count
+  EXPECT_EQ(le32(f, 28), 0u);    // root page number
+  EXPECT_EQ(le32(f, 32 + 4), 0u);   // region 1 starts at page 0 ...
+  EXPECT_EQ(le32(f, 272 + 4), 1u);  // ... and holds one page
+  EXPECT_EQ(le32(f, 512), 512u);    // the page's home offset
+  EXPECT_EQ(uint8_t(f[512 + 12]), 0);  // a leaf
+  EXPECT_EQ(le16(f, 512 + 10), 2u);    // the minimum entry and ours
+}
+
+TEST_F(PageFileTest, CompressedOnlyWhenItSavesA256ByteUnit) {
+  // One entry besides the minimum entry: image = 13 + 5 + 5 + length.
+  struct Case {
+    size_t length;     // key + data bytes of the entry
+    size_t run;        // bytes of one repeated value inside the data
+    bool compressed;
+    uint32_t units;
+  } cases[] = {
+      {233, 0, false, 1},   // no run of four: stored as it is, exactly one unit
+      {233, 30, false, 1},  // a run, but the image needs one unit either way
+      {240, 3, false, 2},   // runs of three stay literal
+      {240, 20, true, 1},   // compression brings 263 bytes down into one unit
+      {600, 400, true, 1},
+  };
+  for (const auto& c : cases) {
+    fs::remove(path_);
+    auto pf = open();
+    Bytes data;
+    for (size_t i = 0; data.size() + 1 < c.length - c.run; ++i) data += char(0x20 + i % 90);
+    data.insert(data.size() / 2, Bytes(c.run, '#'));
+    {
+      Access a(*pf, true);
+      put(*pf, "K", data);
+      ASSERT_EQ(a.end(), 0);
+    }
+    pf->close();
+    Bytes f = slurp(path_);
+    ASSERT_EQ(f.size(), 512 + 256 * c.units) << c.length << "/" << c.run;
+    uint16_t stored = le16(f, 512 + 4), expanded = le16(f, 512 + 6);
+    EXPECT_EQ(stored < expanded, c.compressed) << c.length << "/" << c.run;
+    EXPECT_EQ(expanded, 13 + 10 + c.length);
+    if (stored % 256) EXPECT_EQ(uint8_t(f[512 + stored]), 0xB0);  // padding
+    pf = open();
+    Access a(*pf, false);
+    auto pos = lkfbt::find(*pf, u("K"), 1);
+    ASSERT_TRUE(pos);
+    EXPECT_EQ(Bytes((const char*)pos.node->data(), pos.node->dataLen()), data);
+  }
+}
+
+Bytes noise(size_t n, uint32_t seed) {
+  Bytes out;
+  for (size_t i = 0; i < n; ++i) {
+    seed = seed * 1103515245 + 12345;
+    out += char(0x21 + (seed >> 16) % 90);  // no runs to compress
+  }
+  return out;
+}
+
+TEST_F(PageFileTest, AGrowingPageMovesRegionAndTheLastPageTakesItsSlot) {
+  auto pf = open();
+  char key[32];
+  {
+    Access a(*pf, true);
+    for (int i = 0; i < 600; ++i) {
+      snprintf(key, sizeof key, "K%05d", i);
+      put(*pf, key, noise(250, i));
+    }
+    ASSERT_EQ(a.end(), 0);
+  }
+  auto before = [&] {
+    Access a(*pf, false);
+    return lkfbt::walkTree(*pf);
+  }();
+  Header h = pf->header();
+  int busiest = 1;
+  for (int k = 1; k <= kMaxClass; ++k)
+    if (before.pagesPerClass[k] > before.pagesPerClass[busiest]) busiest = k;
+  ASSERT_GE(before.pagesPerClass[busiest], 2u);
+  // Grow the first page of the busiest class by two units without splitting it: replace its
+  // second entry by a longer one.
+  int32_t first = h.start(busiest), last = h.end(busiest) - busiest;
+  Bytes second, lastKey;
+  {
+    Access a(*pf, false);
+    Page* p = pf->page(first);
+    ASSERT_EQ(p->level, 0);
+    Node* n = EntryTree::next(p->entries.first());
+    second.assign((const char*)n->bytes(), n->keyLen);
+    Page* l = pf->page(last);
+    lastKey.assign((const char*)l->entries.first()->bytes(), l->entries.first()->keyLen);
+  }
+  {
+    Access a(*pf, true);
+    ASSERT_TRUE(lkfbt::remove(*pf, u(second), uint16_t(second.size())));
+    put(*pf, second, noise(750, 99));
+    ASSERT_EQ(a.end(), 0);
+  }
+  Access a(*pf, false);
+  auto after = lkfbt::walkTree(*pf);
+  EXPECT_EQ(after.fault, "");
+  EXPECT_EQ(after.pages, before.pages);
+  EXPECT_EQ(after.pagesPerClass[busiest], before.pagesPerClass[busiest] - 1);
+  EXPECT_EQ(after.pagesPerClass[busiest + 2], before.pagesPerClass[busiest + 2] + 1);
+  // The old slot now holds what was the region's last page.
+  Page* p = pf->page(first);
+  EXPECT_EQ(Bytes((const char*)p->entries.first()->bytes(), p->entries.first()->keyLen), lastKey);
+  auto pos = lkfbt::find(*pf, u(second), uint16_t(second.size()));
+  ASSERT_TRUE(pos);
+  EXPECT_EQ(pos.node->dataLen(), 750);
+}
+
+TEST_F(PageFileTest, NumberCounterIsBigEndianAndPersists) {
+  auto pf = open();
+  {
+    Access a(*pf, true);
+    uint32_t n = 0;
+    for (int i = 0; i < 300; ++i) n = pf->nextNumber();
+    EXPECT_EQ(n, 300u);
+    ASSERT_EQ(a.end(), 0);
+  }
+  pf->close();
+  Bytes f = slurp(path_);
+  EXPECT_EQ(Bytes(f.data() + 20, 4), Bytes("\x00\x00\x01\x2C", 4));
+  pf = open();
+  Access a(*pf, true);
+  EXPECT_EQ(pf->nextNumber(), 301u);
+}
+
+using PageFileDeathTest = PageFileTest;
+TEST_F(PageFileDeathTest, CounterStopsBeforeItsTopByteReaches0xFE) {
+  {
+    auto pf = open();
+    Access a(*pf, true);
+    pf->nextNumber();
+    ASSERT_EQ(a.end(), 0);
+  }
+  {
+    std::fstream f(path_, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(20);
+    f.write("\xFD\xFF\xFF\xFE", 4);
+  }
+  auto pf = open();
+  Access a(*pf, true);
+  EXPECT_EQ(pf->nextNumber(), 0xFDFFFFFFu);
+  EXPECT_EXIT(pf->nextNumber(), ::testing::ExitedWithCode(3), "Internal error : lkfbt line 211");
+}
+
+TEST_F(PageFileTest, CleanCacheStaysWithinItsLimit) {
+  auto pf = open();
+  char key[32];
+  {
+    Access a(*pf, true);
+    for (int i = 0; i < 20000; ++i) {
+      snprintf(key, sizeof key, "K%07d", i * 37 % 20000);
+      put(*pf, key, Bytes(40, 'c'));
+    }
+    EXPECT_GT(pf->dirtyCount(), 100u);  // dirty pages are never evicted
+    ASSERT_EQ(a.end(), 0);
+  }
+  EXPECT_EQ(pf->dirtyCount(), 0u);
+  Access a(*pf, false);
+  for (int i = 0; i < 5000; ++i) {
+    snprintf(key, sizeof key, "K%07d", i * 7919 % 20000);
+    ASSERT_TRUE(lkfbt::find(*pf, u(key), uint16_t(strlen(key))));
+    ASSERT_LE(pf->cleanCount(), 100u);
+  }
+}
+
+TEST_F(PageFileTest, OwnerStringCiphersTheWholeFile) {
+  const Bytes secret = "correct horse";
+  {
+    auto pf = open(secret);
+    Access a(*pf, true);
+    for (int i = 0; i < 200; ++i) put(*pf, "plain-key-" + std::to_string(i), "visible text");
+    ASSERT_EQ(a.end(), 0);
+  }
+  Bytes f = slurp(path_);
+  EXPECT_EQ(f.find("plain-key"), Bytes::npos);
+  EXPECT_EQ(f.find("lArK"), Bytes::npos);
+  EXPECT_EQ(f.find(secret), Bytes::npos);
+  open("", kRW, 36);               // without the owner string it is no Larkspur file
+  open("wrong horse", kRW, 36);
+  EXPECT_EQ(slurp(path_), f);      // and nothing was written
+  auto pf = open(secret);
+  Access a(*pf, false);
+  EXPECT_TRUE(lkfbt::find(*pf, u(Bytes("plain-key-199")), 13));
+}
+
+}  // namespace
+}  // namespace larkspur

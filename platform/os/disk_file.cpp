@@ -24,7 +24,8 @@ namespace platform {
 namespace OsError {
 
 // The engine's error numbers for the system's:
-//   ENOENT                               2  file not found
+//   ENOENT                               2  file not found (3 from open when the directory
+//                                           is missing)
 //   ENOTDIR ENAMETOOLONG ELOOP           3  path not found
 //   EMFILE ENFILE                        4  too many open files
 //   EACCES EPERM EROFS EISDIR ETXTBSY    5  access denied
@@ -126,6 +127,16 @@ void pauseBriefly() {
   fatalExit(DiskFile::kFatalReadFailure, "disk read failure");
 }
 
+// After ENOENT: 3 (path not found) when the directory itself is missing, else 2.
+int missingFileOrPath(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return OsError::FileNotFound;
+  struct stat st;
+  const std::string dir = path.substr(0, slash);
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return OsError::PathNotFound;
+  return OsError::FileNotFound;
+}
+
 [[noreturn]] void internalCheck(int number) {
   fatalExit(number, "Internal error : lkfbt line " + std::to_string(number));
 }
@@ -225,7 +236,7 @@ int DiskFile::open(const std::string& path, unsigned mode) {
   do {
     fd = ::open(path.c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return failure(errno);
+  if (fd < 0) return errno == ENOENT ? missingFileOrPath(path) : failure(errno);
 
   struct stat st;
   if (::fstat(fd, &st) != 0) {
