@@ -394,7 +394,12 @@ int PageFile::refresh() {
     disk.setFresh();  // a new, empty file
   } else if (!ok) {
     return 1;
-  } else if (headerValid_ && disk.changeCount() <= header_.changeCount()) {
+  } else if (headerValid_ && disk.changeCount() <= header_.changeCount() &&
+             disk.committedEnd() == disk.logEnd() && logMap_.empty()) {
+    // Nothing committed since this process last looked. A pending log on disk is never
+    // "nothing": a station that died after its first pass leaves the old change count in
+    // the header, and its log must be replayed before anyone commits over it. Pages read
+    // through a log map are re-read once the log has been applied.
     return 0;
   }
   dropAll();

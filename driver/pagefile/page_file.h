@@ -41,6 +41,15 @@ constexpr uint32_t kWriterLockLength = 0x3FF;  // 1023 bytes; every reader slot 
 constexpr uint32_t kReaderSlots = 0x3FF;
 constexpr uint64_t kRecordLockBase = 0x8000'0401ULL;
 
+// The lock byte of a record or table: 0x8000_0401 + X, with X its four stored (big-endian)
+// number bytes read as a little-endian value. Computed in 64 bits: in 32 bits most numbers
+// would wrap round onto the file's contents.
+inline uint64_t recordLockOffset(const uint8_t stored[4]) {
+  uint32_t x = uint32_t(stored[0]) | uint32_t(stored[1]) << 8 | uint32_t(stored[2]) << 16 |
+               uint32_t(stored[3]) << 24;
+  return kRecordLockBase + x;
+}
+
 inline uint32_t roundUnits(uint32_t bytes) { return (bytes + kUnit - 1) / kUnit; }
 inline uint64_t pageOffset(int32_t number) { return uint64_t(uint32_t(number)) * kUnit + kHeaderSize; }
 

@@ -11,6 +11,7 @@
 #include "driver/lkfbt/tree.h"
 #include "driver/lkfbt/tree_walk.h"
 #include "driver/pagefile/access.h"
+#include "platform/os/faulty_disk_file.h"
 
 namespace larkspur {
 namespace {
@@ -54,6 +55,23 @@ class PageFileTest : public ::testing::Test {
   fs::path dir_;
   std::string path_;
 };
+
+TEST(LockLayout, RecordLocksLieAboveTheWriterRangeAndBelowTheShareLocks) {
+  struct Case {
+    uint8_t stored[4];
+    uint64_t offset;
+  } cases[] = {
+      {{0, 0, 0, 1}, 0x8000'0401ULL + 0x0100'0000ULL},  // record 1, stored big-endian
+      {{1, 0, 0, 0}, 0x8000'0402ULL},
+      {{0xFF, 0xFF, 0xFF, 0xFF}, 0x1'8000'0400ULL},      // no wrap-round at 32 bits
+  };
+  for (const auto& c : cases) {
+    uint64_t off = recordLockOffset(c.stored);
+    EXPECT_EQ(off, c.offset);
+    EXPECT_GE(off, kLockBase + kWriterLockLength);
+    EXPECT_LT(off, platform::DiskFile::kShareLockBase);
+  }
+}
 
 TEST_F(PageFileTest, NewFileGetsItsRootAtPageZeroOnFirstCommit) {
   auto pf = open();
@@ -261,6 +279,45 @@ TEST_F(PageFileTest, OwnerStringCiphersTheWholeFile) {
   auto pf = open(secret);
   Access a(*pf, false);
   EXPECT_TRUE(lkfbt::find(*pf, u(Bytes("plain-key-199")), 13));
+}
+
+TEST_F(PageFileTest, AnOpenFilePicksUpTheLogOfAProcessThatDiedAfterItsFirstPass) {
+  auto a = open();
+  {
+    Access x(*a, true);
+    put(*a, "before", "1");
+    ASSERT_EQ(x.end(), 0);
+  }
+  // Another station commits one entry and dies right after the header points at its log:
+  // writes 1-3 are the logged page, the logged header and the header; write 4 goes home.
+  auto* disk = new platform::FaultyDiskFile;
+  auto b = std::make_unique<PageFile>(std::unique_ptr<platform::DiskFile>(disk));
+  ASSERT_EQ(b->open(path_, "", kRW), 0);
+  uint64_t base = disk->writes();
+  disk->stopAtWrite(base + 4);
+  {
+    Access x(*b, true);
+    put(*b, "durable", "2");
+    x.end();
+  }
+  ASSERT_TRUE(disk->stopped());
+  ::close(disk->handle());  // the process is gone: no close, no truncation
+  b.release();
+  Bytes f = slurp(path_);
+  ASSERT_NE(le32(f, 6), le32(f, 10)) << "a log should be pending";
+
+  // The survivor's cached state is older than the log: its next access must replay it, and
+  // its own commit must not write over it.
+  {
+    Access x(*a, true);
+    EXPECT_TRUE(lkfbt::find(*a, u("durable"), 7));
+    put(*a, "after", "3");
+    ASSERT_EQ(x.end(), 0);
+  }
+  a = open();
+  Access x(*a, false);
+  for (Bytes k : {"before", "durable", "after"})
+    EXPECT_TRUE(lkfbt::find(*a, u(k), uint16_t(k.size()))) << k;
 }
 
 }  // namespace
