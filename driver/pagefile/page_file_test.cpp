@@ -1,6 +1,7 @@
 #include "driver/pagefile/page_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -133,7 +134,9 @@ TEST_F(PageFileTest, CompressedOnlyWhenItSavesA256ByteUnit) {
     uint16_t stored = le16(f, 512 + 4), expanded = le16(f, 512 + 6);
     EXPECT_EQ(stored < expanded, c.compressed) << c.length << "/" << c.run;
     EXPECT_EQ(expanded, 13 + 10 + c.length);
-    if (stored % 256) EXPECT_EQ(uint8_t(f[512 + stored]), 0xB0);  // padding
+    if (stored % 256) {
+      EXPECT_EQ(uint8_t(f[512 + stored]), 0xB0);  // padding
+    }
     pf = open();
     Access a(*pf, false);
     auto pos = lkfbt::find(*pf, u("K"), 1);
@@ -290,19 +293,23 @@ TEST_F(PageFileTest, AnOpenFilePicksUpTheLogOfAProcessThatDiedAfterItsFirstPass)
   }
   // Another station commits one entry and dies right after the header points at its log:
   // writes 1-3 are the logged page, the logged header and the header; write 4 goes home.
-  auto* disk = new platform::FaultyDiskFile;
-  auto b = std::make_unique<PageFile>(std::unique_ptr<platform::DiskFile>(disk));
-  ASSERT_EQ(b->open(path_, "", kRW), 0);
-  uint64_t base = disk->writes();
-  disk->stopAtWrite(base + 4);
-  {
-    Access x(*b, true);
-    put(*b, "durable", "2");
-    x.end();
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto* disk = new platform::FaultyDiskFile;
+    PageFile b{std::unique_ptr<platform::DiskFile>(disk)};
+    if (b.open(path_, "", kRW) != 0) _exit(1);
+    disk->stopAtWrite(disk->writes() + 4);
+    {
+      Access x(b, true);
+      put(b, "durable", "2");
+      x.end();
+    }
+    _exit(disk->stopped() ? 0 : 2);  // gone: no close, no truncation
   }
-  ASSERT_TRUE(disk->stopped());
-  ::close(disk->handle());  // the process is gone: no close, no truncation
-  b.release();
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   Bytes f = slurp(path_);
   ASSERT_NE(le32(f, 6), le32(f, 10)) << "a log should be pending";
 
