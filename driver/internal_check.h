@@ -16,6 +16,7 @@ enum class Check : int {
   CursorInsertOutOfOrder = 107, // an insert through a cursor does not belong after its entry
   EmptyPageInTree = 108,        // a page reached through the tree holds no entries
   TooManyEntriesInPage = 109,   // a page holds more entries than its size allows
+  ChildOutOfRange = 110,        // a child page's keys lie outside its parent entry's range
 
   // Page file
   PageInNoRegion = 201,         // a page number lies in no size-class region

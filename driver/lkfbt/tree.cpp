@@ -15,11 +15,24 @@ constexpr uint32_t kBusyEntries = 20;
 using Bytes = std::vector<uint8_t>;
 Bytes keyOf(const Node* n) { return Bytes(n->bytes(), n->bytes() + n->keyLen); }
 
-Page* child(PageFile& pf, const Page* parent, const Node* e) {
+// The child page of parent entry `e`. Its keys must lie in [e's key, the next entry's key):
+// a damaged child pointer ends the process instead of giving a wrong answer.
+Page* child(PageFile& pf, const Page* parent, Node* e) {
+  // The parent was used last, and a fetch never evicts the most recently used clean pages,
+  // so `e` stays valid across the fetch of its child.
   uint8_t level = parent->level;
+  Node* after = EntryTree::next(e);
   Page* c = pf.page(e->child);
   require(c->level + 1 == level, Check::LevelMismatch);
   require(c->entries.count() > 0, Check::EmptyPageInTree);
+  Node* first = c->entries.first();
+  require(compareKeys(first->bytes(), first->keyLen, e->bytes(), e->keyLen) >= 0,
+          Check::ChildOutOfRange);
+  if (after) {
+    Node* last = c->entries.last();
+    require(compareKeys(last->bytes(), last->keyLen, after->bytes(), after->keyLen) < 0,
+            Check::ChildOutOfRange);
+  }
   return c;
 }
 }  // namespace

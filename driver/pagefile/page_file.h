@@ -10,8 +10,10 @@
 //  - Every page object is in exactly one of 100 hash buckets, by (low 16 bits of its
 //    number) mod 100, and on exactly one list: the clean list (least recently used first)
 //    or the dirty list.
-//  - Dirty pages are never evicted; a clean page may be evicted by any fetch, so callers keep
-//    pointers to clean pages only until their next fetch.
+//  - Dirty pages are never evicted. A clean page may be evicted by any fetch, except the
+//    most recently used ones: trimming stops while fewer than 20 clean pages remain, so the
+//    page used last survives the next fetch (a parent while its child is read). Callers
+//    keep other pointers to clean pages only until their next fetch.
 //  - Nothing is written to the file before a commit. A commit writes a log of every page
 //    image whose home lies inside the committed file behind the committed end, makes it
 //    durable, points the header at it, then writes the pages home (see commit.cpp).
