@@ -7,11 +7,14 @@
 //   header   the old header, with its two ends now enclosing the log, is written at 0;
 //   flush 2  that header is on the device before any page is overwritten at home.
 // A crash from here on leaves a pending log that the next open replays.
-// Second pass: the logged images are written home, then
+// Second pass: the logged images are written home, and the new header with its ends still
+// enclosing the log is written at 0, then
 //   flush 3  the pages are on the device before a header says that no log is pending;
 //   header   the new header, with both ends at the end of used space, is written at 0;
 //   flush 4  that header is on the device before a later commit writes its log over the
 //            area this log occupied.
+// A file's very first commit writes the header of an empty file at 0 and flushes before all
+// of this, so that its header is never left as zeros.
 #include <cstring>
 
 #include "driver/internal_check.h"
@@ -96,6 +99,15 @@ int PageFile::commit() {
 int PageFile::firstPass(uint32_t& oldEnd) {
   preCommit_ = header_;
   oldEnd = header_.usedEnd();
+  if (header_.changeCount() == 0) {
+    // The file's first commit: its pages go straight home behind offset 512, where nothing
+    // has ever been written. Put the header of an empty file in place first, so that a crash
+    // in this commit leaves a file that opens as empty, not one whose header is still zeros.
+    Header empty;
+    empty.setFresh();
+    writeHeaderAt(0, empty);
+    disk_->flush();
+  }
   placeDirtyPages();
 
   uint32_t committed = std::max(header_.usedEnd(), oldEnd);
@@ -154,6 +166,10 @@ void PageFile::secondPass() {
     drop(p);
     p = next;
   }
+  // The new header, its ends still enclosing the log: should this write tear, the file holds
+  // a mixture of two headers that both point at the log, and the next open replays it. The
+  // final write below then differs from what is on disk only in the two ends.
+  writeHeaderAt(0, header_);
   disk_->flush();
   uint32_t used = header_.usedEnd();
   header_.setCommittedEnd(used);

@@ -417,7 +417,8 @@ int PageFile::replayOrAbandonLog() {
     uint32_t size;
   };
   std::vector<Logged> log;
-  uint64_t at = header_.committedEnd(), end = header_.logEnd();
+  const uint64_t logStart = header_.committedEnd();
+  uint64_t at = logStart, end = header_.logEnd();
   bool haveHeader = false;
   while (at < end) {
     uint8_t head[kHeaderSize];
@@ -437,6 +438,9 @@ int PageFile::replayOrAbandonLog() {
     at += size;
   }
   require(haveHeader && header_.magicOk(), Check::BadLogImage);
+  // An error latched by an earlier failed commit (already reported) must not skip the
+  // writes below.
+  disk_->clearError();
 
   bool rollBack = rollBackDecider_ ? rollBackDecider_(*this) : false;
   if (rollBack) {
@@ -462,11 +466,18 @@ int PageFile::replayOrAbandonLog() {
   if (lockPerAccess_ && !writerLocked_) takeWriterLock();
   std::vector<uint8_t> buf(kMaxPageBytes);
   for (const Logged& l : log) {
+    if (l.home == 0) continue;  // the header goes last, below
     disk_->read(l.at, buf.data(), kUnit);
     uint32_t size = roundUnits(u16(buf.data() + 4)) * kUnit;
     if (size > kUnit) disk_->read(l.at + kUnit, buf.data() + kUnit, size - kUnit);
     disk_->write(u32(buf.data()), buf.data(), size);
   }
+  // As at the end of a commit: first the new header with its ends still enclosing the log
+  // (torn, it is a mixture of two headers that both point at the log), then, once the pages
+  // are on the device, the same header with the log marked as applied.
+  header_.setCommittedEnd(uint32_t(logStart));
+  header_.setLogEnd(uint32_t(end));
+  writeHeaderAt(0, header_);
   disk_->flush();  // the pages are home before the header says that no log is pending
   uint32_t used = header_.usedEnd();
   header_.setCommittedEnd(used);
@@ -527,7 +538,9 @@ int PageFile::truncate() {
     }
   }
   int rc = 0;
-  if (!dirty_ && header_.committedEnd() == header_.logEnd() && logMap_.empty())
+  // After a discard the memory header no longer says what is on disk (a failed second pass
+  // leaves the header on disk pointing at a log behind the used space): cut nothing then.
+  if (headerValid_ && !dirty_ && header_.committedEnd() == header_.logEnd() && logMap_.empty())
     rc = disk_->setLength(header_.usedEnd());
   releaseAccessLock();
   return rc;

@@ -1,0 +1,396 @@
+// One commit under every disk fault: a power cut or a torn write at each of its writes, a
+// failed write at each of them, a failed flush at each of its flushes. Whatever happens, a
+// fresh open must find the state before the commit or the state after it, walking clean.
+//
+// The commit runs in a forked child that leaves with _exit, as a process that lost its power
+// would: nothing is closed or truncated after the fault. The file is then inspected by a
+// fresh page file in another child, so that an internal check ending the process shows as a
+// failure of the case instead of ending the test run.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/os/faulty_disk_file.h"
+#include "tests/support/child.h"
+#include "tests/support/entries.h"
+#include "tests/support/files.h"
+
+namespace {
+
+using namespace lktest;
+using larkspur::Access;
+using larkspur::PageFile;
+using platform::FaultyDiskFile;
+
+std::string key(uint32_t i) {
+  char b[16];
+  std::snprintf(b, sizeof b, "b%05u", i);
+  return b;
+}
+
+std::string data(std::mt19937& rng, size_t len) {
+  std::string d(len, char('a' + rng() % 26));
+  for (size_t i = 0; i < len; i += 3) d[i] = char(rng() % 256);
+  return d;
+}
+
+void insert(Model& m, PageFile* pf, const std::string& k, const std::string& d) {
+  if (pf) put(*pf, k, d);
+  m[k] = d;
+}
+
+void removeKey(Model& m, PageFile* pf, const std::string& k) {
+  if (pf) erase(*pf, k);
+  m.erase(k);
+}
+
+// 600 entries over several leaf pages and a level above them.
+void baseContent(Model& m, PageFile* pf) {
+  std::mt19937 rng(7);
+  for (uint32_t i = 0; i < 600; ++i) insert(m, pf, key(2 * i), data(rng, 40));
+}
+
+// The change every test commits: 150 new entries among the first ones (their pages split),
+// 40 entries grown to 300 bytes (their pages cross 256-byte units), 60 removed.
+void theChange(Model& m, PageFile* pf) {
+  std::mt19937 rng(11);
+  for (uint32_t i = 201; i < 500; i += 2) insert(m, pf, key(i), data(rng, 30));
+  for (uint32_t i = 800; i < 880; i += 2) {
+    removeKey(m, pf, key(i));
+    insert(m, pf, key(i), data(rng, 300));
+  }
+  for (uint32_t i = 1000; i < 1120; i += 2) removeKey(m, pf, key(i));
+}
+
+const std::string kMarker = "zz-after-the-fault";
+
+struct FaultCase {
+  const char* name;
+  std::function<void(FaultyDiskFile&, uint64_t n)> arm;  // n counts from the commit's start
+};
+
+class CommitFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = dir_.file("FAULT.LKF");
+    {
+      PageFile pf;
+      ASSERT_EQ(pf.open(path_, "", kSharedCreate), 0);
+      Access a(pf, true);
+      baseContent(old_, &pf);
+      ASSERT_EQ(a.end(), 0);
+    }
+    golden_ = readBytes(path_);
+    new_ = old_;
+    theChange(new_, nullptr);
+
+    // The fault-free commit, counted.
+    auto* disk = new FaultyDiskFile;
+    PageFile pf{std::unique_ptr<platform::DiskFile>(disk)};
+    ASSERT_EQ(pf.open(path_, "", kShared), 0);
+    Access a(pf, true);
+    Model ignored = old_;
+    theChange(ignored, &pf);
+    uint64_t w0 = disk->writes(), f0 = disk->flushes();
+    ASSERT_EQ(a.end(), 0);
+    writes_ = disk->writes() - w0;
+    flushes_ = disk->flushes() - f0;
+    pf.close();
+    ASSERT_EQ(classify(snapshotOf(path_, kShared), old_, new_), "new");
+  }
+
+  // Puts the committed file back, then runs the change's commit in a child with a fault
+  // armed for the commit's n-th call. `after` runs in the child once the commit returned,
+  // with its result; the child then leaves without closing anything.
+  ChildResult commitWithFault(const FaultCase& fc, uint64_t n,
+                              const std::function<std::string(PageFile&, int)>& after) {
+    writeBytes(path_, golden_);
+    return runInChild([&]() -> std::string {
+      auto* disk = new FaultyDiskFile;
+      auto* pf = new PageFile{std::unique_ptr<platform::DiskFile>(disk)};
+      if (int rc = pf->open(path_, "", kShared); rc != 0) return "open " + std::to_string(rc);
+      int rc;
+      {
+        Access a(*pf, true);
+        Model m = old_;
+        theChange(m, pf);
+        fc.arm(*disk, n);
+        rc = a.end();
+      }
+      return after(*pf, rc);
+    });
+  }
+
+  // What a fresh open finds: "old", "new" (each with " + marker" when the marker entry is
+  // there too) or what is wrong. A second open must find the same, with no log pending.
+  std::string inspect() {
+    ChildResult res = runInChild([&]() -> std::string {
+      Model oldM = old_, newM = new_;
+      Snapshot s = snapshotOf(path_, kShared);
+      std::string suffix;
+      if (s.fault().empty() && s.entries.count(kMarker)) {
+        s.entries.erase(kMarker);
+        suffix = " + marker";
+      }
+      std::string verdict = classify(s, oldM, newM);
+      if (verdict != "old" && verdict != "new") return verdict;
+      if (readRawHeader(path_).pendingLog()) return verdict + ", but a log is still pending";
+      Snapshot again = snapshotOf(path_, kShared);
+      again.entries.erase(kMarker);
+      if (again.entries != s.entries) return verdict + ", but a second open differs";
+      return verdict + suffix;
+    });
+    return res.finished() ? res.output : "the inspection died (" + res.how() + ")";
+  }
+
+  TempDir dir_;
+  std::string path_;
+  std::string golden_;
+  Model old_, new_;
+  uint64_t writes_ = 0, flushes_ = 0;
+};
+
+TEST_F(CommitFaults, ACommitMakesFourFlushes) {
+  std::printf("commit of the change: %llu writes, %llu flushes\n", (unsigned long long)writes_,
+              (unsigned long long)flushes_);
+  EXPECT_EQ(flushes_, 4u);
+  EXPECT_GE(writes_, 5u);  // at least a logged page, the logged header, two headers at 0, a page home
+}
+
+// Power cuts: the cut write and everything after it are lost; a torn write keeps only its
+// first bytes. Up to the write that points the header at the log the old state must come
+// back, from then on the new one; never a mixture.
+TEST_F(CommitFaults, APowerCutAtAnyWriteLeavesTheOldOrTheNewState) {
+  const std::vector<FaultCase> cases = {
+      {"stop", [](FaultyDiskFile& d, uint64_t n) { d.stopAtWrite(d.writes() + n); }},
+      {"tear 100", [](FaultyDiskFile& d, uint64_t n) { d.tearWrite(d.writes() + n, 100); }},
+      {"tear 300", [](FaultyDiskFile& d, uint64_t n) { d.tearWrite(d.writes() + n, 300); }},
+  };
+  for (const FaultCase& fc : cases) {
+    uint64_t firstNew = 0, pending = 0;
+    for (uint64_t n = 1; n <= writes_; ++n) {
+      SCOPED_TRACE(std::string(fc.name) + " at write " + std::to_string(n) + " of " +
+                   std::to_string(writes_));
+      ChildResult res = commitWithFault(fc, n, [](PageFile&, int) { return std::string(); });
+      ASSERT_TRUE(res.finished()) << res.how() << " " << res.output;
+      if (readRawHeader(path_).pendingLog()) ++pending;
+      std::string verdict = inspect();
+      EXPECT_TRUE(verdict == "old" || verdict == "new") << verdict;
+      if (verdict == "new" && !firstNew) firstNew = n;
+      if (firstNew) {
+        EXPECT_EQ(verdict, "new") << "the old state came back after a cut that kept the new "
+                                  << "one at write " << firstNew;
+      }
+    }
+    EXPECT_GT(firstNew, 1u) << fc.name;  // the early cuts keep the old state
+    EXPECT_GT(pending, 0u) << fc.name;   // some cuts leave a log for the next open
+    std::printf("%s: cuts at writes 1-%llu keep the old state, later ones the new; %llu left a "
+                "pending log\n",
+                fc.name, (unsigned long long)(firstNew - 1), (unsigned long long)pending);
+  }
+}
+
+struct FailureOutcome {
+  int rc = -1;
+  std::string seen;  // what the same page file's next access saw ("-" when not asked)
+  int markerRc = -1;
+};
+
+FailureOutcome parse(const std::string& s) {
+  FailureOutcome o;
+  std::istringstream in(s);
+  in >> o.rc >> o.seen >> o.markerRc;
+  return o;
+}
+
+// After a failed write or flush the page file either goes on (its next access reads the
+// file again and a later commit works) or is closed at once; either way nothing committed
+// before is lost, and an error is returned exactly when the new state is not there.
+class FailureFollowUp {
+ public:
+  static std::string nextAccess(PageFile& pf, int rc, const Model& oldM, const Model& newM) {
+    std::string seen = classify(snapshot(pf), oldM, newM);
+    if (seen.find(' ') != std::string::npos) return std::to_string(rc) + " broken " + seen;
+    int markerRc;
+    {
+      Access a(pf, true);
+      put(pf, kMarker, "x");
+      markerRc = a.end();
+    }
+    pf.close();
+    return std::to_string(rc) + " " + seen + " " + std::to_string(markerRc);
+  }
+  static std::string closeAtOnce(PageFile& pf, int rc) {
+    pf.close();
+    return std::to_string(rc) + " - -1";
+  }
+};
+
+TEST_F(CommitFaults, AFailedWriteIsReportedAndLosesNothing) {
+  struct ErrCase {
+    int err, reported;
+  };
+  for (ErrCase e : {ErrCase{EIO, platform::OsError::WriteFault},
+                    ErrCase{ENOSPC, platform::OsError::DiskFull}}) {
+    FaultCase fc{"fail", [&](FaultyDiskFile& d, uint64_t n) { d.failWrite(d.writes() + n, e.err); }};
+    for (bool goOn : {true, false}) {
+      uint64_t failed = 0;
+      for (uint64_t n = 1; n <= writes_; ++n) {
+        SCOPED_TRACE("errno " + std::to_string(e.err) + " at write " + std::to_string(n) +
+                     (goOn ? ", then the next access" : ", then close"));
+        ChildResult res = commitWithFault(fc, n, [&](PageFile& pf, int rc) {
+          return goOn ? FailureFollowUp::nextAccess(pf, rc, old_, new_)
+                      : FailureFollowUp::closeAtOnce(pf, rc);
+        });
+        ASSERT_TRUE(res.finished()) << res.how() << " " << res.output;
+        FailureOutcome o = parse(res.output);
+        if (o.rc != 0) ++failed;
+        // The first pass reports the error and leaves the old state; a failure in the second
+        // pass comes after the log was durable: the commit stands and returns 0.
+        EXPECT_TRUE(o.rc == 0 || o.rc == e.reported) << res.output;
+        std::string expected = o.rc ? "old" : "new";
+        if (goOn) {
+          EXPECT_EQ(o.seen, expected) << res.output;
+          EXPECT_EQ(o.markerRc, 0) << res.output;
+          expected += " + marker";
+        }
+        EXPECT_EQ(inspect(), expected);
+        if (o.rc != 0) {
+          EXPECT_EQ(failed, n) << "an error after an earlier write let the commit stand";
+        }
+      }
+      EXPECT_GT(failed, 0u);
+      EXPECT_LT(failed, writes_);
+      if (goOn)
+        std::printf("failed write (errno %d): writes 1-%llu report %d, later ones commit\n", e.err,
+                    (unsigned long long)failed, e.reported);
+    }
+  }
+}
+
+TEST_F(CommitFaults, AFailedFlushIsReportedAndLosesNothing) {
+  // Flush 1 makes the log durable: failing it fails the commit before the header changes.
+  // Flush 2 makes the header that points at the log durable: the commit reports the error,
+  // but the header may have reached the file and then the next open replays the log. Flushes
+  // 3 and 4 come after the commit became durable: it stands.
+  struct FlushCase {
+    uint64_t n;
+    bool reportsError;
+    std::vector<std::string> allowed;
+  };
+  const std::vector<FlushCase> cases = {
+      {1, true, {"old"}}, {2, true, {"old", "new"}}, {3, false, {"new"}}, {4, false, {"new"}}};
+  ASSERT_EQ(cases.size(), flushes_);
+  FaultCase fc{"fail flush", [](FaultyDiskFile& d, uint64_t n) { d.failFlush(d.flushes() + n, EIO); }};
+  for (const FlushCase& c : cases) {
+    for (bool goOn : {true, false}) {
+      SCOPED_TRACE("flush " + std::to_string(c.n) + (goOn ? ", then the next access" : ", then close"));
+      ChildResult res = commitWithFault(fc, c.n, [&](PageFile& pf, int rc) {
+        return goOn ? FailureFollowUp::nextAccess(pf, rc, old_, new_)
+                    : FailureFollowUp::closeAtOnce(pf, rc);
+      });
+      ASSERT_TRUE(res.finished()) << res.how() << " " << res.output;
+      FailureOutcome o = parse(res.output);
+      EXPECT_EQ(o.rc, c.reportsError ? platform::OsError::WriteFault : 0) << res.output;
+      std::string found = inspect();
+      std::string state = found.substr(0, found.find(' '));
+      EXPECT_NE(std::find(c.allowed.begin(), c.allowed.end(), state), c.allowed.end()) << found;
+      if (goOn) {
+        EXPECT_EQ(o.seen, state) << "the same page file and a fresh open disagree: " << res.output;
+        EXPECT_EQ(o.markerRc, 0);
+        EXPECT_EQ(found, state + " + marker");
+      } else {
+        EXPECT_EQ(found, state);
+      }
+    }
+  }
+}
+
+// The file as a process leaves it that died right after its header pointed at the log: the
+// first write of the second pass is cut. Found by counting: the first cut after which a log
+// is pending.
+class PendingLog : public CommitFaults {
+ protected:
+  void SetUp() override {
+    CommitFaults::SetUp();
+    FaultCase stop{"stop", [](FaultyDiskFile& d, uint64_t n) { d.stopAtWrite(d.writes() + n); }};
+    for (uint64_t n = 1; n <= writes_ && !firstSecondPassWrite_; ++n) {
+      ChildResult res = commitWithFault(stop, n, [](PageFile&, int) { return std::string(); });
+      ASSERT_TRUE(res.finished()) << res.how();
+      if (readRawHeader(path_).pendingLog()) firstSecondPassWrite_ = n;
+    }
+    ASSERT_NE(firstSecondPassWrite_, 0u) << "no cut left a pending log";
+    pendingFile_ = readBytes(path_);
+  }
+  uint64_t firstSecondPassWrite_ = 0;
+  std::string pendingFile_;
+};
+
+TEST_F(PendingLog, AReadOnlyOpenReadsThroughTheLogAndChangesNothing) {
+  ChildResult res = runInChild([&]() -> std::string {
+    PageFile pf;
+    if (int rc = pf.open(path_, "", kReadShared); rc != 0) return "open " + std::to_string(rc);
+    for (int access = 1; access <= 2; ++access) {
+      std::string seen = classify(snapshot(pf), old_, new_);
+      if (seen != "new") return "access " + std::to_string(access) + " saw " + seen;
+      if (readBytes(path_) != pendingFile_) return "the file changed while open";
+    }
+    pf.close();
+    return "ok";
+  });
+  EXPECT_EQ(res.output, "ok") << res.how();
+  EXPECT_TRUE(readBytes(path_) == pendingFile_) << "the file changed after the read-only close";
+
+  // A read/write open replays the log.
+  EXPECT_EQ(inspect(), "new");
+  RawHeader h = readRawHeader(path_);
+  EXPECT_TRUE(h.whole);
+  EXPECT_EQ(h.committedEnd, h.logEnd);
+  std::printf("pending log: first write of the second pass is write %llu of %llu\n",
+              (unsigned long long)firstSecondPassWrite_, (unsigned long long)writes_);
+}
+
+// Opening replays the log by writing every logged image home and then the header. A power
+// cut or torn write anywhere in that leaves the log pending for the next open.
+TEST_F(PendingLog, APowerCutWhileReplayingLeavesTheLogForTheNextOpen) {
+  uint64_t replayWrites = 0;
+  {
+    auto* disk = new FaultyDiskFile;
+    PageFile pf{std::unique_ptr<platform::DiskFile>(disk)};
+    ASSERT_EQ(pf.open(path_, "", kShared), 0);
+    replayWrites = disk->writes();
+    pf.close();
+  }
+  ASSERT_GE(replayWrites, 2u);
+  const std::vector<FaultCase> cases = {
+      {"stop", [](FaultyDiskFile& d, uint64_t n) { d.stopAtWrite(n); }},
+      {"tear 100", [](FaultyDiskFile& d, uint64_t n) { d.tearWrite(n, 100); }},
+      {"tear 300", [](FaultyDiskFile& d, uint64_t n) { d.tearWrite(n, 300); }},
+  };
+  for (const FaultCase& fc : cases) {
+    for (uint64_t n = 1; n <= replayWrites; ++n) {
+      SCOPED_TRACE(std::string(fc.name) + " at replay write " + std::to_string(n));
+      writeBytes(path_, pendingFile_);
+      ChildResult res = runInChild([&]() -> std::string {
+        auto* disk = new FaultyDiskFile;
+        fc.arm(*disk, n);
+        auto* pf = new PageFile{std::unique_ptr<platform::DiskFile>(disk)};
+        int rc = pf->open(path_, "", kShared);
+        return std::to_string(rc);  // and gone, as at a power cut
+      });
+      ASSERT_TRUE(res.finished()) << res.how();
+      EXPECT_EQ(res.output, "0");
+      EXPECT_EQ(inspect(), "new");
+    }
+  }
+  std::printf("replaying the log: %llu writes\n", (unsigned long long)replayWrites);
+}
+
+}  // namespace
