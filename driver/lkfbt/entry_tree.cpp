@@ -32,15 +32,64 @@ int heightOf(const Node* n) {
 
 Node* emptyNode() { return &gEmpty; }
 
+// Nodes are allocated and freed by the thousand as pages are read and leave the cache, so
+// freed nodes are kept on free lists by size (16-byte steps up to 2 KiB) and handed out again.
+// The lists hold at most kPoolBytes; beyond that nodes go back to the heap. Each thread has its
+// own lists (a node freed on another thread simply joins that thread's lists).
+namespace {
+constexpr size_t kGrain = 16;
+constexpr size_t kPooledMax = 2048;
+constexpr size_t kPoolBytes = 8u << 20;
+
+struct NodePool {
+  struct Free {
+    Free* next;
+  };
+  Free* lists[kPooledMax / kGrain + 1] = {};
+  size_t bytes = 0;
+  ~NodePool() {
+    for (Free*& head : lists)
+      while (head) {
+        Free* f = head;
+        head = f->next;
+        ::operator delete(f);
+      }
+  }
+};
+thread_local NodePool gPool;
+
+inline size_t nodeBytes(uint16_t total) {
+  return (sizeof(Node) + total + kGrain - 1) / kGrain * kGrain;
+}
+}  // namespace
+
 Node* newNode(const uint8_t* bytes, uint16_t total, uint16_t keyLen, int32_t child) {
-  void* mem = ::operator new(sizeof(Node) + total);
+  size_t size = nodeBytes(total);
+  void* mem;
+  NodePool::Free** list = size <= kPooledMax ? &gPool.lists[size / kGrain] : nullptr;
+  if (list && *list) {
+    mem = *list;
+    *list = (*list)->next;
+    gPool.bytes -= size;
+  } else {
+    mem = ::operator new(size);
+  }
   Node* n = new (mem) Node{&gEmpty, &gEmpty, &gEmpty, 1, child, total, keyLen};
   if (total) std::memcpy(n->bytes(), bytes, total);
   return n;
 }
 
 void freeNode(Node* n) {
-  if (n && !n->empty()) ::operator delete(n);
+  if (!n || n->empty()) return;
+  size_t size = nodeBytes(n->total);
+  if (size <= kPooledMax && gPool.bytes + size <= kPoolBytes) {
+    auto* f = reinterpret_cast<NodePool::Free*>(n);
+    f->next = gPool.lists[size / kGrain];
+    gPool.lists[size / kGrain] = f;
+    gPool.bytes += size;
+  } else {
+    ::operator delete(n);
+  }
 }
 
 Node* EntryTree::first() const {

@@ -35,12 +35,20 @@ bool rleCompress(const uint8_t* in, size_t len, std::vector<uint8_t>& out) {
   // A group ending in a run puts out no more bytes than it consumes, plus at most one byte
   // per 16384 literal bytes for a long length prefix; the final literal group adds its length
   // prefix. So this size is never exceeded, and the buffer is sized once per call.
+  // Most areas that do not compress have no run at all: find the first run before touching
+  // the output.
+  size_t i = 0;
+  for (size_t same = 1; i + 1 < len; ++i) {
+    same = in[i + 1] == in[i] ? same + 1 : 1;
+    if (same == 4) break;
+  }
+  if (i + 1 >= len) return false;
+  i = 0;
   out.resize(len + len / 8192 + 16);
   uint8_t* const begin = out.data();
   uint8_t* p = begin;
   size_t literalStart = 0;  // first byte not yet covered by a group
   bool anyRun = false;
-  size_t i = 0;
   while (i < len) {
     const uint8_t b = in[i];
     size_t j = i + 1;
