@@ -39,7 +39,19 @@ Node* emptyNode() { return &gEmpty; }
 namespace {
 constexpr size_t kGrain = 16;
 constexpr size_t kPooledMax = 2048;
+// Under AddressSanitizer nothing is pooled, so a use after free is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define LARKSPUR_NO_NODE_POOL 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LARKSPUR_NO_NODE_POOL 1
+#endif
+#endif
+#ifdef LARKSPUR_NO_NODE_POOL
+constexpr size_t kPoolBytes = 0;
+#else
 constexpr size_t kPoolBytes = 8u << 20;
+#endif
 
 struct NodePool {
   struct Free {
