@@ -1,7 +1,6 @@
 #include "driver/lkfbt/tree.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -11,6 +10,7 @@
 #include "driver/lkfbt/cursor.h"
 #include "driver/lkfbt/tree_walk.h"
 #include "driver/pagefile/access.h"
+#include "tests/support/files.h"
 
 namespace larkspur {
 namespace {
@@ -23,18 +23,8 @@ constexpr unsigned kRW = platform::OpenMode::ReadWrite | platform::OpenMode::Den
 
 class TreeFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("lkfbt-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    path_ = (dir_ / "T.LKF").string();
-    reopen();
-  }
-  void TearDown() override {
-    pf_.reset();
-    fs::remove_all(dir_);
-  }
+  void SetUp() override { reopen(); }
+  void TearDown() override { pf_.reset(); }
   void reopen() {
     pf_.reset();
     pf_ = std::make_unique<PageFile>();
@@ -55,8 +45,8 @@ class TreeFile : public ::testing::Test {
     lkfbt::insert(*pf_, u(all), uint16_t(all.size()), uint16_t(key.size()));
   }
 
-  fs::path dir_;
-  std::string path_;
+  lktest::TempDir dir_;
+  std::string path_ = dir_.file("T.LKF");
   std::unique_ptr<PageFile> pf_;
 };
 

@@ -6,13 +6,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "driver/lkfbt/tree.h"
 #include "driver/lkfbt/tree_walk.h"
 #include "driver/pagefile/access.h"
 #include "platform/os/faulty_disk_file.h"
+#include "tests/support/files.h"
 
 namespace larkspur {
 namespace {
@@ -23,27 +23,12 @@ const uint8_t* u(const Bytes& s) { return reinterpret_cast<const uint8_t*>(s.dat
 constexpr unsigned kRW = platform::OpenMode::ReadWrite | platform::OpenMode::DenyNone |
                          platform::OpenMode::Create;
 
-Bytes slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-uint32_t le32(const Bytes& b, size_t off) {
-  return uint32_t(uint8_t(b[off])) | uint32_t(uint8_t(b[off + 1])) << 8 |
-         uint32_t(uint8_t(b[off + 2])) << 16 | uint32_t(uint8_t(b[off + 3])) << 24;
-}
+using lktest::le32;
+Bytes slurp(const std::string& path) { return lktest::readBytes(path); }
 uint16_t le16(const Bytes& b, size_t off) { return uint16_t(uint8_t(b[off]) | uint8_t(b[off + 1]) << 8); }
 
 class PageFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("pagefile-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    path_ = (dir_ / "P.LKF").string();
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::unique_ptr<PageFile> open(const std::string& owner = "", unsigned mode = kRW, int expect = 0) {
     auto pf = std::make_unique<PageFile>();
     EXPECT_EQ(pf->open(path_, owner, mode), expect);
@@ -53,8 +38,8 @@ class PageFileTest : public ::testing::Test {
     Bytes all = key + data;
     lkfbt::insert(pf, u(all), uint16_t(all.size()), uint16_t(key.size()));
   }
-  fs::path dir_;
-  std::string path_;
+  lktest::TempDir dir_;
+  std::string path_ = dir_.file("P.LKF");
 };
 
 TEST(LockLayout, RecordLocksLieAboveTheWriterRangeAndBelowTheShareLocks) {
