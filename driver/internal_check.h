@@ -33,6 +33,7 @@ enum class Check : int {
   PlacementDiverges = 212,      // placement of dirty pages does not settle
   BadImageHeader = 213,         // a page image's header fields are inconsistent
   BadLogImage = 214,            // a logged image names no valid home or size
+  BadHeaderRegions = 215,       // the header's region tables are not ascending runs of pages
 
   // Raised by the file layer (platform/os/disk_file.h), which prints the same message:
   //   901  a ciphered read or write is not a multiple of 64 bytes

@@ -45,6 +45,19 @@ uint32_t Header::usedEnd() const {
   return kHeaderSize;
 }
 
+bool Header::regionsSound() const {
+  if (start(0) != 0 || end(0) != 0) return false;
+  int32_t below = 0;  // end of the highest non-empty region so far
+  for (int k = 1; k <= kMaxClass; ++k) {
+    int32_t s = start(k), e = end(k);
+    if (s < 0 || e < s || (e - s) % k != 0) return false;
+    if (s == e) continue;
+    if (s < below) return false;
+    below = e;
+  }
+  return uint64_t(below) * kUnit + kHeaderSize <= UINT32_MAX;
+}
+
 int Header::classOf(int32_t number) const {
   if (number < 0) return 0;
   for (int k = 1; k <= kMaxClass; ++k) {
@@ -406,7 +419,12 @@ int PageFile::refresh() {
   logMap_.clear();
   header_ = disk;
   headerValid_ = true;
-  if (header_.committedEnd() == header_.logEnd()) return 0;
+  if (header_.committedEnd() == header_.logEnd()) {
+    // With a log pending, the header at 0 may be a torn mixture of two headers; the logged
+    // header replaces it and is checked instead.
+    require(header_.regionsSound(), Check::BadHeaderRegions);
+    return 0;
+  }
   return replayOrAbandonLog();
 }
 
@@ -426,8 +444,11 @@ int PageFile::replayOrAbandonLog() {
     require(got >= kUnit, Check::BadLogImage);
     uint64_t home = u32(head);
     uint32_t size = roundUnits(u16(head + 4)) * kUnit;
+    // A page is logged only when its home lies inside the file as committed before the log,
+    // so copying the log home never writes over the log itself.
     bool homeOk = home == 0 ? size == kHeaderSize
-                            : home >= kHeaderSize && (home - kHeaderSize) % kUnit == 0;
+                            : home >= kHeaderSize && (home - kHeaderSize) % kUnit == 0 &&
+                                  home + size <= logStart;
     require(homeOk && size > 0 && size <= kMaxPageBytes && at + size <= end, Check::BadLogImage);
     log.push_back({home, at, size});
     logMap_[home] = at;
@@ -438,6 +459,7 @@ int PageFile::replayOrAbandonLog() {
     at += size;
   }
   require(haveHeader && header_.magicOk(), Check::BadLogImage);
+  require(header_.regionsSound(), Check::BadHeaderRegions);
   // An error latched by an earlier failed commit (already reported) must not skip the
   // writes below.
   disk_->clearError();
@@ -469,6 +491,8 @@ int PageFile::replayOrAbandonLog() {
     if (l.home == 0) continue;  // the header goes last, below
     disk_->read(l.at, buf.data(), kUnit);
     uint32_t size = roundUnits(u16(buf.data() + 4)) * kUnit;
+    // The image must still be the one mapped above: its size bounds the read into `buf`.
+    require(u32(buf.data()) == l.home && size == l.size, Check::BadLogImage);
     if (size > kUnit) disk_->read(l.at + kUnit, buf.data() + kUnit, size - kUnit);
     disk_->write(u32(buf.data()), buf.data(), size);
   }
@@ -540,7 +564,10 @@ int PageFile::truncate() {
   int rc = 0;
   // After a discard the memory header no longer says what is on disk (a failed second pass
   // leaves the header on disk pointing at a log behind the used space): cut nothing then.
-  if (headerValid_ && !dirty_ && header_.committedEnd() == header_.logEnd() && logMap_.empty())
+  // Only ever cut: a new file closed before its first commit has no header on disk yet, and
+  // lengthening it to 512 zero bytes would leave a file without magic that no longer opens.
+  if (headerValid_ && !dirty_ && header_.committedEnd() == header_.logEnd() && logMap_.empty() &&
+      disk_->length() > header_.usedEnd())
     rc = disk_->setLength(header_.usedEnd());
   releaseAccessLock();
   return rc;

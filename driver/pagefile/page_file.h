@@ -91,6 +91,10 @@ struct Header {
   uint32_t usedEnd() const;
   // The class of the region holding page `number`, 0 when none does.
   int classOf(int32_t number) const;
+  // Whether the region tables describe regions the engine can work with: region 0 empty at 0;
+  // every region a non-negative run of whole pages; the non-empty ones ascending without
+  // overlap; the used end within 32-bit offsets.
+  bool regionsSound() const;
 };
 
 struct Page {

@@ -58,6 +58,9 @@ void fatalExit(int code, const std::string& message) {
     try {
       hook(code, message);
       shown = true;
+    } catch (const FatalUnwind&) {
+      exiting = false;  // the harness carries on; its next fatal error shows again
+      throw;
     } catch (...) {
       // A failing display must not keep the process alive; fall back to standard error.
     }

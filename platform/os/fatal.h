@@ -7,6 +7,13 @@
 namespace platform {
 
 // Shows `message` to the user before the process ends; installed by the runtime.
+//
+// A test harness that must survive fatal errors (the fuzz target) may throw an exception
+// derived from FatalUnwind from its hook: fatalExit lets it through instead of ending the
+// process. Any other exception from a hook still ends the process.
+struct FatalUnwind {
+  virtual ~FatalUnwind() = default;
+};
 using FatalDisplay = std::function<void(int code, const std::string& message)>;
 void setFatalDisplay(FatalDisplay display);
 

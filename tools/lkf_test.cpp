@@ -1,0 +1,215 @@
+// Runs the built `lkf` on files made by the engine and on files that are not Larkspur files.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/sample_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lkfsample::Shape;
+
+struct Result {
+  int status = -1;  // exit status, -1 when it did not exit normally
+  std::string out, err;
+  // "label   value" lines of the output, by label.
+  std::map<std::string, std::string> fields() const {
+    std::map<std::string, std::string> f;
+    size_t at = 0;
+    while (at < out.size()) {
+      size_t nl = out.find('\n', at);
+      std::string line = out.substr(at, nl - at);
+      at = nl == std::string::npos ? out.size() : nl + 1;
+      size_t gap = line.find("  ");
+      if (gap == std::string::npos || gap == 0) continue;
+      size_t value = line.find_first_not_of(' ', gap);
+      if (value != std::string::npos) f[line.substr(0, gap)] = line.substr(value);
+    }
+    return f;
+  }
+};
+
+class LkfTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "lkf-test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+  Result run(const std::vector<std::string>& args) {
+    std::string out = path("stdout"), err = path("stderr");
+    pid_t child = ::fork();
+    if (child == 0) {
+      int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(o, 1);
+      ::dup2(e, 2);
+      std::vector<char*> argv{const_cast<char*>(LKF_PATH)};
+      for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(LKF_PATH, argv.data());
+      _exit(127);
+    }
+    Result r;
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
+    r.out = lkfsample::readAll(out);
+    r.err = lkfsample::readAll(err);
+    return r;
+  }
+
+  fs::path dir_;
+};
+
+uint32_t le32(const std::string& b, size_t off) {
+  return uint32_t(uint8_t(b[off])) | uint32_t(uint8_t(b[off + 1])) << 8 |
+         uint32_t(uint8_t(b[off + 2])) << 16 | uint32_t(uint8_t(b[off + 3])) << 24;
+}
+
+TEST_F(LkfTool, InfoCountsTheEntriesAndLevelsOfFilesTheEngineWrote) {
+  struct Case {
+    const char* name;
+    Shape shape;
+    int depth;
+    int compressed;  // 0 no compressed page, 1 some, -1 either
+  } cases[] = {
+      {"a new file after its first commit", Shape{}, 1, 0},
+      {"a few hundred entries", Shape{300, 8, 6, false}, 2, 0},
+      {"long keys make a third level", Shape{700, 250, 8, false}, 3, -1},
+      {"repeated data is compressed", Shape{60, 8, 40, true}, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string file = path("T.LKF");
+    ASSERT_EQ(lkfsample::writeFile(file, c.shape), 0);
+    std::string before = lkfsample::readAll(file);
+    Result r = run({"info", file});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    auto f = r.fields();
+    EXPECT_EQ(f["entries"], std::to_string(c.shape.entries + 1) +
+                                " (leaf entries, the minimum entry included)");
+    EXPECT_EQ(f["tree depth"], std::to_string(c.depth));
+    if (c.compressed >= 0) {
+      EXPECT_EQ(f["compressed pages"] != "0", c.compressed == 1) << f["compressed pages"];
+    }
+    EXPECT_EQ(f["file size"], std::to_string(before.size()) + " bytes");
+    EXPECT_EQ(f["header size"], "512 bytes");
+    EXPECT_EQ(f["magic"], "lArK");
+    EXPECT_EQ(f["committed end"], std::to_string(le32(before, 6)));
+    EXPECT_EQ(f["log end"], std::to_string(le32(before, 10)) + " (no log pending)");
+    EXPECT_EQ(f["change count"], std::to_string(le32(before, 24)));
+    EXPECT_EQ(f["root page"], std::to_string(int32_t(le32(before, 28))));
+    // Every non-empty region of the header is listed with its start and end.
+    for (int k = 1; k <= 59; ++k) {
+      uint32_t s = le32(before, 32 + 4 * k), e = le32(before, 272 + 4 * k);
+      if (s == e) continue;
+      char line[80];
+      std::snprintf(line, sizeof line, "%5d %9u %9u %9u", k, s, e, (e - s) / k);
+      EXPECT_NE(r.out.find(line), std::string::npos) << "region " << k << "\n" << r.out;
+    }
+    EXPECT_EQ(lkfsample::readAll(file), before) << "info changed the file";
+  }
+}
+
+TEST_F(LkfTool, InfoReadsAPendingLogWithoutApplyingIt) {
+  std::string file = path("T.LKF");
+  ASSERT_EQ(lkfsample::writeFile(file, Shape{40, 8, 40, true}), 0);
+  ASSERT_TRUE(lkfsample::cutDuringSecondPass(file, Shape{200, 8, 8, false, 40}, 0));
+  std::string before = lkfsample::readAll(file);
+  ASSERT_TRUE(lkfsample::logPending(before));
+  Result r = run({"info", file});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto f = r.fields();
+  EXPECT_NE(f["log end"].find("a log is pending"), std::string::npos) << f["log end"];
+  EXPECT_EQ(f["entries"], "241 (leaf entries, the minimum entry included)");
+  EXPECT_EQ(lkfsample::readAll(file), before) << "info changed the file";
+}
+
+TEST_F(LkfTool, FilesThatAreNotLarkspurFilesAreRefusedAndLeftAsTheyAre) {
+  ASSERT_EQ(lkfsample::writeFile(path("good"), Shape{3}), 0);
+  std::string good = lkfsample::readAll(path("good"));
+  std::string wrongMagic = good;
+  wrongMagic[16] = 'R';
+  struct Case {
+    const char* name;
+    bool exists;
+    std::string contents;
+    std::string message;
+  } cases[] = {
+      {"missing", false, "", "No such file"},
+      {"empty", true, "", "not a Larkspur file (empty)"},
+      {"shorter than a header", true, std::string(100, 'z'), "not a Larkspur file"},
+      {"one byte short of a header", true, good.substr(0, 511), "not a Larkspur file"},
+      {"wrong magic", true, wrongMagic, "not a Larkspur file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string file = path(c.name);
+    if (c.exists) lkfsample::writeAll(file, c.contents);
+    Result r = run({"info", file});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "lkf: " + file + ": " + c.message + "\n");
+    EXPECT_EQ(fs::exists(file), c.exists);
+    if (c.exists) {
+      EXPECT_EQ(lkfsample::readAll(file), c.contents);
+    }
+  }
+  Result r = run({"info", dir_.string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "lkf: " + dir_.string() + ": is a directory\n");
+}
+
+TEST_F(LkfTool, ADamagedFileEndsWithTheEnginesInternalError) {
+  std::string file = path("T.LKF");
+  ASSERT_EQ(lkfsample::writeFile(file, Shape{300, 8, 6, false}), 0);
+  const std::string good = lkfsample::readAll(file);
+  struct Case {
+    const char* name;
+    size_t offset;      // two bytes set to 0xFF
+    int check;
+    bool headerShown;   // the damage is found after the header was printed
+  } cases[] = {
+      {"the first page's stored size", 512 + 4, 202, true},
+      {"the end of region 1 in the header", 272 + 4 * 1 + 2, 215, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = good;
+    bytes[c.offset] = bytes[c.offset + 1] = '\xff';
+    lkfsample::writeAll(file, bytes);
+    Result r = run({"info", file});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out.find("change count") != std::string::npos, c.headerShown) << r.out;
+    EXPECT_EQ(r.err, "lkf: " + file + ": damaged: Internal error : lkfbt line " +
+                         std::to_string(c.check) + "\n");
+    EXPECT_EQ(lkfsample::readAll(file), bytes);
+  }
+}
+
+TEST_F(LkfTool, UsageForAMissingOrUnknownCommand) {
+  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+           {}, {"info"}, {"info", "a", "b"}, {"frobnicate", "x"}}) {
+    Result r = run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("usage: lkf info FILE\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  Result r = run({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "usage: lkf info FILE\n");
+}
+
+}  // namespace
