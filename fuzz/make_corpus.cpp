@@ -24,7 +24,7 @@ struct Expect {
 };
 
 bool check(const std::string& path, const Expect& e) {
-  std::string bytes = lkfsample::readAll(path);
+  std::string bytes = lkfsample::readBytes(path);
   if (lkfsample::logPending(bytes) != e.pending) {
     std::fprintf(stderr, "make_corpus: %s: pending log %s\n", path.c_str(),
                  e.pending ? "missing" : "unexpected");
@@ -46,15 +46,15 @@ bool check(const std::string& path, const Expect& e) {
                (unsigned long long)stats.entries, stats.depth,
                (unsigned long long)stats.compressedPages,
                stats.fault.empty() ? "" : (", fault: " + stats.fault).c_str());
-  return ok && lkfsample::readAll(path) == bytes;  // reading left the file as it was
+  return ok && lkfsample::readBytes(path) == bytes;  // reading left the file as it was
 }
 
 // `from` with bit 0 of its first byte set, written to `to`: the fuzz target opens it read/write
 // too.
 void rwTwin(const std::string& from, const std::string& to) {
-  std::string bytes = lkfsample::readAll(from);
+  std::string bytes = lkfsample::readBytes(from);
   bytes[0] = char(bytes[0] | 1);
-  lkfsample::writeAll(to, bytes);
+  lkfsample::writeBytes(to, bytes);
   std::printf("wrote %s\n", to.c_str());
 }
 
@@ -94,10 +94,10 @@ int main(int argc, char** argv) {
   }
 
   // Not Larkspur files: too short, and the wrong magic.
-  lkfsample::writeAll(at("short.bin"), std::string(100, '\x5a'));
-  std::string wrong = lkfsample::readAll(at("empty.lkf"));
+  lkfsample::writeBytes(at("short.bin"), std::string(100, '\x5a'));
+  std::string wrong = lkfsample::readBytes(at("empty.lkf"));
   wrong[15] = 'a';
-  lkfsample::writeAll(at("wrong-magic.bin"), wrong);
+  lkfsample::writeBytes(at("wrong-magic.bin"), wrong);
   std::printf("wrote %s, %s\n", at("short.bin").c_str(), at("wrong-magic.bin").c_str());
   return ok ? 0 : 1;
 }

@@ -64,8 +64,8 @@ class LkfTool : public ::testing::Test {
     int status = 0;
     ::waitpid(child, &status, 0);
     if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
-    r.out = lkfsample::readAll(out);
-    r.err = lkfsample::readAll(err);
+    r.out = lkfsample::readBytes(out);
+    r.err = lkfsample::readBytes(err);
     return r;
   }
 
@@ -93,7 +93,7 @@ TEST_F(LkfTool, InfoCountsTheEntriesAndLevelsOfFilesTheEngineWrote) {
     SCOPED_TRACE(c.name);
     std::string file = path("T.LKF");
     ASSERT_EQ(lkfsample::writeFile(file, c.shape), 0);
-    std::string before = lkfsample::readAll(file);
+    std::string before = lkfsample::readBytes(file);
     Result r = run({"info", file});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -119,7 +119,7 @@ TEST_F(LkfTool, InfoCountsTheEntriesAndLevelsOfFilesTheEngineWrote) {
       std::snprintf(line, sizeof line, "%5d %9u %9u %9u", k, s, e, (e - s) / k);
       EXPECT_NE(r.out.find(line), std::string::npos) << "region " << k << "\n" << r.out;
     }
-    EXPECT_EQ(lkfsample::readAll(file), before) << "info changed the file";
+    EXPECT_EQ(lkfsample::readBytes(file), before) << "info changed the file";
   }
 }
 
@@ -127,19 +127,19 @@ TEST_F(LkfTool, InfoReadsAPendingLogWithoutApplyingIt) {
   std::string file = path("T.LKF");
   ASSERT_EQ(lkfsample::writeFile(file, Shape{40, 8, 40, true}), 0);
   ASSERT_TRUE(lkfsample::cutDuringSecondPass(file, Shape{200, 8, 8, false, 40}, 0));
-  std::string before = lkfsample::readAll(file);
+  std::string before = lkfsample::readBytes(file);
   ASSERT_TRUE(lkfsample::logPending(before));
   Result r = run({"info", file});
   ASSERT_EQ(r.status, 0) << r.err;
   auto f = r.fields();
   EXPECT_NE(f["log end"].find("a log is pending"), std::string::npos) << f["log end"];
   EXPECT_EQ(f["entries"], "241 (leaf entries, the minimum entry included)");
-  EXPECT_EQ(lkfsample::readAll(file), before) << "info changed the file";
+  EXPECT_EQ(lkfsample::readBytes(file), before) << "info changed the file";
 }
 
 TEST_F(LkfTool, FilesThatAreNotLarkspurFilesAreRefusedAndLeftAsTheyAre) {
   ASSERT_EQ(lkfsample::writeFile(path("good"), Shape{3}), 0);
-  std::string good = lkfsample::readAll(path("good"));
+  std::string good = lkfsample::readBytes(path("good"));
   std::string wrongMagic = good;
   wrongMagic[16] = 'R';
   struct Case {
@@ -157,14 +157,14 @@ TEST_F(LkfTool, FilesThatAreNotLarkspurFilesAreRefusedAndLeftAsTheyAre) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string file = path(c.name);
-    if (c.exists) lkfsample::writeAll(file, c.contents);
+    if (c.exists) lkfsample::writeBytes(file, c.contents);
     Result r = run({"info", file});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "lkf: " + file + ": " + c.message + "\n");
     EXPECT_EQ(fs::exists(file), c.exists);
     if (c.exists) {
-      EXPECT_EQ(lkfsample::readAll(file), c.contents);
+      EXPECT_EQ(lkfsample::readBytes(file), c.contents);
     }
   }
   Result r = run({"info", dir_.string()});
@@ -175,7 +175,7 @@ TEST_F(LkfTool, FilesThatAreNotLarkspurFilesAreRefusedAndLeftAsTheyAre) {
 TEST_F(LkfTool, ADamagedFileEndsWithTheEnginesInternalError) {
   std::string file = path("T.LKF");
   ASSERT_EQ(lkfsample::writeFile(file, Shape{300, 8, 6, false}), 0);
-  const std::string good = lkfsample::readAll(file);
+  const std::string good = lkfsample::readBytes(file);
   struct Case {
     const char* name;
     size_t offset;      // two bytes set to 0xFF
@@ -189,13 +189,13 @@ TEST_F(LkfTool, ADamagedFileEndsWithTheEnginesInternalError) {
     SCOPED_TRACE(c.name);
     std::string bytes = good;
     bytes[c.offset] = bytes[c.offset + 1] = '\xff';
-    lkfsample::writeAll(file, bytes);
+    lkfsample::writeBytes(file, bytes);
     Result r = run({"info", file});
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.out.find("change count") != std::string::npos, c.headerShown) << r.out;
     EXPECT_EQ(r.err, "lkf: " + file + ": damaged: Internal error : lkfbt line " +
                          std::to_string(c.check) + "\n");
-    EXPECT_EQ(lkfsample::readAll(file), bytes);
+    EXPECT_EQ(lkfsample::readBytes(file), bytes);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "driver/pagefile/access.h"
 #include "driver/pagefile/page_file.h"
 #include "platform/os/faulty_disk_file.h"
+#include "tests/support/files.h"
 
 namespace lkfsample {
 
@@ -69,15 +70,8 @@ inline int writeFile(const std::string& path, const Shape& s) {
   return rc;
 }
 
-inline std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void writeAll(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
-}
+using lktest::readBytes;
+using lktest::writeBytes;
 
 inline bool logPending(const std::string& bytes) {
   if (bytes.size() < larkspur::kHeaderSize) return false;
@@ -91,12 +85,12 @@ inline bool logPending(const std::string& bytes) {
 // with a pending log, as a station that died there leaves it. Returns false when no such
 // moment exists (fewer pages went home).
 inline bool cutDuringSecondPass(const std::string& path, const Shape& more, int homeWrites) {
-  const std::string before = readAll(path);
+  const std::string before = readBytes(path);
   // The n-th write of the commit is the first one dropped; the first n that leaves a pending
   // log is the first write home.
   int pendingSeen = 0;
   for (uint64_t n = 1; n < 10000; ++n) {
-    writeAll(path, before);
+    writeBytes(path, before);
     auto* disk = new platform::FaultyDiskFile;
     auto pf = std::make_unique<PageFile>(std::unique_ptr<platform::DiskFile>(disk));
     if (pf->open(path, "", platform::OpenMode::ReadWrite | platform::OpenMode::DenyAll) != 0)
@@ -112,9 +106,9 @@ inline bool cutDuringSecondPass(const std::string& path, const Shape& more, int 
     pf->disk().close();
     pf.reset();
     if (!cut) break;  // the whole commit went through: no later cut exists
-    if (logPending(readAll(path)) && pendingSeen++ == homeWrites) return true;
+    if (logPending(readBytes(path)) && pendingSeen++ == homeWrites) return true;
   }
-  writeAll(path, before);
+  writeBytes(path, before);
   return false;
 }
 
