@@ -271,6 +271,35 @@ TEST_F(TreeFile, InsertThroughACursorAppendsWithoutDescending) {
   EXPECT_EQ(all.rbegin()->first, "Z");
 }
 
+TEST(InMemoryPageFile, KeepsItsEntriesAcrossCommitsWithoutADiskFile) {
+  PageFile pf;
+  pf.openInMemory();
+  std::map<Bytes, Bytes> model;
+  std::mt19937 rng(3);
+  for (int round = 0; round < 5; ++round) {
+    Access a(pf, true);
+    for (int i = 0; i < 3000; ++i) {
+      Bytes key = "M" + std::to_string(rng() % 4000);
+      if (model.count(key)) {
+        ASSERT_TRUE(lkfbt::remove(pf, u(key), uint16_t(key.size())));
+        model.erase(key);
+      } else {
+        Bytes all = key + "value";
+        lkfbt::insert(pf, u(all), uint16_t(all.size()), uint16_t(key.size()));
+        model[key] = "value";
+      }
+    }
+    ASSERT_EQ(a.end(), 0);
+  }
+  Access a(pf, false);
+  std::map<Bytes, Bytes> got;
+  auto stats = lkfbt::walkTree(pf, [&](const Node& n) {
+    if (n.keyLen) got[Bytes((const char*)n.bytes(), n.keyLen)] = Bytes((const char*)n.data(), n.dataLen());
+  });
+  EXPECT_GE(stats.depth, 2);
+  EXPECT_EQ(got, model);
+}
+
 using TreeFileDeathTest = TreeFile;
 TEST_F(TreeFileDeathTest, InsertingAPresentKeyIsAnInternalError) {
   Access a(*pf_, true);
