@@ -1,0 +1,173 @@
+#include "driver/table/keys.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "driver/pagefile/access.h"
+#include "driver/table/key_encoding.h"
+#include "driver/table/table.h"
+#include "tests/support/files.h"
+
+namespace larkspur {
+namespace {
+
+constexpr unsigned kRW = platform::OpenMode::ReadWrite | platform::OpenMode::DenyNone |
+                         platform::OpenMode::Create;
+
+// ID LONG at 0, NAME STRING(10) at 4, TEAM LONG at 14: 18 bytes.
+Definition playerDefinition() {
+  Definition d;
+  d.recordLength = 18;
+  auto field = [&](uint8_t type, uint16_t offset, uint16_t size, const char* label) {
+    FieldDesc f;
+    f.type = type;
+    f.offset = offset;
+    f.size = size;
+    f.label = label;
+    f.number = uint16_t(d.fields.size());
+    if (type == FieldType::String) f.length = size;
+    d.fields.push_back(f);
+  };
+  field(FieldType::Long, 0, 4, "P:ID");
+  field(FieldType::String, 4, 10, "P:NAME");
+  field(FieldType::Long, 14, 4, "P:TEAM");
+  auto key = [&](uint8_t flags, uint16_t fieldNumber) {
+    KeyDesc k;
+    k.flags = flags;
+    k.components = {{fieldNumber, 0}};
+    d.keys.push_back(k);
+  };
+  key(KeyFlag::Primary, 0);                                   // 0: unique id
+  key(KeyFlag::Optional | KeyFlag::NoCase, 1);                // 1: unique name, blanks left out
+  key(KeyFlag::Duplicates, 2);                                // 2: team
+  key(KeyFlag::Duplicates | KeyFlag::RebuildOnly, 2);         // 3: kept only by rebuild
+  return d;
+}
+
+Bytes player(int32_t id, const char* name, int32_t team) {
+  Bytes r(18, '\0');
+  std::memcpy(r.data(), &id, 4);
+  Bytes n(name);
+  n.resize(10, ' ');
+  std::memcpy(r.data() + 4, n.data(), 10);
+  std::memcpy(r.data() + 14, &team, 4);
+  return r;
+}
+const uint8_t* u(const Bytes& b) { return reinterpret_cast<const uint8_t*>(b.data()); }
+
+class Keys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(pf_.open(dir_.file("K.LKF"), "", kRW), 0);
+    access_ = std::make_unique<Access>(pf_, true);
+    t_ = createTable(pf_, "UNNAMED", def_);
+  }
+  void TearDown() override { access_.reset(); }
+  // Adds a record under a new number; returns the result and the number.
+  int add(const Bytes& image, uint32_t* number = nullptr, bool append = false) {
+    uint32_t r = pf_.nextNumber();
+    if (number) *number = r;
+    int rc = updateKeys(table(), u(image), nullptr, r, append);
+    if (rc == 0) putRecord(pf_, t_, r, image);
+    return rc;
+  }
+  KeyedTable table() { return KeyedTable{pf_, t_, def_, false}; }
+  // Every index entry of the table (key numbers below 0xF3), and the key counters.
+  std::vector<std::pair<Bytes, Bytes>> indexEntries(uint8_t k) {
+    Bytes prefix = dataKey(t_, 0).substr(0, 4) + char(k);
+    return entriesWithPrefix(pf_, prefix);
+  }
+  uint32_t count(uint8_t k) { return getCounter(pf_, t_, k)->count; }
+  uint32_t mark(uint8_t k) { return getCounter(pf_, t_, k)->oldestUnindexed; }
+
+  lktest::TempDir dir_;
+  PageFile pf_;
+  std::unique_ptr<Access> access_;
+  Definition def_ = playerDefinition();
+  uint32_t t_ = 0;
+};
+
+TEST_F(Keys, AddsIndexEveryKeyAndCountsTheEntries) {
+  ASSERT_EQ(add(player(7, "Ruth", 1)), 0);
+  ASSERT_EQ(add(player(3, "Cobb", 2)), 0);
+  ASSERT_EQ(add(player(5, "", 1)), 0);  // blank name: left out of key 1
+  EXPECT_EQ(count(0), 3u);
+  EXPECT_EQ(count(1), 2u);
+  EXPECT_EQ(count(2), 3u);
+  EXPECT_EQ(indexEntries(1).size(), 2u);
+  // Key 0 orders by the LONG value, its data is the record number.
+  auto ids = indexEntries(0);
+  ASSERT_EQ(ids.size(), 3u);
+  EXPECT_LT(ids[0].first, ids[1].first);
+  EXPECT_EQ(ids[0].second.size(), 4u);
+  // Key 3 is kept only by rebuild: nothing indexed, the mark says from which record.
+  EXPECT_TRUE(indexEntries(3).empty());
+  EXPECT_EQ(mark(3), t_ + 1);
+}
+
+TEST_F(Keys, DuplicatesFollowRecordNumberOrder) {
+  uint32_t r1, r2, r3;
+  ASSERT_EQ(add(player(1, "A", 9), &r1), 0);
+  ASSERT_EQ(add(player(2, "B", 9), &r2), 0);
+  ASSERT_EQ(add(player(3, "C", 9), &r3), 0);
+  auto team = indexEntries(2);
+  ASSERT_EQ(team.size(), 3u);
+  uint32_t expect[] = {r1, r2, r3};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(readNumber(u(team[i].first) + team[i].first.size() - 4), expect[i]);
+    EXPECT_TRUE(team[i].second.empty());  // a key with duplicates carries no data
+  }
+}
+
+TEST_F(Keys, ACaseOnlyDuplicateIsRefusedAndEveryKeyStaysAsItWas) {
+  ASSERT_EQ(add(player(1, "Smith", 1)), 0);
+  std::vector<std::vector<std::pair<Bytes, Bytes>>> before;
+  for (uint8_t k = 0; k < 4; ++k) before.push_back(indexEntries(k));
+  uint32_t counts[4] = {count(0), count(1), count(2), count(3)};
+
+  EXPECT_EQ(add(player(2, "SMITH", 4)), 40);  // key 0 was changed before key 1 refused it
+  for (uint8_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(indexEntries(k), before[k]) << "key " << int(k);
+    EXPECT_EQ(count(k), counts[k]) << "key " << int(k);
+  }
+  EXPECT_TRUE(isDuplicate(table(), 1, u(player(9, "smith", 0)), 0));
+  EXPECT_FALSE(isDuplicate(table(), 1, u(player(9, "Smythe", 0)), 0));
+  EXPECT_FALSE(isDuplicate(table(), 1, u(player(9, "", 0)), 0));  // empty optional value
+  EXPECT_FALSE(isDuplicate(table(), 2, u(player(9, "x", 1)), 0));  // duplicates allowed
+  EXPECT_FALSE(isDuplicate(table(), 0, u(player(1, "x", 1)), t_ + 1));  // its own record
+  EXPECT_TRUE(isDuplicate(table(), 0, u(player(1, "x", 1)), t_ + 99));
+}
+
+TEST_F(Keys, ChangesMoveEntriesAndDeletesRemoveThem) {
+  uint32_t r;
+  Bytes before = player(4, "Young", 1);
+  ASSERT_EQ(add(before, &r), 0);
+  Bytes after = player(4, "", 2);  // same id, name blanked, team changed
+  ASSERT_EQ(updateKeys(table(), u(after), u(before), r, false), 0);
+  EXPECT_EQ(count(0), 1u);
+  EXPECT_EQ(count(1), 0u);
+  EXPECT_TRUE(indexEntries(1).empty());
+  auto team = indexEntries(2);
+  ASSERT_EQ(team.size(), 1u);
+  EXPECT_EQ(team[0].first, buildKeyEntry(t_, 2, def_.keys[2], def_.fields, u(after), r, false)
+                               .bytes.substr(0, team[0].first.size()));
+  ASSERT_EQ(updateKeys(table(), nullptr, u(after), r, false), 0);
+  for (uint8_t k = 0; k < 3; ++k) {
+    EXPECT_TRUE(indexEntries(k).empty());
+    EXPECT_EQ(count(k), 0u);
+  }
+}
+
+TEST_F(Keys, AppendingMarksKeysInsteadOfIndexing) {
+  uint32_t first, second;
+  ASSERT_EQ(add(player(1, "A", 1), &first, /*append=*/true), 0);
+  ASSERT_EQ(add(player(2, "B", 1), &second, true), 0);
+  for (uint8_t k = 0; k < 4; ++k) {
+    EXPECT_TRUE(indexEntries(k).empty());
+    EXPECT_EQ(mark(k), first) << "key " << int(k);  // the oldest unindexed record stays
+  }
+}
+
+}  // namespace
+}  // namespace larkspur
