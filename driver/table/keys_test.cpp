@@ -6,6 +6,7 @@
 
 #include "driver/pagefile/access.h"
 #include "driver/table/key_encoding.h"
+#include "driver/table/rebuild.h"
 #include "driver/table/table.h"
 #include "tests/support/files.h"
 
@@ -167,6 +168,52 @@ TEST_F(Keys, AppendingMarksKeysInsteadOfIndexing) {
     EXPECT_TRUE(indexEntries(k).empty());
     EXPECT_EQ(mark(k), first) << "key " << int(k);  // the oldest unindexed record stays
   }
+}
+
+TEST_F(Keys, RebuildIndexesAppendedRecordsAndClearsTheMark) {
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(add(player(i, ("P" + std::to_string(i)).c_str(), i % 2)), 0);
+  for (int i = 5; i < 15; ++i)
+    ASSERT_EQ(add(player(i, ("P" + std::to_string(i)).c_str(), i % 2), nullptr, true), 0);
+  ASSERT_EQ(count(2), 5u);
+  ASSERT_NE(mark(2), 0u);
+  for (uint8_t k = 0; k < 4; ++k) ASSERT_EQ(rebuildKey(table(), k, pf_), 0) << int(k);
+  for (uint8_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(count(k), 15u) << "key " << int(k);
+    EXPECT_EQ(mark(k), 0u) << "key " << int(k);
+    EXPECT_EQ(indexEntries(k).size(), 15u) << "key " << int(k);
+  }
+  // A complete key is left alone.
+  EXPECT_EQ(rebuildKey(table(), 0, pf_), 0);
+  EXPECT_EQ(count(0), 15u);
+}
+
+TEST_F(Keys, RebuildStopsAtTheFirstDuplicateOfAUniqueKey) {
+  uint32_t r1, r2, r3;
+  ASSERT_EQ(add(player(1, "Same", 1), &r1, true), 0);
+  ASSERT_EQ(add(player(2, "Other", 1), &r2, true), 0);
+  ASSERT_EQ(add(player(3, "SAME", 1), &r3, true), 0);  // equal to r1 when case is ignored
+  EXPECT_EQ(rebuildKey(table(), 1, pf_), 40);
+  EXPECT_EQ(mark(1), r3);                // incomplete from the duplicate on
+  EXPECT_EQ(indexEntries(1).size(), 2u);  // r1 and r2
+  EXPECT_EQ(count(1), 2u);
+  EXPECT_EQ(rebuildKey(table(), 0, pf_), 0);  // the id key has no duplicates
+  EXPECT_EQ(count(0), 3u);
+}
+
+TEST_F(Keys, RebuildWorksInBatchesOverManyRecords) {
+  // Key 2 values are 4 bytes: a batch holds 1,000,000 / 40 = 25,000 records.
+  for (int i = 0; i < 60000; ++i) {
+    uint32_t r = pf_.nextNumber();
+    putRecord(pf_, t_, r, player(i, "", i % 100));
+    addToCount(pf_, t_, Stream::Data, 1);
+    if (i == 0) lowerOldestUnindexed(pf_, t_, 2, r);
+  }
+  ASSERT_EQ(rebuildKey(table(), 2, pf_), 0);
+  EXPECT_EQ(count(2), 60000u);
+  EXPECT_EQ(mark(2), 0u);
+  auto team = indexEntries(2);
+  ASSERT_EQ(team.size(), 60000u);
+  for (size_t i = 1; i < team.size(); ++i) ASSERT_LT(team[i - 1].first, team[i].first);
 }
 
 }  // namespace
