@@ -1,7 +1,9 @@
 // lkf: a command-line tool for looking inside a Larkspur file.
 //
-//   lkf info FILE   the header, the regions, pages per size class, compressed pages, the entry
-//                   count and the tree depth
+//   lkf info FILE               the header, the regions, pages per size class, compressed
+//                               pages, the entry count and the tree depth
+//   lkf tables FILE             the tables of the file: name, number, records
+//   lkf definition FILE[\!T]    the stored definition of table T (default "UNNAMED") as JSON
 //
 // The file is opened read-only and deny-none: the tool never writes it, and works beside
 // programs that have it open. A file with a pending log is shown as the log leaves it (read
@@ -19,6 +21,8 @@
 #include "driver/lkfbt/tree_walk.h"
 #include "driver/pagefile/access.h"
 #include "driver/pagefile/page_file.h"
+#include "driver/table/definition.h"
+#include "driver/table/table.h"
 #include "platform/os/disk_file.h"
 #include "platform/os/fatal.h"
 
@@ -27,7 +31,10 @@ namespace {
 using larkspur::Header;
 using larkspur::PageFile;
 
-constexpr const char* kUsage = "usage: lkf info FILE\n";
+constexpr const char* kUsage =
+    "usage: lkf info FILE\n"
+    "       lkf tables FILE\n"
+    "       lkf definition FILE[\\!TABLE]\n";
 
 int usage() {
   std::cerr << kUsage;
@@ -62,7 +69,10 @@ void row(const char* label, const std::string& value) {
   std::printf("%-18s%s\n", label, value.c_str());
 }
 
-int info(const std::string& file) {
+// Opens `file` read-only, deny-none, in `pf` and starts a read access. 0, or the exit status
+// after the error was reported. A damaged file ends the process with the engine's internal
+// error, shown after the file's name.
+int openForReading(const std::string& file, PageFile& pf) {
   struct stat st;
   if (::stat(file.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return fail(file, "is a directory");
@@ -70,20 +80,20 @@ int info(const std::string& file) {
     // Larkspur file yet.
     if (st.st_size == 0) return fail(file, "not a Larkspur file (empty)");
   }
-
-  // A damaged header or page ends the process with the engine's internal error: say which
-  // file, and keep what was printed so far.
   platform::setFatalDisplay([file](int, const std::string& message) {
     std::fflush(stdout);
     std::fprintf(stderr, "lkf: %s: damaged: %s\n", file.c_str(), message.c_str());
   });
-
-  PageFile pf;
   if (int rc = pf.open(file, "", platform::OpenMode::Read | platform::OpenMode::DenyNone))
     return fail(file, openError(rc));
+  if (pf.refresh() != 0) return fail(file, "not a Larkspur file");
+  return 0;
+}
 
+int info(const std::string& file) {
+  PageFile pf;
+  if (int rc = openForReading(file, pf)) return rc;
   larkspur::Access access(pf, false);
-  if (!access.valid()) return fail(file, "not a Larkspur file");
 
   // The header as it lies on disk: only it tells whether a log is pending. Everything else is
   // shown from the header the engine works with, which a pending log replaces.
@@ -134,6 +144,105 @@ int info(const std::string& file) {
   return 0;
 }
 
+int tables(const std::string& file) {
+  PageFile pf;
+  if (int rc = openForReading(file, pf)) return rc;
+  larkspur::Access access(pf, false);
+  auto list = larkspur::listTables(pf);
+  std::printf("%-32s %10s %10s\n", "table", "number", "records");
+  for (auto& [name, number] : list) {
+    auto records = larkspur::getCounter(pf, number, larkspur::Stream::Data);
+    std::printf("%-32s %10u %10s\n", name.c_str(), number,
+                records ? std::to_string(records->count).c_str() : "?");
+  }
+  return 0;
+}
+
+// A JSON string: quotes, backslashes and control characters escaped; bytes above 0x7F (the
+// file's own 8-bit text) as the code points of the same value.
+std::string json(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c < 0x20 || c >= 0x7F) {
+      char b[8];
+      std::snprintf(b, sizeof b, "\\u%04x", c);
+      out += b;
+    } else {
+      out += char(c);
+    }
+  }
+  return out + "\"";
+}
+
+const char* typeName(uint8_t type) {
+  namespace T = larkspur::FieldType;
+  switch (type) {
+    case T::Byte: return "BYTE";
+    case T::Short: return "SHORT";
+    case T::UShort: return "USHORT";
+    case T::Long: return "LONG";
+    case T::ULong: return "ULONG";
+    case T::Float4: return "FLOAT4";
+    case T::Float8: return "FLOAT8";
+    case T::Decimal: return "DECIMAL";
+    case T::String: return "STRING";
+    case T::ZString: return "ZSTRING";
+    case T::LString: return "LSTRING";
+    case T::Group: return "GROUP";
+    default: return nullptr;
+  }
+}
+
+int definition(const std::string& argument) {
+  larkspur::TableName name = larkspur::splitTableName(argument);
+  PageFile pf;
+  if (int rc = openForReading(name.file, pf)) return rc;
+  larkspur::Access access(pf, false);
+  auto number = larkspur::findTable(pf, name.table);
+  if (!number) return fail(name.file, "no table \"" + name.table + "\"");
+  larkspur::Definition def;
+  int error = 0;
+  if (!larkspur::decodeDefinition(larkspur::definitionBlocks(pf, *number), def, error))
+    return fail(name.file, "the definition of table \"" + name.table + "\" is damaged");
+  std::string out = "{\"name\": " + json(name.table) +
+                    ", \"record_length\": " + std::to_string(def.recordLength) + ", \"fields\": [";
+  for (size_t i = 0; i < def.fields.size(); ++i) {
+    const auto& f = def.fields[i];
+    const char* type = typeName(f.type);
+    out += i ? ", " : "";
+    out += "{\"label\": " + json(f.label.value_or("")) + ", \"type\": " +
+           (type ? json(type) : std::to_string(f.type)) + ", \"offset\": " + std::to_string(f.offset) +
+           ", \"size\": " + std::to_string(f.size);
+    if (larkspur::FieldType::isDecimal(f.type)) out += ", \"places\": " + std::to_string(f.places);
+    if (larkspur::FieldType::isText(f.type)) {
+      out += ", \"length\": " + std::to_string(f.length);
+      if (f.picture) out += ", \"picture\": " + json(*f.picture);
+    }
+    out += "}";
+  }
+  out += "], \"keys\": [";
+  for (size_t i = 0; i < def.keys.size(); ++i) {
+    const auto& k = def.keys[i];
+    out += i ? ", " : "";
+    out += "{\"label\": " + json(k.label.value_or("")) + ", \"flags\": " + std::to_string(k.flags) +
+           ", \"components\": [";
+    for (size_t c = 0; c < k.components.size(); ++c) {
+      const auto& comp = k.components[c];
+      std::string field = comp.field < def.fields.size() ? def.fields[comp.field].label.value_or("") : "";
+      out += c ? ", " : "";
+      out += "{\"field\": " + json(field) + ", \"descending\": " +
+             (comp.descending() ? "true" : "false") + "}";
+    }
+    out += "]}";
+  }
+  out += "]}";
+  std::printf("%s\n", out.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,10 +252,10 @@ int main(int argc, char** argv) {
   }
   if (argc < 2) return usage();
   std::string command = argv[1];
-  if (command == "info") {
-    if (argc != 3) return usage();
-    return info(argv[2]);
-  }
+  if (argc != 3) return usage();
+  if (command == "info") return info(argv[2]);
+  if (command == "tables") return tables(argv[2]);
+  if (command == "definition") return definition(argv[2]);
   std::cerr << "lkf: unknown command \"" << command << "\"\n";
   return usage();
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/table/table.h"
 #include "tools/sample_files.h"
 
 namespace {
@@ -209,7 +210,82 @@ TEST_F(LkfTool, UsageForAMissingOrUnknownCommand) {
   }
   Result r = run({"--help"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "usage: lkf info FILE\n");
+  for (const char* command : {"lkf info FILE\n", "lkf tables FILE\n", "lkf definition FILE[\\!TABLE]\n"})
+    EXPECT_NE(r.out.find(command), std::string::npos) << r.out;
+}
+
+// Two tables in one file, made with the table layer.
+void writeTables(const std::string& file) {
+  using namespace larkspur;
+  Definition d;
+  d.recordLength = 10;
+  FieldDesc id;
+  id.type = FieldType::Long;
+  id.label = "P:ID";
+  id.size = 4;
+  FieldDesc name;
+  name.type = FieldType::String;
+  name.offset = 4;
+  name.label = "P:NAME \"Q\"";
+  name.size = name.length = 6;
+  name.number = 1;
+  name.picture = "@s6";
+  FieldDesc avg;
+  avg.type = FieldType::Decimal;
+  avg.offset = 4;
+  avg.label = "P:AVG";
+  avg.size = avg.bytes = 2;
+  avg.places = 3;
+  avg.overlay = 1;
+  avg.number = 2;
+  d.fields = {id, name, avg};
+  KeyDesc k;
+  k.label = "P:KEY";
+  k.flags = KeyFlag::Duplicates | KeyFlag::NoCase;
+  k.components = {{1, 0}, {0, 1}};
+  d.keys = {k};
+  PageFile pf;
+  ASSERT_EQ(pf.open(file, "", platform::OpenMode::ReadWrite | platform::OpenMode::DenyAll |
+                                 platform::OpenMode::Create), 0);
+  Access a(pf, true);
+  uint32_t t = createTable(pf, "UNNAMED", d);
+  createTable(pf, "OLD", d);
+  for (int i = 0; i < 3; ++i) {
+    putRecord(pf, t, pf.nextNumber(), std::string(10, 'x'));
+    addToCount(pf, t, Stream::Data, 1);
+  }
+  ASSERT_EQ(a.end(), 0);
+}
+
+TEST_F(LkfTool, TablesAndDefinitionsOfAFile) {
+  std::string file = path("P.LKF");
+  writeTables(file);
+  Result r = run({"tables", file});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("OLD"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("UNNAMED"), std::string::npos) << r.out;
+  EXPECT_LT(r.out.find("OLD"), r.out.find("UNNAMED"));  // directory order
+  EXPECT_NE(r.out.find(" 3\n"), std::string::npos) << r.out;  // UNNAMED holds three records
+
+  r = run({"definition", file + "\\!OLD"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "{\"name\": \"OLD\", \"record_length\": 10, \"fields\": ["
+            "{\"label\": \"P:ID\", \"type\": \"LONG\", \"offset\": 0, \"size\": 4}, "
+            "{\"label\": \"P:NAME \\\"Q\\\"\", \"type\": \"STRING\", \"offset\": 4, \"size\": 6, "
+            "\"length\": 6, \"picture\": \"@s6\"}, "
+            "{\"label\": \"P:AVG\", \"type\": \"DECIMAL\", \"offset\": 4, \"size\": 2, \"places\": 3}], "
+            "\"keys\": [{\"label\": \"P:KEY\", \"flags\": 5, \"components\": ["
+            "{\"field\": \"P:NAME \\\"Q\\\"\", \"descending\": false}, "
+            "{\"field\": \"P:ID\", \"descending\": true}]}]}\n");
+  // The file name alone means the table "UNNAMED"; the extension may be left out.
+  r = run({"definition", path("P")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("{\"name\": \"UNNAMED\"", 0), 0u) << r.out;
+
+  r = run({"definition", file + "\\!NONE"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "lkf: " + file + ": no table \"NONE\"\n");
 }
 
 }  // namespace
