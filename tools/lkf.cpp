@@ -4,6 +4,9 @@
 //                               pages, the entry count and the tree depth
 //   lkf tables FILE             the tables of the file: name, number, records
 //   lkf definition FILE[\!T]    the stored definition of table T (default "UNNAMED") as JSON
+//   lkf dump FILE[\!T] [--format csv|json] [--key LABEL]
+//                               every record of table T in record order (or in the order of
+//                               key LABEL): JSON, one object a line, or CSV with a heading
 //
 // The file is opened read-only and deny-none: the tool never writes it, and works beside
 // programs that have it open. A file with a pending log is shown as the log leaves it (read
@@ -14,7 +17,11 @@
 // (its internal error, "Internal error : lkfbt line N", is shown after the file name).
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 #include <iostream>
 #include <string>
 
@@ -34,7 +41,8 @@ using larkspur::PageFile;
 constexpr const char* kUsage =
     "usage: lkf info FILE\n"
     "       lkf tables FILE\n"
-    "       lkf definition FILE[\\!TABLE]\n";
+    "       lkf definition FILE[\\!TABLE]\n"
+    "       lkf dump FILE[\\!TABLE] [--format csv|json] [--key LABEL]\n";
 
 int usage() {
   std::cerr << kUsage;
@@ -196,17 +204,27 @@ const char* typeName(uint8_t type) {
   }
 }
 
+// Opens table `name` of its file for reading: its number and its stored definition.
+int openTable(const larkspur::TableName& name, PageFile& pf, uint32_t& number,
+              larkspur::Definition& def) {
+  if (int rc = openForReading(name.file, pf)) return rc;
+  pf.endAccess();
+  larkspur::Access access(pf, false);
+  auto t = larkspur::findTable(pf, name.table);
+  if (!t) return fail(name.file, "no table \"" + name.table + "\"");
+  number = *t;
+  int error = 0;
+  if (!larkspur::decodeDefinition(larkspur::definitionBlocks(pf, number), def, error))
+    return fail(name.file, "the definition of table \"" + name.table + "\" is damaged");
+  return 0;
+}
+
 int definition(const std::string& argument) {
   larkspur::TableName name = larkspur::splitTableName(argument);
   PageFile pf;
-  if (int rc = openForReading(name.file, pf)) return rc;
-  larkspur::Access access(pf, false);
-  auto number = larkspur::findTable(pf, name.table);
-  if (!number) return fail(name.file, "no table \"" + name.table + "\"");
+  uint32_t number = 0;
   larkspur::Definition def;
-  int error = 0;
-  if (!larkspur::decodeDefinition(larkspur::definitionBlocks(pf, *number), def, error))
-    return fail(name.file, "the definition of table \"" + name.table + "\" is damaged");
+  if (int rc = openTable(name, pf, number, def)) return rc;
   std::string out = "{\"name\": " + json(name.table) +
                     ", \"record_length\": " + std::to_string(def.recordLength) + ", \"fields\": [";
   for (size_t i = 0; i < def.fields.size(); ++i) {
@@ -243,6 +261,162 @@ int definition(const std::string& argument) {
   return 0;
 }
 
+// A CSV field: quoted when it holds a comma, a quote or a line break.
+std::string csv(const std::string& text) {
+  if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
+  std::string out = "\"";
+  for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+// One field of a record image as JSON (numbers as numbers, decimals as strings with exactly
+// their places, texts without their trailing blanks) or as CSV text.
+std::string fieldValue(const larkspur::FieldDesc& f, const uint8_t* p, bool forJson) {
+  namespace T = larkspur::FieldType;
+  auto quoted = [&](const std::string& text) { return forJson ? json(text) : csv(text); };
+  auto le = [&](int bytes) {
+    uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | p[i];
+    return v;
+  };
+  switch (f.type) {
+    case T::Byte: return std::to_string(p[0]);
+    case T::Short: return std::to_string(int16_t(le(2)));
+    case T::UShort: return std::to_string(uint16_t(le(2)));
+    case T::Long: return std::to_string(int32_t(le(4)));
+    case T::ULong: return std::to_string(uint32_t(le(4)));
+    case T::Float4:
+    case T::Float8: {
+      double d;
+      if (f.type == T::Float4) {
+        float x;
+        std::memcpy(&x, p, 4);
+        d = x;
+      } else {
+        std::memcpy(&d, p, 8);
+      }
+      char b[40];
+      std::snprintf(b, sizeof b, "%.17g", d);
+      return (std::isfinite(d) || !forJson) ? std::string(b) : json(b);
+    }
+    case T::Decimal:
+    case T::OverlayDecimal: {
+      // Sign in the high nibble of the first byte, then 2b-1 digits; the last `places` are
+      // the fraction.
+      std::string digits;
+      for (size_t i = 0; i < f.size; ++i) {
+        if (i) digits += char('0' + std::min(9, p[i] >> 4));
+        digits += char('0' + std::min(9, p[i] & 0x0F));
+      }
+      size_t places = std::min<size_t>(f.places, digits.size());
+      std::string whole = digits.substr(0, digits.size() - places);
+      whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
+      if (whole.empty()) whole = "0";
+      std::string text = whole + (places ? "." + digits.substr(digits.size() - places) : "");
+      if ((p[0] >> 4) != 0) text = "-" + text;
+      return quoted(text);
+    }
+    case T::String: {
+      std::string text(reinterpret_cast<const char*>(p), f.size);
+      text.erase(text.find_last_not_of(' ') + 1);
+      return quoted(text);
+    }
+    case T::ZString: {
+      size_t n = 0;
+      while (n < f.size && p[n]) ++n;
+      return quoted(std::string(reinterpret_cast<const char*>(p), n));
+    }
+    case T::LString:
+      return quoted(std::string(reinterpret_cast<const char*>(p) + 1,
+                                std::min<size_t>(p[0], f.size ? f.size - 1u : 0u)));
+    default: {
+      std::string hex;
+      char b[4];
+      for (size_t i = 0; i < f.size; ++i) {
+        std::snprintf(b, sizeof b, "%02x", p[i]);
+        hex += b;
+      }
+      return quoted(hex);
+    }
+  }
+}
+
+int dump(const std::vector<std::string>& args) {
+  std::string format = "json", keyLabel;
+  std::string target;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--format" && i + 1 < args.size()) format = args[++i];
+    else if (args[i] == "--key" && i + 1 < args.size()) keyLabel = args[++i];
+    else if (target.empty() && args[i].rfind("--", 0) != 0) target = args[i];
+    else return usage();
+  }
+  if (target.empty() || (format != "json" && format != "csv")) return usage();
+  larkspur::TableName name = larkspur::splitTableName(target);
+  PageFile pf;
+  uint32_t number = 0;
+  larkspur::Definition def;
+  if (int rc = openTable(name, pf, number, def)) return rc;
+  larkspur::Access access(pf, false);
+
+  // Groups are shown through their members; every other field by its label.
+  std::vector<const larkspur::FieldDesc*> shown;
+  for (const auto& f : def.fields)
+    if (f.type != larkspur::FieldType::Group) shown.push_back(&f);
+
+  // The record numbers in the order asked for.
+  std::vector<uint32_t> order;
+  std::string prefix(4, '\0');
+  larkspur::putBE32(reinterpret_cast<uint8_t*>(prefix.data()), number);
+  if (keyLabel.empty()) {
+    for (auto& [key, data] : larkspur::entriesWithPrefix(pf, prefix + char(larkspur::Stream::Data)))
+      if (key.size() == 9) order.push_back(larkspur::getBE32(reinterpret_cast<const uint8_t*>(key.data()) + 5));
+  } else {
+    size_t k = 0;
+    while (k < def.keys.size() && def.keys[k].label.value_or("") != keyLabel) ++k;
+    if (k == def.keys.size()) return fail(name.file, "no key \"" + keyLabel + "\" in table \"" + name.table + "\"");
+    bool unique = !(def.keys[k].flags & larkspur::KeyFlag::Duplicates);
+    for (auto& [key, data] : larkspur::entriesWithPrefix(pf, prefix + char(k))) {
+      const std::string& number4 = unique ? data : key;
+      if (number4.size() >= 4)
+        order.push_back(larkspur::getBE32(reinterpret_cast<const uint8_t*>(number4.data()) + number4.size() - 4));
+    }
+  }
+
+  if (format == "csv") {
+    std::string heading;
+    for (size_t i = 0; i < shown.size(); ++i) heading += (i ? "," : "") + csv(shown[i]->label.value_or(""));
+    std::printf("%s\n", heading.c_str());
+  }
+  for (uint32_t r : order) {
+    auto image = larkspur::getRecord(pf, number, r);
+    if (!image) continue;  // an index entry without its record: `lkf check` reports those
+    image->resize(std::max<size_t>(image->size(), def.recordLength), '\0');
+    const uint8_t* rec = reinterpret_cast<const uint8_t*>(image->data());
+    std::string line = format == "json" ? "{" : "";
+    for (size_t i = 0; i < shown.size(); ++i) {
+      const auto& f = *shown[i];
+      size_t elementSize = f.elements ? f.size / f.elements : f.size;
+      larkspur::FieldDesc element = f;
+      element.size = uint16_t(elementSize);
+      std::string value;
+      if (f.elements > 1) {
+        value = format == "json" ? "[" : "";
+        for (size_t e = 0; e < f.elements; ++e)
+          value += (e ? (format == "json" ? ", " : " ") : "") +
+                   fieldValue(element, rec + f.offset + e * elementSize, format == "json");
+        if (format == "json") value += "]";
+      } else {
+        value = fieldValue(f, rec + f.offset, format == "json");
+      }
+      if (format == "json") line += (i ? ", " : "") + json(f.label.value_or("")) + ": " + value;
+      else line += (i ? "," : "") + value;
+    }
+    if (format == "json") line += "}";
+    std::printf("%s\n", line.c_str());
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -252,6 +426,7 @@ int main(int argc, char** argv) {
   }
   if (argc < 2) return usage();
   std::string command = argv[1];
+  if (command == "dump") return dump(std::vector<std::string>(argv + 2, argv + argc));
   if (argc != 3) return usage();
   if (command == "info") return info(argv[2]);
   if (command == "tables") return tables(argv[2]);

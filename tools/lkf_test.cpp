@@ -4,11 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "driver/table/keys.h"
 #include "driver/table/table.h"
 #include "tools/sample_files.h"
 
@@ -286,6 +288,73 @@ TEST_F(LkfTool, TablesAndDefinitionsOfAFile) {
   r = run({"definition", file + "\\!NONE"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "lkf: " + file + ": no table \"NONE\"\n");
+}
+
+// ID LONG, NAME STRING(8), AVG DECIMAL of 3 bytes with 3 places; key NAMEKEY on NAME.
+void writePlayers(const std::string& file) {
+  using namespace larkspur;
+  Definition d;
+  d.recordLength = 15;
+  auto field = [&](uint8_t type, uint16_t offset, uint16_t size, const char* label) {
+    FieldDesc f;
+    f.type = type;
+    f.offset = offset;
+    f.size = size;
+    f.label = label;
+    f.number = uint16_t(d.fields.size());
+    if (type == FieldType::String) f.length = size;
+    if (type == FieldType::Decimal) f.places = 3, f.bytes = uint8_t(size);
+    d.fields.push_back(f);
+  };
+  field(FieldType::Long, 0, 4, "P:ID");
+  field(FieldType::String, 4, 8, "P:NAME");
+  field(FieldType::Decimal, 12, 3, "P:AVG");
+  KeyDesc k;
+  k.label = "P:NAMEKEY";
+  k.flags = KeyFlag::Duplicates | KeyFlag::NoCase;
+  k.components = {{1, 0}};
+  d.keys = {k};
+  PageFile pf;
+  ASSERT_EQ(pf.open(file, "", platform::OpenMode::ReadWrite | platform::OpenMode::DenyAll |
+                                 platform::OpenMode::Create), 0);
+  Access a(pf, true);
+  uint32_t t = createTable(pf, "UNNAMED", d);
+  struct Row {
+    int32_t id;
+    const char* name;
+    uint8_t avg[3];
+  } rows[] = {{1, "Ruth", {0x00, 0x03, 0x00}}, {2, "Cobb", {0xD0, 0x15, 0x00}},
+              {3, "Aaron, H", {0x01, 0x23, 0x45}}};
+  for (const auto& row : rows) {
+    std::string image(15, ' ');
+    std::memcpy(image.data(), &row.id, 4);
+    std::memcpy(image.data() + 4, row.name, strlen(row.name));
+    std::memcpy(image.data() + 12, row.avg, 3);
+    uint32_t r = pf.nextNumber();
+    ASSERT_EQ(updateKeys(KeyedTable{pf, t, d, false}, reinterpret_cast<const uint8_t*>(image.data()),
+                         nullptr, r, false), 0);
+    putRecord(pf, t, r, image);
+  }
+  ASSERT_EQ(a.end(), 0);
+}
+
+TEST_F(LkfTool, DumpShowsRecordsInRecordOrKeyOrder) {
+  std::string file = path("D.LKF");
+  writePlayers(file);
+  Result r = run({"dump", file});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "{\"P:ID\": 1, \"P:NAME\": \"Ruth\", \"P:AVG\": \"0.300\"}\n"
+            "{\"P:ID\": 2, \"P:NAME\": \"Cobb\", \"P:AVG\": \"-1.500\"}\n"
+            "{\"P:ID\": 3, \"P:NAME\": \"Aaron, H\", \"P:AVG\": \"12.345\"}\n");
+  r = run({"dump", file, "--format", "csv", "--key", "P:NAMEKEY"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "P:ID,P:NAME,P:AVG\n3,\"Aaron, H\",12.345\n2,Cobb,-1.500\n1,Ruth,0.300\n");
+  r = run({"dump", file, "--key", "P:NOKEY"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "lkf: " + file + ": no key \"P:NOKEY\" in table \"UNNAMED\"\n");
+  r = run({"dump", file, "--format", "xml"});
+  EXPECT_EQ(r.status, 1);
 }
 
 }  // namespace
