@@ -4,6 +4,9 @@
 //                               pages, the entry count and the tree depth
 //   lkf tables FILE             the tables of the file: name, number, records
 //   lkf definition FILE[\!T]    the stored definition of table T (default "UNNAMED") as JSON
+//   lkf check FILE              walks the tree and every table: recomputes every key's entries
+//                               from the records and compares them and the counters; exit 1
+//                               when it finds anything
 //   lkf dump FILE[\!T] [--format csv|json] [--key LABEL]
 //                               every record of table T in record order (or in the order of
 //                               key LABEL): JSON, one object a line, or CSV with a heading
@@ -23,12 +26,14 @@
 #include <cstring>
 #include <vector>
 #include <iostream>
+#include <map>
 #include <string>
 
 #include "driver/lkfbt/tree_walk.h"
 #include "driver/pagefile/access.h"
 #include "driver/pagefile/page_file.h"
 #include "driver/table/definition.h"
+#include "driver/table/key_encoding.h"
 #include "driver/table/table.h"
 #include "platform/os/disk_file.h"
 #include "platform/os/fatal.h"
@@ -42,7 +47,8 @@ constexpr const char* kUsage =
     "usage: lkf info FILE\n"
     "       lkf tables FILE\n"
     "       lkf definition FILE[\\!TABLE]\n"
-    "       lkf dump FILE[\\!TABLE] [--format csv|json] [--key LABEL]\n";
+    "       lkf dump FILE[\\!TABLE] [--format csv|json] [--key LABEL]\n"
+    "       lkf check FILE\n";
 
 int usage() {
   std::cerr << kUsage;
@@ -417,6 +423,79 @@ int dump(const std::vector<std::string>& args) {
   return 0;
 }
 
+int check(const std::string& file) {
+  PageFile pf;
+  if (int rc = openForReading(file, pf)) return rc;
+  pf.endAccess();
+  larkspur::Access access(pf, false);
+  std::vector<std::string> findings;
+  auto stats = larkspur::lkfbt::walkTree(pf);
+  if (!stats.fault.empty()) findings.push_back("tree: " + stats.fault);
+
+  for (auto& [name, t] : larkspur::listTables(pf)) {
+    std::string where = "table \"" + name + "\": ";
+    larkspur::Definition def;
+    int error = 0;
+    if (!larkspur::decodeDefinition(larkspur::definitionBlocks(pf, t), def, error)) {
+      findings.push_back(where + "its definition is damaged");
+      continue;
+    }
+    std::string prefix(4, '\0');
+    larkspur::putBE32(reinterpret_cast<uint8_t*>(prefix.data()), t);
+    std::vector<std::pair<uint32_t, std::string>> records;
+    for (auto& [key, data] : larkspur::entriesWithPrefix(pf, prefix + char(larkspur::Stream::Data))) {
+      if (key.size() != 9 || data.size() != def.recordLength) {
+        findings.push_back(where + "a data entry of the wrong size");
+        continue;
+      }
+      records.emplace_back(larkspur::getBE32(reinterpret_cast<const uint8_t*>(key.data()) + 5), data);
+    }
+    auto dataCounter = larkspur::getCounter(pf, t, larkspur::Stream::Data);
+    if (!dataCounter)
+      findings.push_back(where + "the record count is missing");
+    else if (dataCounter->count != records.size())
+      findings.push_back(where + "the record count says " + std::to_string(dataCounter->count) +
+                         ", the table holds " + std::to_string(records.size()));
+
+    for (size_t k = 0; k < def.keys.size(); ++k) {
+      const auto& key = def.keys[k];
+      if (key.flags & larkspur::KeyFlag::Dynamic) continue;
+      std::string keyName = "key " + std::to_string(k) + " (" + key.label.value_or("") + "): ";
+      auto counter = larkspur::getCounter(pf, t, uint8_t(k));
+      if (!counter) {
+        findings.push_back(where + keyName + "its counter is missing");
+        continue;
+      }
+      std::map<std::string, std::string> stored;
+      for (auto& [entryKey, data] : larkspur::entriesWithPrefix(pf, prefix + char(k))) stored[entryKey] = data;
+      if (counter->count != stored.size())
+        findings.push_back(where + keyName + "the count says " + std::to_string(counter->count) +
+                           ", the key holds " + std::to_string(stored.size()) + " entries");
+      // Records below the oldest unindexed one must be in the key; none may be there twice or
+      // with another value.
+      uint32_t mark = counter->oldestUnindexed;
+      for (auto& [r, image] : records) {
+        const uint8_t* rec = reinterpret_cast<const uint8_t*>(image.data());
+        if (larkspur::leftOutOfKey(key, def.fields, rec)) continue;
+        auto e = larkspur::buildKeyEntry(t, uint8_t(k), key, def.fields, rec, r, false);
+        std::string entryKey = e.bytes.substr(0, e.keyLength), entryData = e.bytes.substr(e.keyLength);
+        auto it = stored.find(entryKey);
+        if (it != stored.end() && it->second == entryData) {
+          stored.erase(it);
+        } else if (mark == 0 || r < mark) {
+          findings.push_back(where + keyName + "no entry for record " + std::to_string(r));
+        }
+      }
+      if (!stored.empty())
+        findings.push_back(where + keyName + std::to_string(stored.size()) +
+                           (stored.size() == 1 ? " entry matches" : " entries match") + " no record");
+    }
+  }
+  for (auto& f : findings) std::printf("%s: %s\n", file.c_str(), f.c_str());
+  if (findings.empty()) std::printf("%s: no findings\n", file.c_str());
+  return findings.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -431,6 +510,7 @@ int main(int argc, char** argv) {
   if (command == "info") return info(argv[2]);
   if (command == "tables") return tables(argv[2]);
   if (command == "definition") return definition(argv[2]);
+  if (command == "check") return check(argv[2]);
   std::cerr << "lkf: unknown command \"" << command << "\"\n";
   return usage();
 }

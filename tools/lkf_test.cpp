@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/lkfbt/tree.h"
 #include "driver/table/keys.h"
 #include "driver/table/table.h"
 #include "tools/sample_files.h"
@@ -334,6 +335,7 @@ void writePlayers(const std::string& file) {
     ASSERT_EQ(updateKeys(KeyedTable{pf, t, d, false}, reinterpret_cast<const uint8_t*>(image.data()),
                          nullptr, r, false), 0);
     putRecord(pf, t, r, image);
+    addToCount(pf, t, Stream::Data, 1);
   }
   ASSERT_EQ(a.end(), 0);
 }
@@ -355,6 +357,33 @@ TEST_F(LkfTool, DumpShowsRecordsInRecordOrKeyOrder) {
   EXPECT_EQ(r.err, "lkf: " + file + ": no key \"P:NOKEY\" in table \"UNNAMED\"\n");
   r = run({"dump", file, "--format", "xml"});
   EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(LkfTool, CheckFindsAKeyEntryRemovedBehindTheEnginesBack) {
+  std::string file = path("C.LKF");
+  writePlayers(file);
+  Result r = run({"check", file});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, file + ": no findings\n");
+  {
+    // Remove the index entry of record "Cobb" directly from the tree.
+    larkspur::PageFile pf;
+    ASSERT_EQ(pf.open(file, "", platform::OpenMode::ReadWrite | platform::OpenMode::DenyAll), 0);
+    larkspur::Access a(pf, true);
+    auto t = larkspur::findTable(pf, "UNNAMED");
+    ASSERT_TRUE(t);
+    std::string prefix(4, '\0');
+    larkspur::putBE32(reinterpret_cast<uint8_t*>(prefix.data()), *t);
+    auto entries = larkspur::entriesWithPrefix(pf, prefix + char(0));
+    ASSERT_EQ(entries.size(), 3u);
+    const std::string& cobb = entries[1].first;  // AARON, COBB, RUTH
+    ASSERT_TRUE(larkspur::lkfbt::remove(pf, reinterpret_cast<const uint8_t*>(cobb.data()), uint16_t(cobb.size())));
+    ASSERT_EQ(a.end(), 0);
+  }
+  r = run({"check", file});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("key 0 (P:NAMEKEY): the count says 3, the key holds 2 entries"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("key 0 (P:NAMEKEY): no entry for record"), std::string::npos) << r.out;
 }
 
 }  // namespace
