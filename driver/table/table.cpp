@@ -128,12 +128,16 @@ uint32_t createTable(PageFile& pf, const std::string& name, const Definition& de
   Bytes number(4, '\0');
   putBE32(reinterpret_cast<uint8_t*>(number.data()), t);
   putEntry(pf, directoryKey(name), number);
+  writeDefinitionAndCounters(pf, t, def);
+  return t;
+}
+
+void writeDefinitionAndCounters(PageFile& pf, uint32_t t, const Definition& def) {
   std::vector<Bytes> blocks = cutIntoBlocks(encodeDefinition(def));
   for (size_t i = 0; i < blocks.size(); ++i) putEntry(pf, definitionKey(t, uint16_t(i)), blocks[i]);
   Bytes zero(8, '\0');
   putEntry(pf, counterKey(t, Stream::Data), zero);
   for (size_t k = 0; k < def.keys.size(); ++k) putEntry(pf, counterKey(t, uint8_t(k)), zero);
-  return t;
 }
 
 void deleteTableEntries(PageFile& pf, uint32_t t) {

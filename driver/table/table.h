@@ -62,6 +62,8 @@ std::vector<std::pair<std::string, uint32_t>> listTables(PageFile& pf);
 // A new table: number from the header counter, directory entry, definition stream, and
 // counters (data stream and one per key) all zero.
 uint32_t createTable(PageFile& pf, const std::string& name, const Definition& def);
+// Stores the definition stream and zero counters of table `t` (a new or emptied table).
+void writeDefinitionAndCounters(PageFile& pf, uint32_t t, const Definition& def);
 // Deletes every entry of table `t` (the directory entry is the caller's).
 void deleteTableEntries(PageFile& pf, uint32_t t);
 std::vector<Bytes> definitionBlocks(PageFile& pf, uint32_t t);

@@ -1,0 +1,495 @@
+// Opening and closing a table, and the record operations on its record buffer.
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "driver/lkfbt/tree.h"
+#include "driver/ops/table_handle.h"
+#include "driver/table/definition.h"
+#include "driver/table/key_encoding.h"
+#include "driver/table/rebuild.h"
+#include "driver/table/table.h"
+#include "platform/os/code_page.h"
+
+namespace larkspur {
+
+using platform::OpenMode::AccessMask;
+
+// ---- the registry of open page files --------------------------------------------------
+
+PageFileRegistry& pageFiles() {
+  static PageFileRegistry registry;
+  return registry;
+}
+
+int PageFileRegistry::acquire(const std::string& path, const std::string& owner, unsigned mode,
+                              PageFile*& out) {
+  for (Entry& e : entries_) {
+    if (e.path != path) continue;
+    bool wantWrite = (mode & AccessMask) != 0, hasWrite = (e.mode & AccessMask) != 0;
+    if (wantWrite && !hasWrite) {
+      // The file was opened for reading only: open it again for writing.
+      auto pf = std::make_unique<PageFile>();
+      unsigned reopen = (mode & ~platform::OpenMode::Truncate) & ~platform::OpenMode::Create;
+      if (int rc = pf->open(path, owner, reopen)) return rc;
+      e.pf->close();
+      e.pf = std::move(pf);
+      e.mode = reopen;
+    }
+    ++e.uses;
+    out = e.pf.get();
+    return 0;
+  }
+  auto pf = std::make_unique<PageFile>();
+  if (int rc = pf->open(path, owner, mode)) return rc;
+  out = pf.get();
+  entries_.push_back(Entry{path, std::move(pf), mode, 1});
+  return 0;
+}
+
+void PageFileRegistry::release(PageFile* pf) {
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].pf.get() != pf) continue;
+    if (--entries_[i].uses == 0) {
+      entries_[i].pf->close();
+      entries_.erase(entries_.begin() + long(i));
+    }
+    return;
+  }
+}
+
+// ---- open and close -------------------------------------------------------------------
+
+TableHandle::TableHandle(std::string declaredName, std::string owner, uint8_t attributes,
+                         uint8_t* buffer, Definition def)
+    : declaredName_(std::move(declaredName)),
+      owner_(std::move(owner)),
+      attributes_(attributes),
+      buffer_(buffer),
+      def_(std::move(def)) {
+  for (const MemoDesc& m : def_.memos)
+    memos_.push_back((m.flags & MemoFlag::Blob) ? std::string() : std::string(m.size, ' '));
+}
+
+TableHandle::~TableHandle() { close(); }
+
+int TableHandle::open(unsigned mode) {
+  if (pf_) return 52;
+  TableName name = splitTableName(declaredName_);
+  std::error_code ec;
+  std::string path = std::filesystem::absolute(name.file, ec).lexically_normal().string();
+  if (ec) path = name.file;
+  bool replace = mode & platform::OpenMode::Create;
+  PageFile* pf = nullptr;
+  if (int rc = pageFiles().acquire(path, owner_, mode & (AccessMask | platform::OpenMode::ShareMask |
+                                                         platform::OpenMode::Create), pf))
+    return rc;
+  if (replace) pf->beginWrite();
+  int rc = 0;
+  if (pf->refresh() != 0) {
+    rc = Err::InvalidFile;
+  } else {
+    auto t = findTable(*pf, name.table);
+    if (replace) {
+      if (t) {
+        deleteTableEntries(*pf, *t);
+        deleteEntry(*pf, directoryKey(name.table));
+      }
+      table_ = createTable(*pf, name.table, def_);
+    } else if (!t) {
+      rc = Err::NotFound;
+    } else {
+      table_ = *t;
+      if (verifyDefinition(definitionBlocks(*pf, table_), def_) == DefinitionMatch::Mismatch)
+        rc = Err::DefinitionMismatch;
+    }
+  }
+  int commit = pf->endAccess();
+  if (!rc) rc = commit;
+  if (rc) {
+    pageFiles().release(pf);
+    return rc;
+  }
+  pf_ = pf;
+  path_ = path;
+  mode_ = mode;
+  current_ = 0;
+  recordCurrent_ = false;
+  seqSet_ = false;
+  return 0;
+}
+
+void TableHandle::close() {
+  if (!pf_) return;
+  unlockHeld();
+  pageFiles().release(pf_);
+  pf_ = nullptr;
+  recordCurrent_ = false;
+  current_ = 0;
+}
+
+int TableHandle::endAccess(int rc) {
+  int commit = pf_->endAccess();
+  return rc ? rc : commit;
+}
+
+// ---- record images --------------------------------------------------------------------
+
+namespace {
+template <class Convert>
+void convertTextFields(const Definition& def, uint8_t* image, Convert convert) {
+  for (const FieldDesc& f : def.fields)
+    if (FieldType::isText(f.type) && !f.overlay && f.offset + f.size <= def.recordLength)
+      convert(image + f.offset, f.size);
+}
+std::string fourBytes(uint32_t v) {
+  std::string s(4, '\0');
+  putBE32(reinterpret_cast<uint8_t*>(s.data()), v);
+  return s;
+}
+const uint8_t* u(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+}  // namespace
+
+std::string TableHandle::bufferImage() const {
+  std::string image(reinterpret_cast<const char*>(buffer_), def_.recordLength);
+  if (attributes_ & kOem)
+    convertTextFields(def_, reinterpret_cast<uint8_t*>(image.data()), platform::ansiToOem);
+  return image;
+}
+
+void TableHandle::loadBuffer(const std::string& stored) {
+  size_t n = std::min<size_t>(stored.size(), def_.recordLength);
+  std::memcpy(buffer_, stored.data(), n);
+  if (attributes_ & kOem) convertTextFields(def_, buffer_, platform::oemToAnsi);
+}
+
+// ---- record locks ---------------------------------------------------------------------
+
+bool TableHandle::tryLock(uint32_t r) {
+  uint8_t stored[4];
+  putBE32(stored, r);
+  return pf_->disk().lock(recordLockOffset(stored), 1, false) == platform::LockResult::Ok;
+}
+
+void TableHandle::unlockHeld() {
+  if (!holding_) return;
+  uint8_t stored[4];
+  putBE32(stored, held_);
+  pf_->disk().unlock(recordLockOffset(stored), 1);
+  holding_ = false;
+  held_ = 0;
+}
+
+int TableHandle::releaseHeld() {
+  unlockHeld();
+  return 0;
+}
+
+// ---- memos ----------------------------------------------------------------------------
+
+void TableHandle::readMemos(uint32_t r) {
+  for (size_t m = 0; m < def_.memos.size(); ++m) {
+    const MemoDesc& desc = def_.memos[m];
+    memos_[m] = readMemo(*pf_, table_, r, uint8_t(m), desc);
+    if ((attributes_ & kOem) && !(desc.flags & MemoFlag::Binary))
+      platform::oemToAnsi(reinterpret_cast<uint8_t*>(memos_[m].data()), memos_[m].size());
+  }
+}
+
+void TableHandle::writeMemos(uint32_t r) {
+  for (size_t m = 0; m < def_.memos.size(); ++m) {
+    const MemoDesc& desc = def_.memos[m];
+    std::string contents = memos_[m];
+    if ((attributes_ & kOem) && !(desc.flags & MemoFlag::Binary))
+      platform::ansiToOem(reinterpret_cast<uint8_t*>(contents.data()), contents.size());
+    writeMemo(*pf_, table_, r, uint8_t(m), desc, contents);
+  }
+}
+
+// ---- adding, changing, deleting -------------------------------------------------------
+
+int TableHandle::add() { return addRecord(false); }
+int TableHandle::append() { return addRecord(true); }
+
+int TableHandle::addRecord(bool appending) {
+  if (!pf_) return Err::NotOpen;
+  pf_->beginWrite();
+  if (pf_->refresh()) return endAccess(Err::InvalidFile);
+  // A table without its record count is damaged: adding to it would store a record that no
+  // count knows of.
+  if (!getCounter(*pf_, table_, Stream::Data)) return endAccess(Err::InvalidFile);
+  uint32_t r = pf_->nextNumber();
+  std::string image = bufferImage();
+  if (int rc = updateKeys(keyed(), u(image), nullptr, r, appending)) return endAccess(rc);
+  unlockHeld();
+  saved_ = image;
+  putRecord(*pf_, table_, r, image);
+  addToCount(*pf_, table_, Stream::Data, 1);
+  current_ = r;
+  recordCurrent_ = true;
+  watched_ = false;
+  memosNotLoaded_ = false;
+  writeMemos(r);
+  return endAccess(0);
+}
+
+int TableHandle::changeRecord(uint32_t r) {
+  current_ = r;
+  recordCurrent_ = r != 0;
+  return change();
+}
+
+int TableHandle::change() {
+  if (!pf_) return Err::NotOpen;
+  pf_->beginWrite();
+  if (pf_->refresh()) return endAccess(Err::InvalidFile);
+  if (!recordCurrent_ || current_ == 0) return endAccess(Err::NoRecord);
+  bool locked = holding_ && held_ == current_;
+  bool tookLock = false;
+  if (!locked) {
+    if (!tryLock(current_)) return endAccess(Err::AccessDenied);
+    tookLock = true;
+  }
+  auto releaseLock = [&] {
+    if (tookLock) {
+      uint8_t stored[4];
+      putBE32(stored, current_);
+      pf_->disk().unlock(recordLockOffset(stored), 1);
+    }
+  };
+  auto stored = getRecord(*pf_, table_, current_);
+  int rc = 0;
+  if (!stored) {
+    rc = Err::NoRecord;
+  } else {
+    previous_ = *stored;
+    std::string image = bufferImage();
+    if (watched_ && *stored != saved_) {
+      rc = Err::Changed;
+    } else if (image != *stored) {
+      rc = updateKeys(keyed(), u(image), u(previous_), current_, false);
+      if (!rc) {
+        saved_ = image;
+        putRecord(*pf_, table_, current_, image);
+      }
+    }
+    if (!rc && !memosNotLoaded_) writeMemos(current_);
+  }
+  releaseLock();
+  if (!rc) {
+    unlockHeld();
+    watched_ = false;
+  }
+  return endAccess(rc);
+}
+
+int TableHandle::remove() {
+  if (!pf_) return Err::NotOpen;
+  pf_->beginWrite();
+  if (pf_->refresh()) return endAccess(Err::InvalidFile);
+  if (!recordCurrent_ || current_ == 0) return endAccess(Err::NoRecord);
+  bool tookLock = false;
+  if (!(holding_ && held_ == current_)) {
+    if (!tryLock(current_)) return endAccess(Err::NoRecord);
+    tookLock = true;
+  }
+  auto stored = getRecord(*pf_, table_, current_);
+  int rc = 0;
+  if (!stored) {
+    rc = Err::NoRecord;
+  } else {
+    saved_ = *stored;
+    deleteRecord(*pf_, table_, current_);
+    updateKeys(keyed(), nullptr, u(saved_), current_, false);
+    addToCount(*pf_, table_, Stream::Data, -1);
+    deleteMemos(*pf_, table_, current_);
+  }
+  if (tookLock) {
+    uint8_t b[4];
+    putBE32(b, current_);
+    pf_->disk().unlock(recordLockOffset(b), 1);
+  }
+  unlockHeld();
+  watched_ = false;
+  if (!rc) {
+    current_ = 0;
+    recordCurrent_ = false;
+  }
+  return endAccess(rc);
+}
+
+// ---- fetching -------------------------------------------------------------------------
+
+int TableHandle::fetchThrough(uint32_t r) {
+  unlockHeld();
+  watched_ = false;
+  auto stored = getRecord(*pf_, table_, r);
+  if (!stored) {
+    recordCurrent_ = false;
+    return Err::RecordNotFound;
+  }
+  if (holdNext_) {
+    if (!tryLock(r)) {
+      recordCurrent_ = false;
+      return Err::RecordHeld;  // the requests stay for the retry
+    }
+    holding_ = true;
+    held_ = r;
+  }
+  loadBuffer(*stored);
+  saved_ = *stored;
+  current_ = r;
+  recordCurrent_ = true;
+  watched_ = watchNext_;
+  if (!skipMemosNext_) {
+    readMemos(r);
+    memosNotLoaded_ = false;
+  } else {
+    memosNotLoaded_ = true;
+  }
+  holdNext_ = watchNext_ = skipMemosNext_ = false;
+  return 0;
+}
+
+int TableHandle::fetchWithRetry(const std::function<int()>& fetch) {
+  if (!pf_) return Err::NotOpen;
+  // The hold wait is measured in hundredths of a second from the start of the operation;
+  // -1 waits for ever. Between attempts the access is ended, so the holder can finish.
+  auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    if (pf_->refresh()) return endAccess(Err::InvalidFile);
+    int rc = fetch();
+    if (rc != Err::RecordHeld || !holdNext_) return endAccess(rc);
+    endAccess(0);
+    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - start).count() / 10;
+    if (holdWait_ >= 0 && waited >= 100LL * holdWait_) return Err::RecordHeld;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+int TableHandle::fetchRecord(uint32_t r) {
+  return fetchWithRetry([&] { return fetchThrough(r); });
+}
+
+int TableHandle::fetchPosition(const std::string& position) {
+  if (position.size() < 4) return Err::RecordNotFound;
+  return fetchRecord(getBE32(u(position)));
+}
+
+int TableHandle::fetchByKey(int k) {
+  return fetchWithRetry([&]() -> int {
+    const KeyDesc& key = def_.keys[size_t(k)];
+    std::string image = bufferImage();
+    IndexEntry e = buildKeyEntry(table_, uint8_t(k), key, def_.fields, u(image), 0,
+                                 attributes_ & kOem);
+    uint32_t r = 0;
+    if (key.flags & KeyFlag::Duplicates) {
+      // The first entry of this value: the lowest record number.
+      std::string probe = e.bytes.substr(0, e.keyLength);
+      auto pos = lkfbt::findNext(*pf_, u(probe), uint16_t(probe.size() - 4));
+      if (!pos || pos.node->keyLen != e.keyLength ||
+          std::memcmp(pos.node->bytes(), probe.data(), e.keyLength - 4) != 0)
+        return recordCurrent_ = false, Err::RecordNotFound;
+      r = getBE32(pos.node->bytes() + e.keyLength - 4);
+    } else {
+      auto pos = lkfbt::find(*pf_, e.raw(), uint16_t(e.keyLength));
+      if (!pos || pos.node->dataLen() != 4) return recordCurrent_ = false, Err::RecordNotFound;
+      r = getBE32(pos.node->data());
+    }
+    return fetchThrough(r);
+  });
+}
+
+int TableHandle::fetchKeyPosition(int k, const std::string& position) {
+  return fetchWithRetry([&]() -> int {
+    if (position.size() < 4) return recordCurrent_ = false, Err::RecordNotFound;
+    const KeyDesc& key = def_.keys[size_t(k)];
+    uint32_t r = getBE32(u(position));
+    std::string entry = fourBytes(table_) + char(k) + position.substr(4);
+    bool unique = !(key.flags & KeyFlag::Duplicates);
+    if (!unique) entry += position.substr(0, 4);
+    auto pos = lkfbt::find(*pf_, u(entry), uint16_t(entry.size()));
+    if (!pos || (unique && (pos.node->dataLen() != 4 || getBE32(pos.node->data()) != r)))
+      return recordCurrent_ = false, Err::RecordNotFound;
+    return fetchThrough(r);
+  });
+}
+
+// ---- positions, counts, duplicates ----------------------------------------------------
+
+std::string TableHandle::position() const { return fourBytes(current_); }
+
+std::string TableHandle::keyPosition(int k) const {
+  std::string out = fourBytes(current_);
+  if (saved_.size() >= def_.recordLength)
+    appendKeyValue(def_.keys[size_t(k)], def_.fields, u(saved_), attributes_ & kOem, out);
+  return out;
+}
+
+uint32_t TableHandle::records() { return keyEntries(Stream::Data); }
+
+uint32_t TableHandle::keyEntries(int stream) {
+  if (!pf_) return 0;
+  std::optional<Counter> c;
+  if (pf_->refresh() == 0) c = getCounter(*pf_, table_, uint8_t(stream));
+  endAccess(0);
+  return c ? c->count : 0;
+}
+
+uint32_t TableHandle::bytes() {
+  return recordCurrent_ ? def_.recordLength : records() * def_.recordLength;
+}
+
+bool TableHandle::wouldDuplicate(int k) {
+  if (!pf_) return false;
+  bool dup = false;
+  if (pf_->refresh() == 0) {
+    std::string image = bufferImage();
+    dup = isDuplicate(keyed(), uint8_t(k), u(image), recordCurrent_ ? current_ : 0);
+  }
+  endAccess(0);
+  return dup;
+}
+
+bool TableHandle::wouldDuplicate() {
+  for (size_t k = 0; k < def_.keys.size(); ++k)
+    if (!(def_.keys[k].flags & KeyFlag::Dynamic) && wouldDuplicate(int(k))) return true;
+  return false;
+}
+
+// ---- maintenance ----------------------------------------------------------------------
+
+int TableHandle::empty() {
+  if (!pf_) return Err::NotOpen;
+  pf_->beginWrite();
+  if (pf_->refresh()) return endAccess(Err::InvalidFile);
+  deleteTableEntries(*pf_, table_);
+  writeDefinitionAndCounters(*pf_, table_, def_);
+  unlockHeld();
+  current_ = 0;
+  recordCurrent_ = false;
+  seqSet_ = false;
+  return endAccess(0);
+}
+
+int TableHandle::rebuildKey(int k) {
+  if (!pf_) return Err::NotOpen;
+  pf_->beginWrite();
+  if (pf_->refresh()) return endAccess(Err::InvalidFile);
+  int rc = larkspur::rebuildKey(keyed(), uint8_t(k), *pf_);
+  return endAccess(rc);
+}
+
+int TableHandle::rebuildKeys() {
+  int result = 0;
+  for (size_t k = 0; k < def_.keys.size(); ++k) {
+    uint8_t flags = def_.keys[k].flags;
+    if (flags & (KeyFlag::RebuildOnly | KeyFlag::Dynamic)) continue;
+    int rc = rebuildKey(int(k));
+    if (rc && !result) result = rc;
+  }
+  return result;
+}
+
+}  // namespace larkspur

@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "driver/ops/table_handle.h"
+#include "driver/pagefile/access.h"
+#include "driver/table/table.h"
+#include "tests/support/files.h"
+
+namespace larkspur {
+namespace {
+
+namespace OM = platform::OpenMode;
+constexpr unsigned kCreate = OM::ReadWrite | OM::DenyNone | OM::Create;
+constexpr unsigned kShared = OM::ReadWrite | OM::DenyNone;
+
+// ID LONG at 0 (unique), NAME STRING(10) at 4 (unique, case ignored, blanks left out),
+// TEAM LONG at 14 (duplicates); a memo of 40 bytes.
+struct Player {
+  int32_t id;
+  char name[10];
+  int32_t team;
+} __attribute__((packed));
+static_assert(sizeof(Player) == 18);
+
+Definition playerDefinition() {
+  Definition d;
+  d.recordLength = sizeof(Player);
+  auto field = [&](uint8_t type, uint16_t offset, uint16_t size, const char* label) {
+    FieldDesc f;
+    f.type = type;
+    f.offset = offset;
+    f.size = size;
+    f.label = label;
+    f.number = uint16_t(d.fields.size());
+    if (type == FieldType::String) f.length = size;
+    d.fields.push_back(f);
+  };
+  field(FieldType::Long, 0, 4, "P:ID");
+  field(FieldType::String, 4, 10, "P:NAME");
+  field(FieldType::Long, 14, 4, "P:TEAM");
+  auto key = [&](uint8_t flags, uint16_t fieldNumber, const char* label) {
+    KeyDesc k;
+    k.label = label;
+    k.flags = flags;
+    k.components = {{fieldNumber, 0}};
+    d.keys.push_back(k);
+  };
+  key(KeyFlag::Primary, 0, "P:IDKEY");
+  key(KeyFlag::Optional | KeyFlag::NoCase, 1, "P:NAMEKEY");
+  key(KeyFlag::Duplicates, 2, "P:TEAMKEY");
+  MemoDesc notes;
+  notes.label = "P:NOTES";
+  notes.size = 40;
+  d.memos = {notes};
+  return d;
+}
+
+class Records : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = dir_.file("PLAYERS.LKF");
+    table_ = std::make_unique<TableHandle>(path_, "", TableHandle::kCreateAllowed,
+                                           reinterpret_cast<uint8_t*>(&buf_), playerDefinition());
+    ASSERT_EQ(table_->open(kCreate), 0);
+  }
+  void set(int32_t id, const char* name, int32_t team) {
+    buf_.id = id;
+    std::memset(buf_.name, ' ', sizeof buf_.name);
+    std::memcpy(buf_.name, name, std::strlen(name));
+    buf_.team = team;
+  }
+  std::string name() const {
+    std::string n(buf_.name, sizeof buf_.name);
+    return n.substr(0, n.find_last_not_of(' ') + 1);
+  }
+  uint32_t changeCount() {
+    PageFile pf;
+    EXPECT_EQ(pf.open(path_, "", OM::Read | OM::DenyNone), 0);
+    Access a(pf, false);
+    return pf.header().changeCount();
+  }
+
+  lktest::TempDir dir_;
+  std::string path_;
+  Player buf_{};
+  std::unique_ptr<TableHandle> table_;
+};
+
+TEST_F(Records, AddFetchChangeAndDelete) {
+  set(1, "Ruth", 10);
+  ASSERT_EQ(table_->add(), 0);
+  uint32_t ruth = table_->currentRecord();
+  set(2, "Cobb", 20);
+  ASSERT_EQ(table_->add(), 0);
+  EXPECT_GT(table_->currentRecord(), ruth);
+  EXPECT_EQ(table_->records(), 2u);
+
+  set(0, "RUTH", 0);  // case is ignored by the name key
+  ASSERT_EQ(table_->fetchByKey(1), 0);
+  EXPECT_EQ(buf_.id, 1);
+  EXPECT_EQ(table_->currentRecord(), ruth);
+  buf_.team = 11;
+  ASSERT_EQ(table_->change(), 0);
+  ASSERT_EQ(table_->fetchRecord(ruth), 0);
+  EXPECT_EQ(buf_.team, 11);
+  ASSERT_EQ(table_->remove(), 0);
+  EXPECT_EQ(table_->records(), 1u);
+  EXPECT_EQ(table_->fetchRecord(ruth), Err::RecordNotFound);
+  EXPECT_EQ(table_->change(), Err::NoRecord);  // no current record after a failed fetch
+  EXPECT_EQ(table_->keyEntries(0), 1u);
+  EXPECT_EQ(table_->keyEntries(2), 1u);
+}
+
+TEST_F(Records, RecordNumbersOnlyGrowAndAreNeverReused) {
+  uint32_t numbers[4];
+  for (int i = 0; i < 3; ++i) {
+    set(i, ("P" + std::to_string(i)).c_str(), 1);
+    ASSERT_EQ(table_->add(), 0);
+    numbers[i] = table_->currentRecord();
+  }
+  ASSERT_EQ(table_->fetchRecord(numbers[1]), 0);
+  ASSERT_EQ(table_->remove(), 0);
+  set(9, "again", 1);
+  ASSERT_EQ(table_->add(), 0);
+  numbers[3] = table_->currentRecord();
+  EXPECT_LT(numbers[0], numbers[1]);
+  EXPECT_LT(numbers[1], numbers[2]);
+  EXPECT_LT(numbers[2], numbers[3]);
+}
+
+TEST_F(Records, ADuplicateChangeIsRefusedAndChangesNothing) {
+  set(1, "Ruth", 10);
+  ASSERT_EQ(table_->add(), 0);
+  set(2, "Cobb", 20);
+  ASSERT_EQ(table_->add(), 0);
+  uint32_t cobb = table_->currentRecord();
+  set(2, "RUTH", 30);  // the name is taken (case ignored)
+  EXPECT_TRUE(table_->wouldDuplicate());
+  EXPECT_EQ(table_->change(), Err::DuplicateKey);
+  ASSERT_EQ(table_->fetchRecord(cobb), 0);
+  EXPECT_EQ(name(), "Cobb");
+  EXPECT_EQ(buf_.team, 20);
+  set(0, "Cobb", 0);
+  ASSERT_EQ(table_->fetchByKey(1), 0);  // the old name still finds it
+  EXPECT_EQ(table_->currentRecord(), cobb);
+  buf_.team = 0;
+  set(0, "x", 30);
+  EXPECT_EQ(table_->fetchByKey(2), Err::RecordNotFound);  // and the new team does not
+  EXPECT_EQ(table_->keyEntries(1), 2u);
+}
+
+TEST_F(Records, AChangeThatChangesNoByteWritesNothing) {
+  set(1, "Ruth", 10);
+  ASSERT_EQ(table_->add(), 0);
+  uint32_t before = changeCount();
+  ASSERT_EQ(table_->change(), 0);
+  EXPECT_EQ(changeCount(), before);
+}
+
+TEST_F(Records, FetchByAKeyWithDuplicatesTakesTheLowestRecordNumber) {
+  for (int i = 0; i < 5; ++i) {
+    set(i, ("P" + std::to_string(i)).c_str(), 7);
+    ASSERT_EQ(table_->add(), 0);
+  }
+  set(0, "", 7);
+  ASSERT_EQ(table_->fetchByKey(2), 0);
+  EXPECT_EQ(buf_.id, 0);
+}
+
+TEST_F(Records, MemosAreStoredWithTheirRecord) {
+  set(1, "Ruth", 10);
+  table_->memo(0) = "Called his shot" + std::string(25, ' ');
+  ASSERT_EQ(table_->add(), 0);
+  uint32_t r = table_->currentRecord();
+  set(2, "Cobb", 20);
+  table_->memo(0) = std::string(40, ' ');
+  ASSERT_EQ(table_->add(), 0);
+  ASSERT_EQ(table_->fetchRecord(r), 0);
+  EXPECT_EQ(table_->memo(0), "Called his shot" + std::string(25, ' '));
+}
+
+TEST_F(Records, OpeningChecksTheDeclarationAgainstTheStoredDefinition) {
+  table_.reset();
+  struct Case {
+    const char* what;
+    std::function<void(Definition&)> change;
+    int expect;
+  } cases[] = {
+      {"same", [](Definition&) {}, 0},
+      {"a label", [](Definition& d) { d.fields[1].label = "P:SURNAME"; }, 0},
+      {"an offset", [](Definition& d) { d.fields[2].offset = 13; }, Err::DefinitionMismatch},
+      {"a key flag", [](Definition& d) { d.keys[2].flags = 0; }, Err::DefinitionMismatch},
+  };
+  for (const auto& c : cases) {
+    Definition d = playerDefinition();
+    c.change(d);
+    TableHandle t(path_, "", 0, reinterpret_cast<uint8_t*>(&buf_), d);
+    EXPECT_EQ(t.open(kShared), c.expect) << c.what;
+  }
+  TableHandle other(path_ + "\\!OTHER", "", 0, reinterpret_cast<uint8_t*>(&buf_), playerDefinition());
+  EXPECT_EQ(other.open(kShared), Err::NotFound);
+  TableHandle missing(dir_.file("NONE"), "", 0, reinterpret_cast<uint8_t*>(&buf_), playerDefinition());
+  EXPECT_EQ(missing.open(kShared), Err::NotFound);
+}
+
+TEST_F(Records, AddingToATableWithoutItsRecordCountStoresNothing) {
+  set(1, "Ruth", 10);
+  ASSERT_EQ(table_->add(), 0);
+  {
+    PageFile* pf = table_->pageFile();
+    Access a(*pf, true);
+    ASSERT_TRUE(deleteEntry(*pf, counterKey(table_->tableNumber(), Stream::Data)));
+    ASSERT_EQ(a.end(), 0);
+  }
+  set(2, "Cobb", 20);
+  EXPECT_EQ(table_->add(), Err::InvalidFile);
+  set(0, "Cobb", 0);
+  EXPECT_EQ(table_->fetchByKey(1), Err::RecordNotFound);
+  EXPECT_EQ(table_->keyEntries(0), 1u);
+}
+
+// Hold and watch between two processes: the child holds or changes, the parent sees it.
+TEST_F(Records, HoldAndWatchBetweenTwoProcesses) {
+  set(1, "Ruth", 10);
+  ASSERT_EQ(table_->add(), 0);
+  uint32_t r = table_->currentRecord();
+  table_.reset();
+
+  int toChild[2], toParent[2];
+  ASSERT_EQ(pipe(toChild), 0);
+  ASSERT_EQ(pipe(toParent), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    alarm(20);
+    Player b{};
+    TableHandle t(path_, "", 0, reinterpret_cast<uint8_t*>(&b), playerDefinition());
+    if (t.open(kShared)) _exit(1);
+    t.holdNext(0);
+    if (t.fetchRecord(r)) _exit(2);
+    char c = 'h';
+    if (write(toParent[1], &c, 1) != 1) _exit(3);  // holding
+    if (read(toChild[0], &c, 1) != 1) _exit(4);
+    b.team = 99;                                     // change it while the parent watches
+    if (t.change()) _exit(5);
+    c = 'c';
+    if (write(toParent[1], &c, 1) != 1) _exit(6);
+    _exit(0);
+  }
+  char c;
+  ASSERT_EQ(read(toParent[0], &c, 1), 1);
+  TableHandle t(path_, "", 0, reinterpret_cast<uint8_t*>(&buf_), playerDefinition());
+  ASSERT_EQ(t.open(kShared), 0);
+  t.holdNext(0);
+  EXPECT_EQ(t.fetchRecord(r), Err::RecordHeld);  // held by the child
+  EXPECT_EQ(t.fetchRecord(r), Err::RecordHeld);  // the hold request stays after a 43
+  Player other{};
+  TableHandle w(path_, "", 0, reinterpret_cast<uint8_t*>(&other), playerDefinition());
+  ASSERT_EQ(w.open(kShared), 0);
+  w.watchNext();
+  ASSERT_EQ(w.fetchRecord(r), 0);                 // a plain read works
+  other.team = 42;
+  EXPECT_EQ(w.change(), Err::AccessDenied);       // the child holds it
+  ASSERT_EQ(write(toChild[1], "x", 1), 1);
+  ASSERT_EQ(read(toParent[0], &c, 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  other.team = 42;
+  EXPECT_EQ(w.change(), Err::Changed);            // changed by the other station since read
+  ASSERT_EQ(t.fetchRecord(r), 0);                 // the child is gone: the hold succeeds
+  EXPECT_EQ(buf_.team, 99);
+}
+
+}  // namespace
+}  // namespace larkspur

@@ -1,0 +1,365 @@
+// Sequences: where the next step forwards or backwards goes, and the steps themselves.
+//
+// A sequence is a mode (Mode::…), the key it follows (seqKey_, -1 for record order) and the
+// search entry (search_) that marks where it stands:
+//   record order (modes 0, 2, 3)  search_ is a data key T, 0xF3, R
+//   mode 4 and mode 7             search_ is T, K, value [, R]: the value taken from the
+//                                 buffer when the sequence was set; the R of a key with
+//                                 duplicates is replaced at each step (0 forwards, all bits
+//                                 set backwards) so that the first (last) equal value is met
+//   key order (modes 1, 5, 6)     search_ is an index entry's key T, K, value [, R]
+//   mode 8                        search_ is the data key of the record to start from
+// Record order walks only the entries T, 0xF3, R of this table; key order only the entries
+// T, K, … of the sequence's key. An index entry whose data record is missing is passed over
+// and the walk goes on from it. Setting a sequence reads nothing; a step reads inside one
+// access of the page file and moves the sequence only when it succeeds (a test for the end
+// never moves it).
+#include <cstring>
+#include <optional>
+
+#include "driver/lkfbt/tree.h"
+#include "driver/ops/table_handle.h"
+#include "driver/table/key_encoding.h"
+#include "driver/table/table.h"
+
+namespace larkspur {
+
+namespace {
+
+const uint8_t* u(const Bytes& b) { return reinterpret_cast<const uint8_t*>(b.data()); }
+
+Bytes keyOf(const lkfbt::Position& p) {
+  return Bytes(reinterpret_cast<const char*>(p.node->bytes()), p.node->keyLen);
+}
+Bytes dataOf(const lkfbt::Position& p) {
+  return Bytes(reinterpret_cast<const char*>(p.node->data()), p.node->dataLen());
+}
+bool startsWith(const Bytes& key, const Bytes& prefix) {
+  return key.size() >= prefix.size() && key.compare(0, prefix.size(), prefix) == 0;
+}
+Bytes tableBytes(uint32_t t) {
+  Bytes b;
+  appendNumber(b, t);
+  return b;
+}
+
+// One entry found by a walk: its key and data, copied out of the page.
+struct Found {
+  Bytes key, data;
+};
+
+}  // namespace
+
+// One step of the sequence of a table handle: finds the entry the step reaches and, when
+// asked to, moves the sequence onto it.
+struct SequenceStep {
+  TableHandle& h;
+  bool forwards;
+
+  PageFile& pf() { return *h.pf_; }
+  Bytes dataPrefix() const { return tableBytes(h.table_) + char(Stream::Data); }
+  Bytes keyPrefix(int k) const { return tableBytes(h.table_) + char(uint8_t(k)); }
+  bool validKey(int k) const { return k >= 0 && size_t(k) < h.def_.keys.size(); }
+
+  // The entry with exactly `key`.
+  std::optional<Found> exact(const Bytes& key) {
+    auto p = lkfbt::find(pf(), u(key), uint16_t(key.size()));
+    if (!p) return std::nullopt;
+    return Found{keyOf(p), dataOf(p)};
+  }
+  // The nearest entry after (before) `from` in the step's direction, when it begins with
+  // `prefix`.
+  std::optional<Found> neighbour(const Bytes& from, const Bytes& prefix) {
+    auto p = forwards ? lkfbt::findNext(pf(), u(from), uint16_t(from.size()))
+                      : lkfbt::findPrevious(pf(), u(from), uint16_t(from.size()));
+    if (!p) return std::nullopt;
+    Found f{keyOf(p), dataOf(p)};
+    if (!startsWith(f.key, prefix)) return std::nullopt;
+    return f;
+  }
+  // The first entry beginning with `prefix` (the last one when `last`).
+  std::optional<Found> end(const Bytes& prefix, bool last) {
+    bool saved = forwards;
+    forwards = !last;
+    std::optional<Found> f;
+    if (last) {
+      // Every key of the stream sorts before the prefix with its last byte raised (the
+      // last byte is a key number or 0xF3, so it never overflows).
+      Bytes above = prefix;
+      above.back() = char(uint8_t(above.back()) + 1);
+      f = neighbour(above, prefix);
+    } else {
+      f = neighbour(prefix, prefix);
+    }
+    forwards = saved;
+    return f;
+  }
+  std::optional<Found> exactOrNeighbour(const Bytes& key, const Bytes& prefix) {
+    if (auto f = exact(key); f && startsWith(f->key, prefix)) return f;
+    return neighbour(key, prefix);
+  }
+
+  // The record a data entry holds, 0 when the entry is not a data record of this table.
+  uint32_t dataRecord(const Found& f) const {
+    if (f.key.size() != 9 || !startsWith(f.key, dataPrefix())) return 0;
+    return readNumber(u(f.key) + 5);
+  }
+  // The record an index entry of key k names, 0 when the entry does not have the key's form.
+  uint32_t indexRecord(int k, const Found& f) const {
+    const KeyDesc& key = h.def_.keys[size_t(k)];
+    bool duplicates = key.flags & KeyFlag::Duplicates;
+    size_t length = 5 + keyValueSize(key, h.def_.fields) + (duplicates ? 4 : 0);
+    if (f.key.size() != length) return 0;
+    if (duplicates) return readNumber(u(f.key) + length - 4);
+    return f.data.size() == 4 ? readNumber(u(f.data)) : 0;
+  }
+  bool recordExists(uint32_t r) {
+    Bytes d = dataKey(h.table_, r);
+    return bool(lkfbt::find(pf(), u(d), uint16_t(d.size())));
+  }
+
+  // Walks key k from `start` (already found) until an entry whose data record exists.
+  std::optional<Found> firstLiving(int k, std::optional<Found> f, uint32_t& r) {
+    Bytes prefix = keyPrefix(k);
+    while (f) {
+      r = indexRecord(k, *f);
+      if (r != 0 && recordExists(r)) return f;
+      f = neighbour(f->key, prefix);
+    }
+    return std::nullopt;
+  }
+
+  // The result of locate: the record reached, the next mode and search entry.
+  uint32_t record = 0;
+  uint8_t nextMode = Mode::RecordStep;
+  Bytes nextSearch;
+
+  // The record image of record r as the buffer would hold it.
+  std::optional<Bytes> bufferImageOf(uint32_t r) {
+    auto stored = getRecord(pf(), h.table_, r);
+    if (!stored) return std::nullopt;
+    size_t length = h.def_.recordLength;
+    Bytes keep(reinterpret_cast<const char*>(h.buffer_), length);
+    h.loadBuffer(*stored);
+    Bytes image(reinterpret_cast<const char*>(h.buffer_), length);
+    std::memcpy(h.buffer_, keep.data(), length);
+    return image;
+  }
+
+  // Finds where the step goes. 0, or 33 when no record lies in that direction.
+  int locate() {
+    const Bytes data = dataPrefix();
+    std::optional<Found> f;
+    switch (h.mode_seq_) {
+      case Mode::RecordStep:
+        f = neighbour(h.search_, data);
+        break;
+      case Mode::RecordStart:
+        f = end(data, !forwards);
+        break;
+      case Mode::RecordFrom:
+        // Record P itself, else the nearest one in the step's direction. Forwards from
+        // beyond the last record the last record is reached; backwards from before the
+        // first there is none.
+        f = exactOrNeighbour(h.search_, data);
+        if (!f && forwards) f = end(data, true);
+        break;
+      case Mode::RecordFromKeyValue:
+      case Mode::KeyFromKeyValue: {
+        int k = uint8_t(h.search_.size() > 4 ? h.search_[4] : 0);
+        if (!validKey(k) || !startsWith(h.search_, keyPrefix(k))) return Err::NoRecord;
+        Bytes prefix = keyPrefix(k);
+        Bytes at = h.search_;
+        if (h.def_.keys[size_t(k)].flags & KeyFlag::Duplicates) {
+          putBE32(reinterpret_cast<uint8_t*>(at.data()) + at.size() - 4,
+                  forwards ? 0u : 0xFFFFFFFFu);
+          f = neighbour(at, prefix);
+        } else {
+          f = exactOrNeighbour(at, prefix);
+        }
+        f = firstLiving(k, f, record);
+        if (!f) return Err::NoRecord;
+        if (h.mode_seq_ == Mode::RecordFromKeyValue) {
+          nextMode = Mode::RecordStep;
+          nextSearch = dataKey(h.table_, record);
+        } else {
+          nextMode = Mode::KeyStep;
+          nextSearch = f->key;
+        }
+        return Err::None;
+      }
+      case Mode::KeyStep:
+      case Mode::KeyStart:
+      case Mode::KeyFromEntry:
+      case Mode::KeyFromRecord: {
+        int k = h.seqKey_;
+        if (!validKey(k)) return Err::NoRecord;
+        Bytes prefix = keyPrefix(k);
+        if (h.mode_seq_ == Mode::KeyStep) {
+          f = neighbour(h.search_, prefix);
+        } else if (h.mode_seq_ == Mode::KeyStart) {
+          f = end(prefix, !forwards);
+        } else if (h.mode_seq_ == Mode::KeyFromEntry) {
+          f = exactOrNeighbour(h.search_, prefix);
+        } else {
+          // The key entry of record P, built from its data record; when P or its entry is
+          // missing, the last entry of the key.
+          uint32_t p = h.search_.size() == 9 ? readNumber(u(h.search_) + 5) : 0;
+          if (auto image = p ? bufferImageOf(p) : std::nullopt) {
+            IndexEntry e = buildKeyEntry(h.table_, uint8_t(k), h.def_.keys[size_t(k)],
+                                         h.def_.fields, u(*image), p, h.attributes_ & h.kOem);
+            Bytes key = e.bytes.substr(0, e.keyLength);
+            f = exact(key);
+            if (f && indexRecord(k, *f) != p) f.reset();
+          }
+          if (!f) f = end(prefix, true);
+        }
+        f = firstLiving(k, f, record);
+        if (!f) return Err::NoRecord;
+        nextMode = Mode::KeyStep;
+        nextSearch = f->key;
+        return Err::None;
+      }
+      default:
+        return Err::NoRecord;
+    }
+    // Record order: every entry found is a data record of this table.
+    if (!f || (record = dataRecord(*f)) == 0) return Err::NoRecord;
+    nextMode = Mode::RecordStep;
+    nextSearch = f->key;
+    return Err::None;
+  }
+
+  void move() {
+    h.mode_seq_ = nextMode;
+    h.search_ = nextSearch;
+    if (nextMode == Mode::RecordStep) h.seqKey_ = -1;
+  }
+};
+
+// ---- setting the sequence ---------------------------------------------------------------
+
+void TableHandle::startRecordOrder() {
+  mode_seq_ = Mode::RecordStart;
+  seqKey_ = -1;
+  seqSet_ = true;
+  search_.clear();
+}
+
+void TableHandle::recordOrderFrom(int32_t r) {
+  if (r <= 0) return startRecordOrder();
+  mode_seq_ = Mode::RecordFrom;
+  seqKey_ = -1;
+  seqSet_ = true;
+  search_ = dataKey(table_, uint32_t(r));
+}
+
+int TableHandle::recordOrderFromPosition(const std::string& position) {
+  if (position.size() != 4) return Err::RecordNotFound;
+  mode_seq_ = Mode::RecordFrom;
+  seqKey_ = -1;
+  seqSet_ = true;
+  search_ = dataKey(table_, readNumber(reinterpret_cast<const uint8_t*>(position.data())));
+  return Err::None;
+}
+
+namespace {
+// T, K, the key's value in `record` [, R 0 for a key with duplicates]; a key number that the
+// table does not have gives T, K alone, which no step accepts.
+Bytes valueEntry(uint32_t t, int k, const Definition& def, const uint8_t* record, bool oem) {
+  if (k < 0 || size_t(k) >= def.keys.size()) return tableBytes(t) + char(uint8_t(k < 0 ? 0xFF : k));
+  IndexEntry e = buildKeyEntry(t, uint8_t(k), def.keys[size_t(k)], def.fields, record, 0, oem);
+  return e.bytes.substr(0, e.keyLength);
+}
+}  // namespace
+
+void TableHandle::recordOrderFromKeyValue(int k) {
+  mode_seq_ = Mode::RecordFromKeyValue;
+  seqKey_ = -1;
+  seqSet_ = true;
+  search_ = valueEntry(table_, k, def_, buffer_, attributes_ & kOem);
+}
+
+void TableHandle::startOfKey(int k) {
+  mode_seq_ = Mode::KeyStart;
+  seqKey_ = k;
+  seqSet_ = true;
+  search_.clear();
+}
+
+void TableHandle::keyOrderFromKeyValue(int k) {
+  mode_seq_ = Mode::KeyFromKeyValue;
+  seqKey_ = k;
+  seqSet_ = true;
+  search_ = valueEntry(table_, k, def_, buffer_, attributes_ & kOem);
+}
+
+void TableHandle::keyOrderFromRecord(int k, int32_t r) {
+  if (r <= 0) return startOfKey(k);
+  mode_seq_ = Mode::KeyFromRecord;
+  seqKey_ = k;
+  seqSet_ = true;
+  search_ = dataKey(table_, uint32_t(r));
+}
+
+void TableHandle::keyOrderFromKeyValueAndRecord(int k, int32_t r) {
+  mode_seq_ = Mode::KeyFromEntry;
+  seqKey_ = k;
+  seqSet_ = true;
+  search_ = valueEntry(table_, k, def_, buffer_, attributes_ & kOem);
+  if (k >= 0 && size_t(k) < def_.keys.size() && (def_.keys[size_t(k)].flags & KeyFlag::Duplicates))
+    putBE32(reinterpret_cast<uint8_t*>(search_.data()) + search_.size() - 4, uint32_t(r));
+}
+
+int TableHandle::keyOrderFromPosition(int k, const std::string& position) {
+  if (k < 0 || size_t(k) >= def_.keys.size()) return Err::RecordNotFound;
+  const KeyDesc& key = def_.keys[size_t(k)];
+  if (position.size() != 4 + keyValueSize(key, def_.fields)) return Err::RecordNotFound;
+  mode_seq_ = Mode::KeyFromEntry;
+  seqKey_ = k;
+  seqSet_ = true;
+  search_ = tableBytes(table_) + char(uint8_t(k)) + position.substr(4);
+  if (key.flags & KeyFlag::Duplicates) search_ += position.substr(0, 4);
+  return Err::None;
+}
+
+// ---- stepping ---------------------------------------------------------------------------
+
+int TableHandle::step(bool forwards, bool fetch) {
+  if (!pf_) return Err::NotOpen;
+  if (!fetch) {
+    if (pf_->refresh() != 0) return endAccess(Err::InvalidFile);
+    SequenceStep s{*this, forwards};
+    return endAccess(s.locate());
+  }
+  // The retry runs each attempt inside an access of its own, so that a holder can finish.
+  return fetchWithRetry([&] {
+    SequenceStep s{*this, forwards};
+    int rc = s.locate();
+    if (rc != 0) {
+      recordCurrent_ = false;  // a failed step leaves no record to change or delete
+      return rc;
+    }
+    rc = fetchThrough(s.record);
+    if (rc == 0) s.move();
+    return rc;
+  });
+}
+
+void TableHandle::skip(int32_t n) {
+  if (!pf_ || n == 0) return;
+  if (pf_->refresh() != 0) {
+    endAccess(Err::InvalidFile);
+    return;
+  }
+  bool forwards = n > 0;
+  int64_t steps = n > 0 ? int64_t(n) : -int64_t(n);
+  for (int64_t i = 0; i < steps; ++i) {
+    SequenceStep s{*this, forwards};
+    if (s.locate() != 0) break;
+    s.move();
+  }
+  endAccess(Err::None);
+}
+
+}  // namespace larkspur

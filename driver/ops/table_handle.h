@@ -1,0 +1,175 @@
+// TableHandle: one declared table, open or not, with its current record and its sequence.
+//
+// Every operation here runs inside one access of the table's page file: it starts with the
+// header check (refresh) and ends by committing (see endAccess), so that each call leaves the
+// file committed unless a transaction or a stream batch defers it. Results are the engine's
+// error codes (0 for success); nothing is thrown.
+//
+// All engine state is used from the application's single thread; nothing runs in parallel.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/pagefile/page_file.h"
+#include "driver/table/descriptors.h"
+#include "driver/table/keys.h"
+
+namespace larkspur {
+
+// The engine's open page files, one per disk file, shared by every table stored in it.
+class PageFileRegistry {
+ public:
+  // The page file of `path`, opened with `mode` when it is not open yet. A table opened for
+  // writing on a file first opened for reading reopens it for writing. 0 or an error code.
+  int acquire(const std::string& path, const std::string& owner, unsigned mode, PageFile*& out);
+  void release(PageFile* pf);
+  size_t openFiles() const { return entries_.size(); }
+
+ private:
+  struct Entry {
+    std::string path;
+    std::unique_ptr<PageFile> pf;
+    unsigned mode = 0;
+    int uses = 0;
+  };
+  std::vector<Entry> entries_;
+};
+PageFileRegistry& pageFiles();
+
+// The error codes of the record operations.
+namespace Err {
+constexpr int None = 0, NotFound = 2, AccessDenied = 5, NoRecord = 33, RecordNotFound = 35,
+              InvalidFile = 36, NotOpen = 37, DuplicateKey = 40, RecordHeld = 43,
+              DefinitionMismatch = 47, Changed = 89;
+}
+
+// Sequence modes: what the next step forwards or backwards does.
+namespace Mode {
+constexpr uint8_t RecordStep = 0, KeyStep = 1, RecordStart = 2, RecordFrom = 3,
+                  RecordFromKeyValue = 4, KeyStart = 5, KeyFromEntry = 6, KeyFromKeyValue = 7,
+                  KeyFromRecord = 8;
+}
+
+class TableHandle {
+ public:
+  // The declaration: the declared file name (with an optional "\!table"), the owner string,
+  // the attribute byte, the caller's record buffer and the table's definition.
+  TableHandle(std::string declaredName, std::string owner, uint8_t attributes, uint8_t* buffer,
+              Definition def);
+  ~TableHandle();
+  TableHandle(const TableHandle&) = delete;
+  TableHandle& operator=(const TableHandle&) = delete;
+
+  static constexpr uint8_t kCreateAllowed = 0x04, kOem = 0x20;
+
+  // Opens the table with `mode` (access and sharing bits; with OpenMode::Create the table is
+  // replaced by a new empty one). 0, 2 (no file or no such table), 36, 47 or a platform error.
+  int open(unsigned mode);
+  void close();
+  bool isOpen() const { return pf_ != nullptr; }
+  const std::string& path() const { return path_; }
+  const Definition& definition() const { return def_; }
+  uint32_t tableNumber() const { return table_; }
+  PageFile* pageFile() const { return pf_; }
+
+  // Record operations on the record buffer.
+  int add();                       // a new record; its keys maintained
+  int append();                    // a new record; keys only marked as lacking it
+  int change();                    // the current record becomes the buffer
+  int changeRecord(uint32_t r);    // record r becomes current, then change
+  int remove();                    // delete the current record
+  int fetchByKey(int k);           // the record whose key k value the buffer holds
+  int fetchRecord(uint32_t r);
+  int fetchPosition(const std::string& position);            // a record-order position
+  int fetchKeyPosition(int k, const std::string& position);  // a key position
+
+  // Sequences (sequence.cpp).
+  void startRecordOrder();
+  void recordOrderFrom(int32_t r);
+  int recordOrderFromPosition(const std::string& position);
+  void recordOrderFromKeyValue(int k);
+  void startOfKey(int k);
+  void keyOrderFromKeyValue(int k);
+  void keyOrderFromRecord(int k, int32_t r);
+  void keyOrderFromKeyValueAndRecord(int k, int32_t r);
+  int keyOrderFromPosition(int k, const std::string& position);
+  int next() { return step(true, true); }
+  int previous() { return step(false, true); }
+  bool atEnd() { return step(true, false) != 0; }
+  bool atStart() { return step(false, false) != 0; }
+  void skip(int32_t n);
+  int sequenceKey() const { return seqKey_ + 1; }  // 1-based, 0 for record order or none
+
+  // Positions: the current record number's four stored bytes, and for a key those followed
+  // by the key's encoded values computed from the saved image.
+  std::string position() const;
+  std::string keyPosition(int k) const;
+
+  uint32_t currentRecord() const { return current_; }
+  bool recordCurrent() const { return recordCurrent_; }
+  uint32_t records();
+  uint32_t keyEntries(int k);
+  uint32_t bytes();
+  bool wouldDuplicate();           // any unique key
+  bool wouldDuplicate(int k);
+
+  // One-shot requests for the next fetch.
+  void holdNext(int seconds = -1) { holdNext_ = true, holdWait_ = seconds; }
+  void watchNext() { watchNext_ = true; }
+  void skipMemosNext() { skipMemosNext_ = true; }
+  int releaseHeld();
+
+  // Maintenance.
+  int empty();
+  int rebuildKeys();               // every key not maintained only by rebuild
+  int rebuildKey(int k);
+
+  // Memo buffers: a memo's fixed, blank-filled buffer; a blob's bytes.
+  std::string& memo(size_t m) { return memos_[m]; }
+
+ private:
+  friend struct SequenceStep;
+  KeyedTable keyed() const { return KeyedTable{*pf_, table_, def_, bool(attributes_ & kOem)}; }
+  const uint8_t* image() const { return buffer_; }
+  std::string bufferImage() const;               // the buffer as stored (OEM converted)
+  void loadBuffer(const std::string& stored);    // stored image into the buffer
+  int fetchThrough(uint32_t r);                  // the common fetch of a record
+  int fetchWithRetry(const std::function<int()>& fetch);
+  bool tryLock(uint32_t r);
+  void unlockHeld();
+  void readMemos(uint32_t r);
+  void writeMemos(uint32_t r);
+  int endAccess(int rc);
+  int addRecord(bool appending);
+  int step(bool forwards, bool fetch);
+
+  std::string declaredName_, owner_;
+  uint8_t attributes_;
+  uint8_t* buffer_;
+  Definition def_;
+  std::vector<std::string> memos_;
+
+  PageFile* pf_ = nullptr;
+  std::string path_;
+  unsigned mode_ = 0;
+  uint32_t table_ = 0;
+
+  uint32_t current_ = 0;
+  bool recordCurrent_ = false;
+  std::string saved_, previous_;
+
+  uint8_t mode_seq_ = Mode::RecordStart;
+  int seqKey_ = -1;            // -1: record order
+  bool seqSet_ = false;
+  std::string search_;         // the entry (or data key) where the sequence stands
+
+  bool holdNext_ = false, watchNext_ = false, skipMemosNext_ = false;
+  int holdWait_ = -1;
+  bool holding_ = false, watched_ = false, memosNotLoaded_ = false;
+  uint32_t held_ = 0;
+};
+
+}  // namespace larkspur
