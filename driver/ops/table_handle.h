@@ -71,6 +71,7 @@ class TableHandle {
   void close();
   bool isOpen() const { return pf_ != nullptr; }
   const std::string& path() const { return path_; }
+  unsigned openMode() const { return mode_; }
   const Definition& definition() const { return def_; }
   uint32_t tableNumber() const { return table_; }
   PageFile* pageFile() const { return pf_; }
@@ -110,6 +111,7 @@ class TableHandle {
 
   uint32_t currentRecord() const { return current_; }
   bool recordCurrent() const { return recordCurrent_; }
+  void forgetCurrent() { recordCurrent_ = false; }
   uint32_t records();
   uint32_t keyEntries(int k);
   uint32_t bytes();
@@ -126,6 +128,12 @@ class TableHandle {
   int empty();
   int rebuildKeys();               // every key not maintained only by rebuild
   int rebuildKey(int k);
+
+  // Kept for the driver entry: the state bits and the last positioning operation.
+  uint16_t state = 0;
+  uint16_t lastPositioning = 0;
+  const std::string& declaredName() const { return declaredName_; }
+  uint8_t attributes() const { return attributes_; }
 
   // Memo buffers: a memo's fixed, blank-filled buffer; a blob's bytes.
   std::string& memo(size_t m) { return memos_[m]; }

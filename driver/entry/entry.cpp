@@ -1,0 +1,232 @@
+// One call of the driver entry: rule check, the operation, the rule's effects, error posting.
+#include "driver/entry/entry.h"
+
+#include <memory>
+#include <string>
+
+#include "driver/entry/declaration.h"
+#include "driver/entry/registration.h"
+#include "driver/entry/rules.h"
+#include "driver/ops/table_handle.h"
+
+namespace larkspur {
+
+namespace {
+
+RuntimeServices gRuntime{};
+
+
+void textResult(const std::string& text) {
+  if (gRuntime.textResult) gRuntime.textResult(text.data(), text.size());
+}
+
+// The outcome of carrying out an operation: an error code (0: none), or a silent refusal
+// (no code, result -1), and the result value.
+struct Outcome {
+  int error = 0;
+  bool silent = false;
+  int32_t result = 0;
+};
+
+Outcome fail(int error) { return Outcome{error, false, 0}; }
+Outcome done(int32_t result = 0) { return Outcome{0, false, result}; }
+
+// Keys are named by their 1-based number.
+bool keyNumber(TableHandle& t, uint16_t argument, int& k) {
+  k = int(argument) - 1;
+  return k >= 0 && size_t(k) < t.definition().keys.size();
+}
+
+Outcome run(uint16_t op, ControlBlock& cb, TableHandle& t, ArgReader& args) {
+  int k = 0;
+  auto key = [&]() -> bool { return keyNumber(t, args.u16(), k) && !args.failed(); };
+  auto result = [&](int rc) { return rc ? fail(rc) : done(); };
+  switch (op) {
+    case 10: {  // create the table empty
+      if (!(cb.attributes & Attribute::Create)) return fail(54);
+      int rc = t.open(platform::OpenMode::ReadWrite | platform::OpenMode::DenyNone |
+                      platform::OpenMode::Create);
+      t.close();
+      return result(rc);
+    }
+    case 25:
+    case 48: {  // open
+      uint16_t mode = args.u16();
+      if (args.failed()) return fail(80);
+      if (cb.name.length == 0) return fail(45);
+      return result(t.open(mode));
+    }
+    case 7:
+      t.close();
+      return done();
+    case 23:
+      textResult(t.isOpen() ? t.path() : t.declaredName());
+      return done();
+    case 1: return result(t.add());
+    case 4: return result(t.append());
+    case 30: return result(t.change());
+    case 54: {
+      uint32_t r = args.u32();
+      return args.failed() ? fail(80) : result(t.changeRecord(r));
+    }
+    case 11: return result(t.remove());
+    case 12: return done(t.wouldDuplicate() ? 1 : 0);
+    case 57: return key() ? done(t.wouldDuplicate(k) ? 1 : 0) : fail(80);
+    case 15: return key() ? result(t.fetchByKey(k)) : fail(80);
+    case 16: {
+      uint32_t r = args.u32();
+      return args.failed() ? fail(80) : result(t.fetchRecord(r));
+    }
+    case 17: {
+      args.u16();  // the key is not used
+      uint32_t r = args.u32();
+      return args.failed() ? fail(80) : result(t.fetchRecord(r));
+    }
+    case 66: {
+      std::string_view p = args.text();
+      return args.failed() ? fail(80) : result(t.fetchPosition(std::string(p)));
+    }
+    case 67: {
+      if (!key()) return fail(80);
+      std::string_view p = args.text();
+      return args.failed() ? fail(80) : result(t.fetchKeyPosition(k, std::string(p)));
+    }
+    case 41: t.startRecordOrder(); return done();
+    case 43: {
+      int32_t r = int32_t(args.u32());
+      if (args.failed()) return fail(80);
+      t.recordOrderFrom(r);
+      return done();
+    }
+    case 63: {
+      std::string_view p = args.text();
+      return args.failed() ? fail(80) : result(t.recordOrderFromPosition(std::string(p)));
+    }
+    case 42: if (!key()) return fail(80); t.recordOrderFromKeyValue(k); return done();
+    case 44: if (!key()) return fail(80); t.startOfKey(k); return done();
+    case 45: if (!key()) return fail(80); t.keyOrderFromKeyValue(k); return done();
+    case 46:
+    case 47: {
+      if (!key()) return fail(80);
+      int32_t r = int32_t(args.u32());
+      if (args.failed()) return fail(80);
+      if (op == 46) t.keyOrderFromRecord(k, r);
+      else t.keyOrderFromKeyValueAndRecord(k, r);
+      return done();
+    }
+    case 64: {
+      if (!key()) return fail(80);
+      std::string_view p = args.text();
+      return args.failed() ? fail(80) : result(t.keyOrderFromPosition(k, std::string(p)));
+    }
+    case 24: return result(t.next());
+    case 31: return result(t.previous());
+    case 49: {
+      int32_t n = int32_t(args.u32());
+      if (args.failed()) return fail(80);
+      t.skip(n);
+      return done();
+    }
+    case 14: return done(t.atEnd() ? 1 : 0);
+    case 2: return done(t.atStart() ? 1 : 0);
+    case 61: textResult(t.position()); return done();
+    case 62: if (!key()) return fail(80); textResult(t.keyPosition(k)); return done();
+    case 27:
+    case 28: return done(int32_t(t.currentRecord()));
+    case 32: return done(int32_t(t.records()));
+    case 33: return key() ? done(int32_t(t.keyEntries(k))) : fail(80);
+    case 52: return done(int32_t(t.bytes()));
+    case 73: return done(t.sequenceKey());
+    case 18: t.holdNext(-1); return done();
+    case 19: {
+      uint16_t s = args.u16();
+      if (args.failed()) return fail(80);
+      t.holdNext(int16_t(s));
+      return done();
+    }
+    case 36: return result(t.releaseHeld());
+    case 58: t.watchNext(); return done();
+    case 65: t.skipMemosNext(); return done();
+    case 13: return result(t.empty());
+    case 3: return result(t.rebuildKeys());
+    case 26: {
+      int rc = t.rebuildKeys();
+      if (!rc && t.pageFile()) rc = t.pageFile()->truncate();
+      return result(rc);
+    }
+    case 6: return key() ? result(t.rebuildKey(k)) : fail(80);
+    default:
+      return fail(80);
+  }
+}
+
+}  // namespace
+
+}  // namespace larkspur
+
+using namespace larkspur;
+
+extern "C" int32_t LARKSPUR(uint16_t op, ControlBlock* cb, const ArgList* arguments) {
+  if (op == 74) return 0;
+  ArgList none{};
+  ArgReader args(arguments ? *arguments : none);
+  if (!cb) return -1;
+
+  if (op == 60) {
+    // A driver call with a text: the registration hands over the runtime's services.
+    std::string text(args.text());
+    if (text == "REGISTER") {
+      auto* services = static_cast<const RuntimeServices*>(args.pointer());
+      if (services) gRuntime = *services;
+      if (auto* t = static_cast<TableHandle*>(cb->tableHandle); t && !t->isOpen()) {
+        delete t;
+        cb->tableHandle = nullptr;
+      }
+      return int32_t(uintptr_t(LKF_DRVREG) & 0x7FFFFFFF);
+    }
+    // No driver options are recognised yet.
+    textResult("SEND arg not recognised");
+    return 0;
+  }
+
+  auto* t = static_cast<TableHandle*>(cb->tableHandle);
+  if (!t) {
+    Definition def;
+    if (int rc = makeDefinition(*cb, def)) {
+      if (gRuntime.postError) gRuntime.postError(cb, rc);
+      return -1;
+    }
+    t = new TableHandle(std::string(cb->name.text ? cb->name.text : "", cb->name.length),
+                        std::string(cb->owner.text ? cb->owner.text : "", cb->owner.length),
+                        cb->attributes, cb->record, std::move(def));
+    cb->tableHandle = t;
+  }
+
+  CheckResult check = checkOperation(op, t->state);
+  Outcome outcome;
+  if (!check.passed) {
+    outcome = Outcome{check.error, check.silent(), 0};
+  } else {
+    outcome = run(op, *cb, *t, args);
+  }
+  bool success = outcome.error == 0 && !outcome.silent;
+  uint16_t actions = 0;
+  applyRule(op, success, outcome.error, t->state, actions);
+  if (success && (op == 25 || op == 48)) t->state = applyOpenMode(t->state, uint16_t(t->openMode()));
+  // The rules and the table agree on whether a record is current: either may have ended it.
+  if (!(t->state & State::Current)) t->forgetCurrent();
+  if (!t->recordCurrent()) t->state &= uint16_t(~State::Current);
+
+  if ((actions & Action::Notify) && gRuntime.notify) gRuntime.notify(cb, op);
+  if (actions & Action::Positioning) t->lastPositioning = op;
+  // A handle is discarded only when its table is closed: a close refused during a
+  // transaction must not lose the open table.
+  if ((actions & Action::Discard) && !t->isOpen()) {
+    delete t;
+    cb->tableHandle = nullptr;
+  }
+  if (outcome.error && gRuntime.postError) gRuntime.postError(cb, outcome.error);
+  if (!success && (op == 2 || op == 14)) return 1;
+  if (outcome.silent) return -1;
+  return outcome.result;
+}
