@@ -155,6 +155,41 @@ Outcome run(uint16_t op, ControlBlock& cb, TableHandle& t, ArgReader& args) {
       return result(rc);
     }
     case 6: return key() ? result(t.rebuildKey(k)) : fail(80);
+    case 75: {  // read bytes [first, last] of a blob
+      uint16_t m = args.u16();
+      uint32_t first = args.u32(), last = args.u32();
+      std::string bytes;
+      if (args.failed()) return fail(80);
+      if (int rc = t.blobRead(m, first, last, bytes)) return fail(rc);
+      textResult(bytes);
+      return done(int32_t(bytes.size()));
+    }
+    case 76: {  // write bytes at [first, last]
+      uint16_t m = args.u16();
+      uint32_t first = args.u32(), last = args.u32();
+      std::string_view bytes = args.text();
+      return args.failed() ? fail(80) : result(t.blobWrite(m, first, last, std::string(bytes)));
+    }
+    case 77: {
+      uint16_t m = args.u16();
+      uint32_t size = 0;
+      if (args.failed()) return fail(80);
+      int rc = t.blobSize(m, size);
+      return rc ? fail(rc) : done(int32_t(size));
+    }
+    case 78: {
+      uint16_t m = args.u16(), property = args.u16();
+      uint32_t value = args.u32();
+      return args.failed() ? fail(80) : result(t.blobSetProperty(m, property, value));
+    }
+    case 79: {
+      uint16_t m = args.u16(), property = args.u16();
+      std::string text;
+      if (args.failed()) return fail(80);
+      if (int rc = t.blobGetProperty(m, property, text)) return fail(rc);
+      textResult(text);
+      return done();
+    }
     default:
       return fail(80);
   }

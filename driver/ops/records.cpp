@@ -10,6 +10,7 @@
 #include "driver/table/rebuild.h"
 #include "driver/table/table.h"
 #include "platform/os/code_page.h"
+#include "platform/os/memory_block.h"
 
 namespace larkspur {
 
@@ -71,7 +72,10 @@ TableHandle::TableHandle(std::string declaredName, std::string owner, uint8_t at
     memos_.push_back((m.flags & MemoFlag::Blob) ? std::string() : std::string(m.size, ' '));
 }
 
-TableHandle::~TableHandle() { close(); }
+TableHandle::~TableHandle() {
+  close();
+  for (uint32_t h : blobBlocks_) platform::blockFree(h);
+}
 
 int TableHandle::open(unsigned mode) {
   if (pf_) return 52;

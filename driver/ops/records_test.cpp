@@ -7,6 +7,7 @@
 #include "driver/ops/table_handle.h"
 #include "driver/pagefile/access.h"
 #include "driver/table/table.h"
+#include "platform/os/memory_block.h"
 #include "tests/support/files.h"
 
 namespace larkspur {
@@ -272,6 +273,58 @@ TEST_F(Records, HoldAndWatchBetweenTwoProcesses) {
   EXPECT_EQ(w.change(), Err::Changed);            // changed by the other station since read
   ASSERT_EQ(t.fetchRecord(r), 0);                 // the child is gone: the hold succeeds
   EXPECT_EQ(buf_.team, 99);
+}
+
+TEST(Blobs, AreReadAndWrittenByRangeAndTravelInMemoryBlocks) {
+  lktest::TempDir dir;
+  Definition d = playerDefinition();
+  MemoDesc photo;
+  photo.label = "P:PHOTO";
+  photo.flags = MemoFlag::Blob | MemoFlag::Binary;
+  d.memos.push_back(photo);  // memo 2
+  Player buf{};
+  TableHandle t(dir.file("B.LKF"), "", TableHandle::kCreateAllowed, reinterpret_cast<uint8_t*>(&buf), d);
+  ASSERT_EQ(t.open(kCreate), 0);
+  std::string bytes;
+  for (int i = 0; i < 700; ++i) bytes += char(i % 251);
+  ASSERT_EQ(t.blobWrite(2, 0, 699, bytes), 0);
+  buf.id = 1;
+  ASSERT_EQ(t.add(), 0);
+  uint32_t r = t.currentRecord();
+  {
+    Access a(*t.pageFile(), false);
+    auto blocks = entriesWithPrefix(*t.pageFile(), memoKey(t.tableNumber(), r, 1, 0).substr(0, 10));
+    ASSERT_EQ(blocks.size(), 3u);  // 4 + 256, 256, 188
+    EXPECT_EQ(blocks[0].second.size(), 260u);
+    EXPECT_EQ(blocks[2].second.size(), 188u);
+  }
+  ASSERT_EQ(t.blobSetProperty(2, TableHandle::kBlobLength, 0), 0);
+  ASSERT_EQ(t.fetchRecord(r), 0);
+  uint32_t size = 0;
+  ASSERT_EQ(t.blobSize(2, size), 0);
+  EXPECT_EQ(size, 700u);
+  struct Range {
+    uint32_t first, last;
+    size_t expect;
+  } ranges[] = {{0, 9, 10}, {690, 800, 10}, {700, 710, 0}, {5, 4, 0}};
+  for (const auto& c : ranges) {
+    std::string out;
+    ASSERT_EQ(t.blobRead(2, c.first, c.last, out), 0);
+    EXPECT_EQ(out, bytes.substr(std::min<size_t>(c.first, 700), c.expect)) << c.first;
+  }
+  std::string handleText;
+  ASSERT_EQ(t.blobGetProperty(2, TableHandle::kBlobHandle, handleText), 0);
+  uint32_t h = uint32_t(std::stoul(handleText));
+  ASSERT_EQ(platform::blockSize(h), 700u);
+  EXPECT_EQ(std::memcmp(platform::blockLock(h), bytes.data(), 700), 0);
+  uint32_t other = platform::blockAlloc(3);
+  std::memcpy(platform::blockLock(other), "abc", 3);
+  ASSERT_EQ(t.blobSetProperty(2, TableHandle::kBlobHandle, other), 0);
+  std::string out;
+  ASSERT_EQ(t.blobRead(2, 0, 100, out), 0);
+  EXPECT_EQ(out, "abc");
+  platform::blockFree(other);
+  EXPECT_NE(t.blobRead(1, 0, 1, out), 0);  // memo 1 is no blob
 }
 
 }  // namespace

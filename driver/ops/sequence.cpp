@@ -53,6 +53,8 @@ struct Found {
 // One step of the sequence of a table handle: finds the entry the step reaches and, when
 // asked to, moves the sequence onto it.
 struct SequenceStep {
+  SequenceStep(TableHandle& handle, bool stepForwards) : h(handle), forwards(stepForwards) {}
+
   TableHandle& h;
   bool forwards;
 
@@ -67,32 +69,28 @@ struct SequenceStep {
     if (!p) return std::nullopt;
     return Found{keyOf(p), dataOf(p)};
   }
-  // The nearest entry after (before) `from` in the step's direction, when it begins with
+  // The nearest entry after `from` (before it when not `after`), when it begins with
   // `prefix`.
-  std::optional<Found> neighbour(const Bytes& from, const Bytes& prefix) {
-    auto p = forwards ? lkfbt::findNext(pf(), u(from), uint16_t(from.size()))
-                      : lkfbt::findPrevious(pf(), u(from), uint16_t(from.size()));
+  std::optional<Found> nearest(const Bytes& from, const Bytes& prefix, bool after) {
+    auto p = after ? lkfbt::findNext(pf(), u(from), uint16_t(from.size()))
+                   : lkfbt::findPrevious(pf(), u(from), uint16_t(from.size()));
     if (!p) return std::nullopt;
     Found f{keyOf(p), dataOf(p)};
     if (!startsWith(f.key, prefix)) return std::nullopt;
     return f;
   }
+  // The same in the step's direction.
+  std::optional<Found> neighbour(const Bytes& from, const Bytes& prefix) {
+    return nearest(from, prefix, forwards);
+  }
   // The first entry beginning with `prefix` (the last one when `last`).
   std::optional<Found> end(const Bytes& prefix, bool last) {
-    bool saved = forwards;
-    forwards = !last;
-    std::optional<Found> f;
-    if (last) {
-      // Every key of the stream sorts before the prefix with its last byte raised (the
-      // last byte is a key number or 0xF3, so it never overflows).
-      Bytes above = prefix;
-      above.back() = char(uint8_t(above.back()) + 1);
-      f = neighbour(above, prefix);
-    } else {
-      f = neighbour(prefix, prefix);
-    }
-    forwards = saved;
-    return f;
+    if (!last) return nearest(prefix, prefix, true);
+    // Every key beginning with the prefix sorts before the prefix with its last byte raised
+    // (the last byte is a key number or 0xF3, so it never overflows).
+    Bytes above = prefix;
+    above.back() = char(uint8_t(above.back()) + 1);
+    return nearest(above, prefix, false);
   }
   std::optional<Found> exactOrNeighbour(const Bytes& key, const Bytes& prefix) {
     if (auto f = exact(key); f && startsWith(f->key, prefix)) return f;
@@ -118,7 +116,7 @@ struct SequenceStep {
     return bool(lkfbt::find(pf(), u(d), uint16_t(d.size())));
   }
 
-  // Walks key k from `start` (already found) until an entry whose data record exists.
+  // Walks key k from `f` (already found) to the first entry whose data record exists.
   std::optional<Found> firstLiving(int k, std::optional<Found> f, uint32_t& r) {
     Bytes prefix = keyPrefix(k);
     while (f) {
@@ -133,18 +131,6 @@ struct SequenceStep {
   uint32_t record = 0;
   uint8_t nextMode = Mode::RecordStep;
   Bytes nextSearch;
-
-  // The record image of record r as the buffer would hold it.
-  std::optional<Bytes> bufferImageOf(uint32_t r) {
-    auto stored = getRecord(pf(), h.table_, r);
-    if (!stored) return std::nullopt;
-    size_t length = h.def_.recordLength;
-    Bytes keep(reinterpret_cast<const char*>(h.buffer_), length);
-    h.loadBuffer(*stored);
-    Bytes image(reinterpret_cast<const char*>(h.buffer_), length);
-    std::memcpy(h.buffer_, keep.data(), length);
-    return image;
-  }
 
   // Finds where the step goes. 0, or 33 when no record lies in that direction.
   int locate() {
@@ -205,7 +191,8 @@ struct SequenceStep {
           // The key entry of record P, built from its data record; when P or its entry is
           // missing, the last entry of the key.
           uint32_t p = h.search_.size() == 9 ? readNumber(u(h.search_) + 5) : 0;
-          if (auto image = p ? bufferImageOf(p) : std::nullopt) {
+          // Index entries are built from stored images, as the keys were maintained.
+          if (auto image = p ? getRecord(pf(), h.table_, p) : std::nullopt) {
             IndexEntry e = buildKeyEntry(h.table_, uint8_t(k), h.def_.keys[size_t(k)],
                                          h.def_.fields, u(*image), p, h.attributes_ & h.kOem);
             Bytes key = e.bytes.substr(0, e.keyLength);
@@ -264,9 +251,11 @@ int TableHandle::recordOrderFromPosition(const std::string& position) {
 }
 
 namespace {
-// T, K, the key's value in `record` [, R 0 for a key with duplicates]; a key number that the
-// table does not have gives T, K alone, which no step accepts.
-Bytes valueEntry(uint32_t t, int k, const Definition& def, const uint8_t* record, bool oem) {
+// T, K, the key's value in the stored form of the buffer `image` [, R 0 for a key with
+// duplicates]; a key number that the table does not have gives T, K alone, which no step
+// accepts.
+Bytes valueEntry(uint32_t t, int k, const Definition& def, const Bytes& image, bool oem) {
+  const uint8_t* record = u(image);
   if (k < 0 || size_t(k) >= def.keys.size()) return tableBytes(t) + char(uint8_t(k < 0 ? 0xFF : k));
   IndexEntry e = buildKeyEntry(t, uint8_t(k), def.keys[size_t(k)], def.fields, record, 0, oem);
   return e.bytes.substr(0, e.keyLength);
@@ -277,7 +266,7 @@ void TableHandle::recordOrderFromKeyValue(int k) {
   mode_seq_ = Mode::RecordFromKeyValue;
   seqKey_ = -1;
   seqSet_ = true;
-  search_ = valueEntry(table_, k, def_, buffer_, attributes_ & kOem);
+  search_ = valueEntry(table_, k, def_, bufferImage(), attributes_ & kOem);
 }
 
 void TableHandle::startOfKey(int k) {
@@ -291,7 +280,7 @@ void TableHandle::keyOrderFromKeyValue(int k) {
   mode_seq_ = Mode::KeyFromKeyValue;
   seqKey_ = k;
   seqSet_ = true;
-  search_ = valueEntry(table_, k, def_, buffer_, attributes_ & kOem);
+  search_ = valueEntry(table_, k, def_, bufferImage(), attributes_ & kOem);
 }
 
 void TableHandle::keyOrderFromRecord(int k, int32_t r) {
@@ -306,7 +295,7 @@ void TableHandle::keyOrderFromKeyValueAndRecord(int k, int32_t r) {
   mode_seq_ = Mode::KeyFromEntry;
   seqKey_ = k;
   seqSet_ = true;
-  search_ = valueEntry(table_, k, def_, buffer_, attributes_ & kOem);
+  search_ = valueEntry(table_, k, def_, bufferImage(), attributes_ & kOem);
   if (k >= 0 && size_t(k) < def_.keys.size() && (def_.keys[size_t(k)].flags & KeyFlag::Duplicates))
     putBE32(reinterpret_cast<uint8_t*>(search_.data()) + search_.size() - 4, uint32_t(r));
 }
@@ -329,12 +318,12 @@ int TableHandle::step(bool forwards, bool fetch) {
   if (!pf_) return Err::NotOpen;
   if (!fetch) {
     if (pf_->refresh() != 0) return endAccess(Err::InvalidFile);
-    SequenceStep s{*this, forwards};
+    SequenceStep s(*this, forwards);
     return endAccess(s.locate());
   }
   // The retry runs each attempt inside an access of its own, so that a holder can finish.
   return fetchWithRetry([&] {
-    SequenceStep s{*this, forwards};
+    SequenceStep s(*this, forwards);
     int rc = s.locate();
     if (rc != 0) {
       recordCurrent_ = false;  // a failed step leaves no record to change or delete
@@ -355,7 +344,7 @@ void TableHandle::skip(int32_t n) {
   bool forwards = n > 0;
   int64_t steps = n > 0 ? int64_t(n) : -int64_t(n);
   for (int64_t i = 0; i < steps; ++i) {
-    SequenceStep s{*this, forwards};
+    SequenceStep s(*this, forwards);
     if (s.locate() != 0) break;
     s.move();
   }

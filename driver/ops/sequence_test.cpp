@@ -9,6 +9,7 @@
 #include "driver/ops/table_handle.h"
 #include "driver/pagefile/access.h"
 #include "driver/table/table.h"
+#include "platform/os/code_page.h"
 #include "tests/support/files.h"
 
 namespace larkspur {
@@ -57,8 +58,8 @@ struct Table {
   uint8_t buffer[16] = {};
   TableHandle handle;
 
-  explicit Table(const std::string& declared)
-      : handle(declared, "", TableHandle::kCreateAllowed, buffer, playerDefinition()) {}
+  explicit Table(const std::string& declared, uint8_t attributes = TableHandle::kCreateAllowed)
+      : handle(declared, "", attributes, buffer, playerDefinition()) {}
 
   void set(const Player& p) {
     std::memcpy(buffer, &p.id, 4);
@@ -331,6 +332,24 @@ TEST_F(Sequences, StepsPassOverIndexEntriesWithoutTheirRecord) {
   h.startOfKey(kById);
   h.skip(3);  // 10, 30, 40: the dangling 20 and 50 do not count
   EXPECT_TRUE(h.atEnd());
+}
+
+// A table that stores its text in the OEM set: a sequence set from the buffer's value, or from
+// a record, meets the index entries built from the stored text.
+TEST(SequenceOem, ValuesAndRecordsFindTheirEntries) {
+  if (!platform::codePagesAvailable()) GTEST_SKIP() << "no code page converters";
+  lktest::TempDir dir;
+  Table t(dir.file("O.LKF"), TableHandle::kCreateAllowed | TableHandle::kOem);
+  ASSERT_EQ(t.handle.open(kCreate), 0);
+  t.add({1, 1, "Zorn"});
+  uint32_t mueller = t.add({2, 1, "M\xFCller"});  // u with diaeresis in the ANSI set
+  t.add({3, 1, "Abel"});
+  t.set({0, 0, "M\xFCller"});
+  t.handle.keyOrderFromKeyValue(kByName);
+  EXPECT_EQ(t.walk(true), (std::vector<int32_t>{2, 1}));
+  t.handle.keyOrderFromRecord(kByName, int32_t(mueller));
+  EXPECT_EQ(t.walk(false), (std::vector<int32_t>{2, 3}));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(t.buffer) + 8, 8), "Abel    ");
 }
 
 TEST_F(Sequences, TheOtherTableOfTheFileIsWalkedByItself) {

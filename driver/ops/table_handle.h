@@ -135,6 +135,15 @@ class TableHandle {
   const std::string& declaredName() const { return declaredName_; }
   uint8_t attributes() const { return attributes_; }
 
+  // Blob access (blobs.cpp); memo numbers count from 1. Property 1 is the blob's length,
+  // property 2 a memory block (platform/os/memory_block.h) holding a copy of its contents.
+  static constexpr uint16_t kBlobLength = 1, kBlobHandle = 2;
+  int blobRead(int m, uint32_t first, uint32_t last, std::string& out);
+  int blobWrite(int m, uint32_t first, uint32_t last, const std::string& bytes);
+  int blobSize(int m, uint32_t& size);
+  int blobSetProperty(int m, uint16_t property, uint32_t value);
+  int blobGetProperty(int m, uint16_t property, std::string& text);
+
   // Memo buffers: a memo's fixed, blank-filled buffer; a blob's bytes.
   std::string& memo(size_t m) { return memos_[m]; }
 
@@ -178,6 +187,7 @@ class TableHandle {
   int holdWait_ = -1;
   bool holding_ = false, watched_ = false, memosNotLoaded_ = false;
   uint32_t held_ = 0;
+  std::vector<uint32_t> blobBlocks_;  // memory blocks handed out by kBlobHandle
 };
 
 }  // namespace larkspur
