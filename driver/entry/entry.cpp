@@ -147,6 +147,8 @@ Outcome run(uint16_t op, ControlBlock& cb, TableHandle& t, ArgReader& args) {
     case 36: return result(t.releaseHeld());
     case 58: t.watchNext(); return done();
     case 65: t.skipMemosNext(); return done();
+    case 56: t.beginBatch(); return done();
+    case 29: return result(t.endBatch());
     case 13: return result(t.empty());
     case 3: return result(t.rebuildKeys());
     case 26: {

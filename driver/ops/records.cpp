@@ -125,6 +125,7 @@ int TableHandle::open(unsigned mode) {
 
 void TableHandle::close() {
   if (!pf_) return;
+  if (streaming_) endBatch();
   unlockHeld();
   pageFiles().release(pf_);
   pf_ = nullptr;
@@ -133,8 +134,16 @@ void TableHandle::close() {
 }
 
 int TableHandle::endAccess(int rc) {
+  // In a stream batch the access (and its lock) goes on until enough pages are dirty.
+  constexpr size_t kBatchDirtyPages = 40;
+  if (streaming_ && pf_->dirtyCount() < kBatchDirtyPages) return rc;
   int commit = pf_->endAccess();
   return rc ? rc : commit;
+}
+
+int TableHandle::endBatch() {
+  streaming_ = false;
+  return pf_ ? pf_->endAccess() : 0;
 }
 
 // ---- record images --------------------------------------------------------------------

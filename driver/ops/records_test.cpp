@@ -171,6 +171,27 @@ TEST_F(Records, FetchByAKeyWithDuplicatesTakesTheLowestRecordNumber) {
   EXPECT_EQ(buf_.id, 0);
 }
 
+TEST_F(Records, AStreamBatchCommitsOnlyEveryFortyDirtyPages) {
+  // The batch keeps the writer lock between commits: read the header without taking locks.
+  uint32_t before = lktest::readRawHeader(path_).changeCount;
+  table_->beginBatch();
+  set(1, "Ruth", 10);
+  ASSERT_EQ(table_->add(), 0);
+  set(2, "Cobb", 20);
+  ASSERT_EQ(table_->add(), 0);
+  EXPECT_EQ(lktest::readRawHeader(path_).changeCount, before);  // nothing committed yet
+  for (int i = 3; i < 3000; ++i) {
+    set(i, ("N" + std::to_string(i)).c_str(), i % 7);
+    ASSERT_EQ(table_->add(), 0);
+  }
+  uint32_t during = lktest::readRawHeader(path_).changeCount;
+  EXPECT_GT(during, before);          // enough dirty pages: committed on the way
+  EXPECT_LT(during - before, 100u);   // but far fewer commits than adds
+  ASSERT_EQ(table_->endBatch(), 0);
+  EXPECT_GT(lktest::readRawHeader(path_).changeCount, during);
+  EXPECT_EQ(table_->records(), 2999u);
+}
+
 TEST_F(Records, MemosAreStoredWithTheirRecord) {
   set(1, "Ruth", 10);
   table_->memo(0) = "Called his shot" + std::string(25, ' ');

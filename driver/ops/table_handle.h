@@ -129,11 +129,38 @@ class TableHandle {
   int rebuildKeys();               // every key not maintained only by rebuild
   int rebuildKey(int k);
 
+  // Maintenance of whole tables (maintenance.cpp)
+  // Removes the table (the handle is closed); the disk file goes with its last table.
+  int removeTable();
+  // Copies or renames the table (the handle is closed) to `newName`, a declared name: a whole
+  // disk file when neither name carries "\!", otherwise one table into another (or the same)
+  // file under a new table number, its record numbers shifted above the target's.
+  int copyTo(const std::string& newName);
+  int renameTo(const std::string& newName);
+  // Builds the dynamic index of key `k` (flagged 0x40) over the components listed in
+  // `components` ("[+|-]label, ..."), with the records that pass `filter` (none: all). The
+  // index lives in a private in-memory page file until it is rebuilt or the table closes.
+  int buildDynamicIndex(int k, const std::string& components,
+                        const std::function<bool(const uint8_t*)>& filter = nullptr);
+  // The page file that holds the index entries of key `k`: the private file of a built
+  // dynamic index, the table's page file otherwise (the table must be open).
+  PageFile& keyFileFor(int k);
+  // Drops every dynamic index and gives the dynamic keys back their declared components
+  // (so that the definition written or verified later is the declared one). Close and empty
+  // call it.
+  void discardDynamicIndexes();
+
   // Kept for the driver entry: the state bits and the last positioning operation.
   uint16_t state = 0;
   uint16_t lastPositioning = 0;
   const std::string& declaredName() const { return declaredName_; }
   uint8_t attributes() const { return attributes_; }
+
+  // A stream batch: the accesses of the operations in between commit only once 40 or more
+  // pages are dirty, and the end of the batch commits the rest.
+  void beginBatch() { streaming_ = true; }
+  int endBatch();
+  bool inBatch() const { return streaming_; }
 
   // Blob access (blobs.cpp); memo numbers count from 1. Property 1 is the blob's length,
   // property 2 a memory block (platform/os/memory_block.h) holding a copy of its contents.
@@ -188,6 +215,16 @@ class TableHandle {
   bool holding_ = false, watched_ = false, memosNotLoaded_ = false;
   uint32_t held_ = 0;
   std::vector<uint32_t> blobBlocks_;  // memory blocks handed out by kBlobHandle
+  bool streaming_ = false;
+
+  // Maintenance of whole tables (maintenance.cpp)
+  struct DynamicIndex {
+    int key = -1;
+    std::vector<KeyComponent> declared;  // the components the declaration gave the key
+    std::unique_ptr<PageFile> file;      // the index entries, in memory only
+  };
+  std::vector<DynamicIndex> dynamic_;
+  int copyOrRename(const std::string& newName, bool rename);
 };
 
 }  // namespace larkspur

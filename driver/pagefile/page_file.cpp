@@ -316,6 +316,14 @@ uint32_t PageFile::nextNumber() {
   return header_.lastNumber();
 }
 
+void PageFile::raiseNumber(uint32_t atLeast) {
+  if (atLeast <= header_.lastNumber()) return;
+  require((atLeast >> 24) < 0xFE, Check::CounterExhausted);
+  uint8_t* b = header_.bytes + 20;
+  for (int i = 0; i < 4; ++i) b[i] = uint8_t(atLeast >> (24 - 8 * i));
+  dirty_ = true;
+}
+
 void PageFile::load(Page* p) {
   p->loaded = true;
   if (p->number < 0) return;  // a page that exists only in memory starts empty

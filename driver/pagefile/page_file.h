@@ -166,6 +166,10 @@ class PageFile {
   // Advances the number counter and returns the new value (its big-endian bytes are the
   // counter as stored).
   uint32_t nextNumber();
+  // Raises the number counter to `atLeast` when it is lower, so that the next number drawn
+  // lies above every number already used (numbers moved in from elsewhere). The top byte of
+  // the counter still never reaches 0xFE.
+  void raiseNumber(uint32_t atLeast);
 
   bool dirty() const { return dirty_; }
   bool readOnly() const { return (mode_ & platform::OpenMode::AccessMask) == 0; }
