@@ -29,12 +29,15 @@ int PageFileRegistry::acquire(const std::string& path, const std::string& owner,
     if (e.path != path) continue;
     bool wantWrite = (mode & AccessMask) != 0, hasWrite = (e.mode & AccessMask) != 0;
     if (wantWrite && !hasWrite) {
-      // The file was opened for reading only: open it again for writing.
-      auto pf = std::make_unique<PageFile>();
+      // The file was opened for reading only: open it again for writing, in the same page
+      // file object, which the tables already open keep pointing at. Should that fail, the
+      // file is opened for reading as before.
       unsigned reopen = (mode & ~platform::OpenMode::Truncate) & ~platform::OpenMode::Create;
-      if (int rc = pf->open(path, owner, reopen)) return rc;
       e.pf->close();
-      e.pf = std::move(pf);
+      if (int rc = e.pf->open(path, owner, reopen)) {
+        e.pf->open(path, owner, e.mode);
+        return rc;
+      }
       e.mode = reopen;
     }
     ++e.uses;

@@ -171,6 +171,27 @@ TEST_F(Records, FetchByAKeyWithDuplicatesTakesTheLowestRecordNumber) {
   EXPECT_EQ(buf_.id, 0);
 }
 
+TEST_F(Records, TablesOfOneFileShareItsPageFileAndAWriterUpgradesIt) {
+  set(1, "Ruth", 10);
+  ASSERT_EQ(table_->add(), 0);
+  table_.reset();
+  size_t before = pageFiles().openFiles();
+  Player other{};
+  TableHandle reader(path_, "", 0, reinterpret_cast<uint8_t*>(&other), playerDefinition());
+  ASSERT_EQ(reader.open(OM::Read | OM::DenyNone), 0);
+  TableHandle writer(path_, "", 0, reinterpret_cast<uint8_t*>(&buf_), playerDefinition());
+  ASSERT_EQ(writer.open(kShared), 0);
+  EXPECT_EQ(pageFiles().openFiles(), before + 1);
+  EXPECT_EQ(reader.pageFile(), writer.pageFile());
+  set(2, "Cobb", 20);
+  ASSERT_EQ(writer.add(), 0);
+  EXPECT_EQ(reader.records(), 2u);  // the reader's page file is the upgraded one
+  writer.close();
+  EXPECT_EQ(reader.records(), 2u);
+  reader.close();
+  EXPECT_EQ(pageFiles().openFiles(), before);
+}
+
 TEST_F(Records, AStreamBatchCommitsOnlyEveryFortyDirtyPages) {
   // The batch keeps the writer lock between commits: read the header without taking locks.
   uint32_t before = lktest::readRawHeader(path_).changeCount;
