@@ -147,6 +147,26 @@ Outcome run(uint16_t op, ControlBlock& cb, TableHandle& t, ArgReader& args) {
     case 36: return result(t.releaseHeld());
     case 58: t.watchNext(); return done();
     case 65: t.skipMemosNext(); return done();
+    case 37: return result(t.removeTable());
+    case 9:
+    case 38: {
+      std::string_view name = args.text();
+      if (args.failed()) return fail(80);
+      return result(op == 9 ? t.copyTo(std::string(name)) : t.renameTo(std::string(name)));
+    }
+    case 5:
+    case 34: {
+      if (!key()) return fail(80);
+      std::string components(args.text());
+      std::string filter = op == 34 ? std::string(args.text()) : std::string();
+      if (args.failed()) return fail(80);
+      // Filters are expressions of the runtime, which installs them with its services.
+      if (op == 34 && !filter.empty() && !gRuntime.filter) return fail(80);
+      std::function<bool(const uint8_t*)> pass;
+      if (op == 34 && !filter.empty())
+        pass = [&](const uint8_t* record) { return gRuntime.filter(&cb, filter.c_str(), record); };
+      return result(t.buildDynamicIndex(k, components, pass));
+    }
     case 56: t.beginBatch(); return done();
     case 29: return result(t.endBatch());
     case 13: return result(t.empty());

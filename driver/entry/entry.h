@@ -22,6 +22,8 @@ struct RuntimeServices {
   void (*notify)(ControlBlock* file, uint16_t operation);
   // The text result of operations 23, 60, 61, 62 and 79.
   void (*textResult)(const char* text, size_t length);
+  // Whether `record` of `file` passes the filter expression `filter` (dynamic indexes).
+  bool (*filter)(ControlBlock* file, const char* filter, const uint8_t* record);
 };
 
 }  // namespace larkspur

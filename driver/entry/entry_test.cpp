@@ -55,7 +55,7 @@ class DriverLibrary : public ::testing::Test {
     cb_.keyCount = 1;
     cb_.record = record_;
 
-    RuntimeServices services{postError, nullptr, textResult};
+    RuntimeServices services{postError, nullptr, textResult, nullptr};
     Arg reg[2];
     reg[0].kind = ArgKind::Text;
     reg[0].pointer = "REGISTER";

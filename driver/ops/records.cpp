@@ -129,6 +129,7 @@ int TableHandle::open(unsigned mode) {
 void TableHandle::close() {
   if (!pf_) return;
   if (streaming_) endBatch();
+  discardDynamicIndexes();
   unlockHeld();
   pageFiles().release(pf_);
   pf_ = nullptr;
@@ -403,13 +404,13 @@ int TableHandle::fetchByKey(int k) {
     if (key.flags & KeyFlag::Duplicates) {
       // The first entry of this value: the lowest record number.
       std::string probe = e.bytes.substr(0, e.keyLength);
-      auto pos = lkfbt::findNext(*pf_, u(probe), uint16_t(probe.size() - 4));
+      auto pos = lkfbt::findNext(keyFileFor(k), u(probe), uint16_t(probe.size() - 4));
       if (!pos || pos.node->keyLen != e.keyLength ||
           std::memcmp(pos.node->bytes(), probe.data(), e.keyLength - 4) != 0)
         return recordCurrent_ = false, Err::RecordNotFound;
       r = getBE32(pos.node->bytes() + e.keyLength - 4);
     } else {
-      auto pos = lkfbt::find(*pf_, e.raw(), uint16_t(e.keyLength));
+      auto pos = lkfbt::find(keyFileFor(k), e.raw(), uint16_t(e.keyLength));
       if (!pos || pos.node->dataLen() != 4) return recordCurrent_ = false, Err::RecordNotFound;
       r = getBE32(pos.node->data());
     }
@@ -425,7 +426,7 @@ int TableHandle::fetchKeyPosition(int k, const std::string& position) {
     std::string entry = fourBytes(table_) + char(k) + position.substr(4);
     bool unique = !(key.flags & KeyFlag::Duplicates);
     if (!unique) entry += position.substr(0, 4);
-    auto pos = lkfbt::find(*pf_, u(entry), uint16_t(entry.size()));
+    auto pos = lkfbt::find(keyFileFor(k), u(entry), uint16_t(entry.size()));
     if (!pos || (unique && (pos.node->dataLen() != 4 || getBE32(pos.node->data()) != r)))
       return recordCurrent_ = false, Err::RecordNotFound;
     return fetchThrough(r);
@@ -448,7 +449,8 @@ uint32_t TableHandle::records() { return keyEntries(Stream::Data); }
 uint32_t TableHandle::keyEntries(int stream) {
   if (!pf_) return 0;
   std::optional<Counter> c;
-  if (pf_->refresh() == 0) c = getCounter(*pf_, table_, uint8_t(stream));
+  if (pf_->refresh() == 0)
+    c = getCounter(stream == Stream::Data ? *pf_ : keyFileFor(stream), table_, uint8_t(stream));
   endAccess(0);
   return c ? c->count : 0;
 }
@@ -481,6 +483,7 @@ int TableHandle::empty() {
   pf_->beginWrite();
   if (pf_->refresh()) return endAccess(Err::InvalidFile);
   deleteTableEntries(*pf_, table_);
+  discardDynamicIndexes();
   writeDefinitionAndCounters(*pf_, table_, def_);
   unlockHeld();
   current_ = 0;

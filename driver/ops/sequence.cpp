@@ -59,21 +59,28 @@ struct SequenceStep {
   bool forwards;
 
   PageFile& pf() { return *h.pf_; }
+  // The page file holding entries that begin like `key`: a dynamic index keeps its entries in
+  // a private file; records and stored keys are in the table's.
+  PageFile& fileFor(const Bytes& key) {
+    if (key.size() >= 5 && uint8_t(key[4]) < Stream::Data) return h.keyFileFor(uint8_t(key[4]));
+    return pf();
+  }
   Bytes dataPrefix() const { return tableBytes(h.table_) + char(Stream::Data); }
   Bytes keyPrefix(int k) const { return tableBytes(h.table_) + char(uint8_t(k)); }
   bool validKey(int k) const { return k >= 0 && size_t(k) < h.def_.keys.size(); }
 
   // The entry with exactly `key`.
   std::optional<Found> exact(const Bytes& key) {
-    auto p = lkfbt::find(pf(), u(key), uint16_t(key.size()));
+    auto p = lkfbt::find(fileFor(key), u(key), uint16_t(key.size()));
     if (!p) return std::nullopt;
     return Found{keyOf(p), dataOf(p)};
   }
   // The nearest entry after `from` (before it when not `after`), when it begins with
   // `prefix`.
   std::optional<Found> nearest(const Bytes& from, const Bytes& prefix, bool after) {
-    auto p = after ? lkfbt::findNext(pf(), u(from), uint16_t(from.size()))
-                   : lkfbt::findPrevious(pf(), u(from), uint16_t(from.size()));
+    PageFile& file = fileFor(prefix);
+    auto p = after ? lkfbt::findNext(file, u(from), uint16_t(from.size()))
+                   : lkfbt::findPrevious(file, u(from), uint16_t(from.size()));
     if (!p) return std::nullopt;
     Found f{keyOf(p), dataOf(p)};
     if (!startsWith(f.key, prefix)) return std::nullopt;
