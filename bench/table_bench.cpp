@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "driver/ops/table_handle.h"
+#include "driver/table/definition_builder.h"
 
 using namespace larkspur;
 
@@ -24,19 +25,9 @@ double seconds(std::chrono::steady_clock::time_point since) {
 }
 
 Definition rosterShape() {
-  Definition d;
-  d.recordLength = 340;
+  DefinitionBuilder b(340);
   auto field = [&](uint8_t type, uint16_t offset, uint16_t size, const char* label, uint8_t places = 0) {
-    FieldDesc f;
-    f.type = type;
-    f.offset = offset;
-    f.size = size;
-    f.label = label;
-    f.number = uint16_t(d.fields.size());
-    if (type == FieldType::String) f.length = size;
-    if (type == FieldType::Decimal) f.places = places, f.bytes = uint8_t(size);
-    d.fields.push_back(f);
-    return f.number;
+    return b.field(type, offset, size, label, places);
   };
   uint16_t team = field(FieldType::Long, 0, 4, "ROS:TEASYSID");
   uint16_t player = field(FieldType::Long, 4, 4, "ROS:PLASYSID");
@@ -50,11 +41,7 @@ Definition rosterShape() {
   uint16_t onBase = field(FieldType::Decimal, 314, 3, "ROS:OBPCT", 3);
   uint16_t era = field(FieldType::Decimal, 317, 3, "ROS:ERA", 2);
   auto key = [&](const char* label, uint8_t flags, std::vector<KeyComponent> components) {
-    KeyDesc k;
-    k.label = label;
-    k.flags = flags;
-    k.components = std::move(components);
-    d.keys.push_back(k);
+    b.key(flags, std::move(components), label);
   };
   const uint8_t dup = KeyFlag::Duplicates | KeyFlag::Optional | KeyFlag::NoCase;
   key("ROS:TEAPLAYERKEY", dup, {{team, 0}, {last, 0}, {first, 0}});
@@ -66,7 +53,7 @@ Definition rosterShape() {
   key("ROS:FIELDAVGKEY", dup, {{team, 0}, {fieldAvg, 1}});
   key("ROS:PLASYSIDKEY", KeyFlag::Primary | KeyFlag::Optional | KeyFlag::NoCase, {{player, 0}});
   key("ROS:PLAYERKEY", dup, {{last, 0}, {first, 0}});
-  return d;
+  return b.definition();
 }
 
 void packDecimal(uint8_t* p, unsigned digits) {  // 3 bytes, 5 digits, positive

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver/lkfbt/tree.h"
+#include "driver/table/definition_builder.h"
 #include "driver/table/keys.h"
 #include "driver/table/table.h"
 #include "tools/sample_files.h"
@@ -294,27 +295,12 @@ TEST_F(LkfTool, TablesAndDefinitionsOfAFile) {
 // ID LONG, NAME STRING(8), AVG DECIMAL of 3 bytes with 3 places; key NAMEKEY on NAME.
 void writePlayers(const std::string& file) {
   using namespace larkspur;
-  Definition d;
-  d.recordLength = 15;
-  auto field = [&](uint8_t type, uint16_t offset, uint16_t size, const char* label) {
-    FieldDesc f;
-    f.type = type;
-    f.offset = offset;
-    f.size = size;
-    f.label = label;
-    f.number = uint16_t(d.fields.size());
-    if (type == FieldType::String) f.length = size;
-    if (type == FieldType::Decimal) f.places = 3, f.bytes = uint8_t(size);
-    d.fields.push_back(f);
-  };
-  field(FieldType::Long, 0, 4, "P:ID");
-  field(FieldType::String, 4, 8, "P:NAME");
-  field(FieldType::Decimal, 12, 3, "P:AVG");
-  KeyDesc k;
-  k.label = "P:NAMEKEY";
-  k.flags = KeyFlag::Duplicates | KeyFlag::NoCase;
-  k.components = {{1, 0}};
-  d.keys = {k};
+  DefinitionBuilder b(15);
+  b.field(FieldType::Long, 0, 4, "P:ID");
+  uint16_t name = b.field(FieldType::String, 4, 8, "P:NAME");
+  b.field(FieldType::Decimal, 12, 3, "P:AVG", 3);
+  b.key(KeyFlag::Duplicates | KeyFlag::NoCase, name, "P:NAMEKEY");
+  const Definition& d = b.definition();
   PageFile pf;
   ASSERT_EQ(pf.open(file, "", platform::OpenMode::ReadWrite | platform::OpenMode::DenyAll |
                                  platform::OpenMode::Create), 0);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 
+#include "driver/table/definition_builder.h"
 #include "driver/ops/table_handle.h"
 #include "driver/pagefile/access.h"
 #include "driver/table/table.h"
@@ -29,37 +30,16 @@ struct Player {
 static_assert(sizeof(Player) == 18);
 
 Definition playerDefinition() {
-  Definition d;
-  d.recordLength = sizeof(Player);
-  auto field = [&](uint8_t type, uint16_t offset, uint16_t size, const char* label) {
-    FieldDesc f;
-    f.type = type;
-    f.offset = offset;
-    f.size = size;
-    f.label = label;
-    f.number = uint16_t(d.fields.size());
-    if (type == FieldType::String) f.length = size;
-    d.fields.push_back(f);
-  };
-  field(FieldType::Long, 0, 4, "P:ID");
-  field(FieldType::String, 4, 10, "P:NAME");
-  field(FieldType::Long, 14, 4, "P:TEAM");
-  auto key = [&](uint8_t flags, uint16_t fieldNumber, const char* label) {
-    KeyDesc k;
-    k.label = label;
-    k.flags = flags;
-    k.components = {{fieldNumber, 0}};
-    d.keys.push_back(k);
-  };
-  key(KeyFlag::Primary, 0, "P:IDKEY");
-  key(KeyFlag::Optional | KeyFlag::NoCase, 1, "P:NAMEKEY");
-  key(KeyFlag::Duplicates, 2, "P:TEAMKEY");
-  key(KeyFlag::Dynamic | KeyFlag::Duplicates, 0, "P:DYNKEY");
-  MemoDesc notes;
-  notes.label = "P:NOTES";
-  notes.size = 40;
-  d.memos = {notes};
-  return d;
+  DefinitionBuilder b(sizeof(Player));
+  b.field(FieldType::Long, 0, 4, "P:ID");
+  b.field(FieldType::String, 4, 10, "P:NAME");
+  b.field(FieldType::Long, 14, 4, "P:TEAM");
+  b.key(KeyFlag::Primary, 0, "P:IDKEY");
+  b.key(KeyFlag::Optional | KeyFlag::NoCase, 1, "P:NAMEKEY");
+  b.key(KeyFlag::Duplicates, 2, "P:TEAMKEY");
+  b.key(KeyFlag::Dynamic | KeyFlag::Duplicates, 0, "P:DYNKEY");
+  b.memo("P:NOTES", 40);
+  return b.definition();
 }
 
 // One declared table with its own record buffer.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/table/definition_builder.h"
 #include "driver/ops/table_handle.h"
 #include "driver/pagefile/access.h"
 #include "driver/table/table.h"
@@ -21,31 +22,14 @@ constexpr unsigned kCreate = kOpen | platform::OpenMode::Create;
 // ID LONG at 0, TEAM LONG at 4, NAME STRING(8) at 8: 16 bytes.
 constexpr int kById = 0, kByTeam = 1, kByName = 2;
 Definition playerDefinition() {
-  Definition d;
-  d.recordLength = 16;
-  auto field = [&](uint8_t type, uint16_t offset, uint16_t size, const char* label) {
-    FieldDesc f;
-    f.type = type;
-    f.offset = offset;
-    f.size = size;
-    f.label = label;
-    f.number = uint16_t(d.fields.size());
-    if (type == FieldType::String) f.length = size;
-    d.fields.push_back(f);
-  };
-  field(FieldType::Long, 0, 4, "P:ID");
-  field(FieldType::Long, 4, 4, "P:TEAM");
-  field(FieldType::String, 8, 8, "P:NAME");
-  auto key = [&](uint8_t flags, uint16_t fieldNumber) {
-    KeyDesc k;
-    k.flags = flags;
-    k.components = {{fieldNumber, 0}};
-    d.keys.push_back(k);
-  };
-  key(KeyFlag::Primary, 0);                     // unique id
-  key(KeyFlag::Duplicates, 1);                  // team, equal teams in record order
-  key(KeyFlag::Optional | KeyFlag::NoCase, 2);  // name, blank names left out
-  return d;
+  DefinitionBuilder b(16);
+  b.field(FieldType::Long, 0, 4, "P:ID");
+  b.field(FieldType::Long, 4, 4, "P:TEAM");
+  b.field(FieldType::String, 8, 8, "P:NAME");
+  b.key(KeyFlag::Primary, 0);                     // unique id
+  b.key(KeyFlag::Duplicates, 1);                  // team, equal teams in record order
+  b.key(KeyFlag::Optional | KeyFlag::NoCase, 2);  // name, blank names left out
+  return b.definition();
 }
 
 struct Player {

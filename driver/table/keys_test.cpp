@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "driver/pagefile/access.h"
+#include "driver/table/definition_builder.h"
 #include "driver/table/key_encoding.h"
 #include "driver/table/rebuild.h"
 #include "driver/table/table.h"
@@ -18,32 +19,15 @@ constexpr unsigned kRW = platform::OpenMode::ReadWrite | platform::OpenMode::Den
 
 // ID LONG at 0, NAME STRING(10) at 4, TEAM LONG at 14: 18 bytes.
 Definition playerDefinition() {
-  Definition d;
-  d.recordLength = 18;
-  auto field = [&](uint8_t type, uint16_t offset, uint16_t size, const char* label) {
-    FieldDesc f;
-    f.type = type;
-    f.offset = offset;
-    f.size = size;
-    f.label = label;
-    f.number = uint16_t(d.fields.size());
-    if (type == FieldType::String) f.length = size;
-    d.fields.push_back(f);
-  };
-  field(FieldType::Long, 0, 4, "P:ID");
-  field(FieldType::String, 4, 10, "P:NAME");
-  field(FieldType::Long, 14, 4, "P:TEAM");
-  auto key = [&](uint8_t flags, uint16_t fieldNumber) {
-    KeyDesc k;
-    k.flags = flags;
-    k.components = {{fieldNumber, 0}};
-    d.keys.push_back(k);
-  };
-  key(KeyFlag::Primary, 0);                                   // 0: unique id
-  key(KeyFlag::Optional | KeyFlag::NoCase, 1);                // 1: unique name, blanks left out
-  key(KeyFlag::Duplicates, 2);                                // 2: team
-  key(KeyFlag::Duplicates | KeyFlag::RebuildOnly, 2);         // 3: kept only by rebuild
-  return d;
+  DefinitionBuilder b(18);
+  b.field(FieldType::Long, 0, 4, "P:ID");
+  b.field(FieldType::String, 4, 10, "P:NAME");
+  b.field(FieldType::Long, 14, 4, "P:TEAM");
+  b.key(KeyFlag::Primary, 0);                                  // 0: unique id
+  b.key(KeyFlag::Optional | KeyFlag::NoCase, 1);               // 1: unique name, blanks left out
+  b.key(KeyFlag::Duplicates, 2);                               // 2: team
+  b.key(KeyFlag::Duplicates | KeyFlag::RebuildOnly, 2);        // 3: kept only by rebuild
+  return b.definition();
 }
 
 Bytes player(int32_t id, const char* name, int32_t team) {
