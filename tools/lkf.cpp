@@ -7,6 +7,10 @@
 //   lkf check FILE              walks the tree and every table: recomputes every key's entries
 //                               from the records and compares them and the counters; exit 1
 //                               when it finds anything
+//   lkf load FILE[\!T] --definition DEF.json RECORDS.jsonl
+//                               creates table T from a definition (the shape `definition`
+//                               prints) and adds the records, one JSON object a line
+//   lkf rebuild FILE[\!T]       rebuilds every key of table T
 //   lkf dump FILE[\!T] [--format csv|json] [--key LABEL]
 //                               every record of table T in record order (or in the order of
 //                               key LABEL): JSON, one object a line, or CSV with a heading
@@ -38,6 +42,9 @@
 #include "platform/os/disk_file.h"
 #include "platform/os/fatal.h"
 
+int lkfLoad(const std::vector<std::string>& args);     // lkf_load.cpp
+int lkfRebuild(const std::vector<std::string>& args);  // lkf_load.cpp
+
 namespace {
 
 using larkspur::Header;
@@ -48,7 +55,9 @@ constexpr const char* kUsage =
     "       lkf tables FILE\n"
     "       lkf definition FILE[\\!TABLE]\n"
     "       lkf dump FILE[\\!TABLE] [--format csv|json] [--key LABEL]\n"
-    "       lkf check FILE\n";
+    "       lkf check FILE\n"
+    "       lkf load FILE[\\!TABLE] --definition DEF.json RECORDS.jsonl\n"
+    "       lkf rebuild FILE[\\!TABLE]\n";
 
 int usage() {
   std::cerr << kUsage;
@@ -505,7 +514,10 @@ int main(int argc, char** argv) {
   }
   if (argc < 2) return usage();
   std::string command = argv[1];
-  if (command == "dump") return dump(std::vector<std::string>(argv + 2, argv + argc));
+  std::vector<std::string> rest(argv + 2, argv + argc);
+  if (command == "dump") return dump(rest);
+  if (command == "load") return lkfLoad(rest);
+  if (command == "rebuild") return lkfRebuild(rest);
   if (argc != 3) return usage();
   if (command == "info") return info(argv[2]);
   if (command == "tables") return tables(argv[2]);
