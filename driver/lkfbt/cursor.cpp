@@ -81,6 +81,14 @@ bool Cursor::previous() {
   return seekPrevious(key.data(), uint16_t(key.size()));
 }
 
+bool Cursor::tryInsert(const uint8_t* bytes, uint16_t total, uint16_t keyLen) {
+  if (!page_ || page_->level != 0 || compareKey(node_, bytes, keyLen) >= 0) return false;
+  if (Node* after = EntryTree::next(node_); after && compareKey(after, bytes, keyLen) <= 0)
+    return false;
+  insert(bytes, total, keyLen);
+  return true;
+}
+
 void Cursor::insert(const uint8_t* bytes, uint16_t total, uint16_t keyLen) {
   require(total <= kMaxEntryLength && keyLen <= total, Check::EntryTooLong);
   if (!page_ || page_->level != 0) {

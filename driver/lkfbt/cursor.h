@@ -43,6 +43,9 @@ class Cursor {
   // above every other): into the cursor's leaf without descending from the root. Without an
   // attached leaf it inserts through the root. Afterwards the cursor holds the new entry.
   void insert(const uint8_t* bytes, uint16_t total, uint16_t keyLen);
+  // The same when the cursor's leaf is at hand and the entry belongs directly after the
+  // current one in it; false (and nothing inserted) otherwise.
+  bool tryInsert(const uint8_t* bytes, uint16_t total, uint16_t keyLen);
 
   // Called by the page the cursor is attached to: keep a copy of the entry, leave the page.
   void detachFromPage();

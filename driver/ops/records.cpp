@@ -131,6 +131,7 @@ void TableHandle::close() {
   if (streaming_) endBatch();
   discardDynamicIndexes();
   unlockHeld();
+  append_.reset();
   pageFiles().release(pf_);
   pf_ = nullptr;
   recordCurrent_ = false;
@@ -240,7 +241,15 @@ int TableHandle::addRecord(bool appending) {
   if (int rc = updateKeys(keyed(), u(image), nullptr, r, appending)) return endAccess(rc);
   unlockHeld();
   saved_ = image;
-  putRecord(*pf_, table_, r, image);
+  // The new record is numbered above every other in the file, so its entry belongs right
+  // after the last record added: through the append cursor it goes into that leaf without a
+  // descent from the root. When the cursor lost its place, it finds the entry before.
+  std::string key = dataKey(table_, r), entry = key + image;
+  if (!append_) append_ = std::make_unique<Cursor>(*pf_);
+  if (!append_->tryInsert(u(entry), uint16_t(entry.size()), uint16_t(key.size()))) {
+    append_->seekPrevious(u(key), uint16_t(key.size()));
+    append_->insert(u(entry), uint16_t(entry.size()), uint16_t(key.size()));
+  }
   addToCount(*pf_, table_, Stream::Data, 1);
   current_ = r;
   recordCurrent_ = true;

@@ -172,6 +172,31 @@ TEST_F(Records, TablesOfOneFileShareItsPageFileAndAWriterUpgradesIt) {
   EXPECT_EQ(pageFiles().openFiles(), before);
 }
 
+TEST_F(Records, TwoHandlesAddingInTurnKeepRecordOrder) {
+  Player other{};
+  TableHandle second(path_, "", 0, reinterpret_cast<uint8_t*>(&other), playerDefinition());
+  ASSERT_EQ(second.open(kShared), 0);
+  table_->beginBatch();  // keeps pages in memory, so both append cursors stay in their leaves
+  std::vector<uint32_t> numbers;
+  for (int i = 0; i < 400; ++i) {
+    TableHandle& t = i % 3 ? *table_ : second;
+    Player& b = i % 3 ? buf_ : other;
+    b.id = i;
+    std::memset(b.name, ' ', sizeof b.name);
+    b.team = i % 5;
+    ASSERT_EQ(t.add(), 0) << i;
+    numbers.push_back(t.currentRecord());
+  }
+  ASSERT_EQ(table_->endBatch(), 0);
+  EXPECT_EQ(table_->records(), 400u);
+  table_->startRecordOrder();
+  for (uint32_t r : numbers) {
+    ASSERT_EQ(table_->next(), 0);
+    EXPECT_EQ(table_->currentRecord(), r);
+  }
+  EXPECT_EQ(table_->next(), Err::NoRecord);
+}
+
 TEST_F(Records, AStreamBatchCommitsOnlyEveryFortyDirtyPages) {
   // The batch keeps the writer lock between commits: read the header without taking locks.
   uint32_t before = lktest::readRawHeader(path_).changeCount;

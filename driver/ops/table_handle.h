@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/lkfbt/cursor.h"
 #include "driver/pagefile/page_file.h"
 #include "driver/table/descriptors.h"
 #include "driver/table/keys.h"
@@ -216,6 +217,7 @@ class TableHandle {
   uint32_t held_ = 0;
   std::vector<uint32_t> blobBlocks_;  // memory blocks handed out by kBlobHandle
   bool streaming_ = false;
+  std::unique_ptr<Cursor> append_;  // at the last data record added, for the next add
 
   // Maintenance of whole tables (maintenance.cpp)
   struct DynamicIndex {
