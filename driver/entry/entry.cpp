@@ -170,13 +170,22 @@ Outcome run(uint16_t op, ControlBlock& cb, TableHandle& t, ArgReader& args) {
     case 56: t.beginBatch(); return done();
     case 29: return result(t.endBatch());
     case 13: return result(t.empty());
-    case 3: return result(t.rebuildKeys());
-    case 26: {
-      int rc = t.rebuildKeys();
-      if (!rc && t.pageFile()) rc = t.pageFile()->truncate();
+    case 3:
+    case 26:
+    case 6: {
+      if (op == 6 && !key()) return fail(80);
+      // A table that is not open is opened for the rebuild alone, keeping other writers out.
+      bool opened = false;
+      if (!t.isOpen()) {
+        if (int rc = t.open(platform::OpenMode::ReadWrite | platform::OpenMode::DenyWrite))
+          return fail(rc);
+        opened = true;
+      }
+      int rc = op == 6 ? t.rebuildKey(k) : t.rebuildKeys();
+      if (!rc && op == 26) rc = t.pageFile()->truncate();
+      if (opened) t.close();
       return result(rc);
     }
-    case 6: return key() ? result(t.rebuildKey(k)) : fail(80);
     case 75: {  // read bytes [first, last] of a blob
       uint16_t m = args.u16();
       uint32_t first = args.u32(), last = args.u32();
@@ -256,6 +265,7 @@ extern "C" int32_t LARKSPUR(uint16_t op, ControlBlock* cb, const ArgList* argume
     t = new TableHandle(std::string(cb->name.text ? cb->name.text : "", cb->name.length),
                         std::string(cb->owner.text ? cb->owner.text : "", cb->owner.length),
                         cb->attributes, cb->record, std::move(def));
+    t->secondText.assign(cb->secondText.text ? cb->secondText.text : "", cb->secondText.length);
     cb->tableHandle = t;
   }
 

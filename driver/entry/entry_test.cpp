@@ -124,6 +124,22 @@ TEST_F(DriverLibrary, CreateOpenAddFetchChangeDeleteClose) {
   EXPECT_EQ(cb_.tableHandle, nullptr);
 }
 
+TEST_F(DriverLibrary, RebuildOpensAClosedTableForItsDuration) {
+  ASSERT_EQ(call(10), 0);
+  ASSERT_EQ(call(25, {u16(0x42)}), 0);
+  set(1, "Larks");
+  ASSERT_EQ(call(4), 0);  // appended: the key lacks the record
+  EXPECT_EQ(call(33, {u16(1)}), 0);
+  ASSERT_EQ(call(7), 0);
+  ASSERT_EQ(call(3), 0);  // not open: opened, rebuilt, closed
+  EXPECT_TRUE(posted.errors.empty());
+  EXPECT_EQ(cb_.tableHandle != nullptr, true);
+  ASSERT_EQ(call(25, {u16(0x42)}), 0);
+  EXPECT_EQ(call(33, {u16(1)}), 1);
+  set(1, "");
+  EXPECT_EQ(call(15, {u16(1)}), 0);
+}
+
 TEST_F(DriverLibrary, RuleErrorsArePostedWithTheFile) {
   cb_.attributes = 0;
   call(10);
