@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/lkf_run.h"
 #include "driver/ops/table_handle.h"
 #include "driver/pagefile/access.h"
 #include "driver/pagefile/page_file.h"
@@ -64,10 +65,7 @@ std::vector<std::string> splitLines(const std::string& text) {
   return lines;
 }
 
-struct Result {
-  int status = -1;  // exit status, -1 when it did not exit normally
-  std::string out, err;
-};
+using lkfrun::Result;
 
 class LkfLoad : public ::testing::Test {
  protected:
@@ -86,35 +84,7 @@ class LkfLoad : public ::testing::Test {
     std::ofstream(path(name), std::ios::binary) << contents;
     return path(name);
   }
-  static std::string read(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
-  Result run(const std::vector<std::string>& args) {
-    std::string out = path("stdout"), err = path("stderr");
-    pid_t child = ::fork();
-    if (child == 0) {
-      int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(o, 1);
-      ::dup2(e, 2);
-      std::vector<char*> argv{const_cast<char*>(LKF_PATH)};
-      for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(LKF_PATH, argv.data());
-      _exit(127);
-    }
-    Result r;
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
-    r.out = read(out);
-    r.err = read(err);
-    return r;
-  }
+  Result run(const std::vector<std::string>& args) { return lkfrun::run(dir_.string(), args); }
 
   Result load(const std::string& records, const std::string& definition = "def.json") {
     return run({"load", table_, "--definition", path(definition), write("records.jsonl", records)});

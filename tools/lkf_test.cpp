@@ -14,6 +14,7 @@
 #include "driver/table/definition_builder.h"
 #include "driver/table/keys.h"
 #include "driver/table/table.h"
+#include "tools/lkf_run.h"
 #include "tools/sample_files.h"
 
 namespace {
@@ -21,9 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 using lkfsample::Shape;
 
-struct Result {
-  int status = -1;  // exit status, -1 when it did not exit normally
-  std::string out, err;
+struct Result : lkfrun::Result {
+  Result(lkfrun::Result r) : lkfrun::Result(std::move(r)) {}
   // "label   value" lines of the output, by label.
   std::map<std::string, std::string> fields() const {
     std::map<std::string, std::string> f;
@@ -51,28 +51,7 @@ class LkfTool : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
-  Result run(const std::vector<std::string>& args) {
-    std::string out = path("stdout"), err = path("stderr");
-    pid_t child = ::fork();
-    if (child == 0) {
-      int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(o, 1);
-      ::dup2(e, 2);
-      std::vector<char*> argv{const_cast<char*>(LKF_PATH)};
-      for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(LKF_PATH, argv.data());
-      _exit(127);
-    }
-    Result r;
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
-    r.out = lkfsample::readBytes(out);
-    r.err = lkfsample::readBytes(err);
-    return r;
-  }
+  Result run(const std::vector<std::string>& args) { return lkfrun::run(dir_.string(), args); }
 
   fs::path dir_;
 };

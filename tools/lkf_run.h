@@ -1,0 +1,43 @@
+// Runs the built `lkf` (LKF_PATH) in a child process for the tool's tests, with its standard
+// output and error captured through files in a scratch directory.
+#pragma once
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/files.h"
+
+namespace lkfrun {
+
+struct Result {
+  int status = -1;  // exit status, -1 when it did not exit normally
+  std::string out, err;
+};
+
+inline Result run(const std::string& scratchDir, const std::vector<std::string>& args) {
+  std::string out = scratchDir + "/stdout", err = scratchDir + "/stderr";
+  pid_t child = ::fork();
+  if (child == 0) {
+    int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(o, 1);
+    ::dup2(e, 2);
+    std::vector<char*> argv{const_cast<char*>(LKF_PATH)};
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(LKF_PATH, argv.data());
+    _exit(127);
+  }
+  Result r;
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
+  r.out = lktest::readBytes(out);
+  r.err = lktest::readBytes(err);
+  return r;
+}
+
+}  // namespace lkfrun
