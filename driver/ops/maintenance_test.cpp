@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 
+#include "driver/ops/player_table.h"
 #include "driver/table/definition_builder.h"
 #include "driver/ops/table_handle.h"
 #include "driver/pagefile/access.h"
@@ -14,33 +15,13 @@
 namespace larkspur {
 namespace {
 
-namespace OM = platform::OpenMode;
 namespace fs = std::filesystem;
-constexpr unsigned kCreate = OM::ReadWrite | OM::DenyNone | OM::Create;
-constexpr unsigned kShared = OM::ReadWrite | OM::DenyNone;
 
-// ID LONG at 0 (key 0, unique), NAME STRING(10) at 4 (key 1, unique, case ignored, blanks
-// left out), TEAM LONG at 14 (key 2, duplicates), key 3 a dynamic index (duplicates allowed,
-// declared over ID); a memo of 40 bytes.
-struct Player {
-  int32_t id;
-  char name[10];
-  int32_t team;
-} __attribute__((packed));
-static_assert(sizeof(Player) == 18);
-
-Definition playerDefinition() {
-  DefinitionBuilder b(sizeof(Player));
-  b.field(FieldType::Long, 0, 4, "P:ID");
-  b.field(FieldType::String, 4, 10, "P:NAME");
-  b.field(FieldType::Long, 14, 4, "P:TEAM");
-  b.key(KeyFlag::Primary, 0, "P:IDKEY");
-  b.key(KeyFlag::Optional | KeyFlag::NoCase, 1, "P:NAMEKEY");
-  b.key(KeyFlag::Duplicates, 2, "P:TEAMKEY");
-  b.key(KeyFlag::Dynamic | KeyFlag::Duplicates, 0, "P:DYNKEY");
-  b.memo("P:NOTES", 40);
-  return b.definition();
-}
+using players::Player;
+using players::kCreate;
+using players::kShared;
+namespace OM = platform::OpenMode;
+Definition playerDefinition() { return players::playerDefinition(/*dynamicKey=*/true); }
 
 // One declared table with its own record buffer.
 struct Table {
