@@ -37,13 +37,6 @@ uint8_t* w(Bytes& b) { return reinterpret_cast<uint8_t*>(b.data()); }
 
 bool hasTablePart(const std::string& declared) { return declared.find("\\!") != std::string::npos; }
 
-// The full disk path of a completed file name, as the page-file registry knows it.
-std::string fullPath(const std::string& file) {
-  std::error_code ec;
-  std::string path = std::filesystem::absolute(file, ec).lexically_normal().string();
-  return ec ? file : path;
-}
-
 Bytes numberBytes(uint32_t n) {
   Bytes b(4, '\0');
   putBE32(w(b), n);
@@ -190,7 +183,7 @@ int copyTableEntries(PageFile& source, uint32_t from, PageFile& target, uint32_t
 int TableHandle::removeTable() {
   if (pf_) return kAlreadyOpen;
   TableName name = splitTableName(declaredName_);
-  std::string path = fullPath(name.file);
+  std::string path = fullDiskPath(name.file);
   HeldFile file;
   if (int rc = file.acquire(path, owner_, OM::ReadWrite | OM::DenyNone)) return rc;
   PageFile& pf = *file.get();
@@ -228,7 +221,7 @@ int TableHandle::copyOrRename(const std::string& newName, bool rename) {
   if (pf_) return kAlreadyOpen;
   if (newName.empty()) return kEmptyName;
   TableName src = splitTableName(declaredName_), dst = splitTableName(newName);
-  std::string srcPath = fullPath(src.file), dstPath = fullPath(dst.file);
+  std::string srcPath = fullDiskPath(src.file), dstPath = fullDiskPath(dst.file);
   if (!hasTablePart(declaredName_) && !hasTablePart(newName))
     return copyOrRenameFile(srcPath, dstPath, owner_, rename);
 

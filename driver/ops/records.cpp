@@ -18,6 +18,12 @@ using platform::OpenMode::AccessMask;
 
 // ---- the registry of open page files --------------------------------------------------
 
+std::string fullDiskPath(const std::string& file) {
+  std::error_code ec;
+  std::string path = std::filesystem::absolute(file, ec).lexically_normal().string();
+  return ec ? file : path;
+}
+
 PageFileRegistry& pageFiles() {
   static PageFileRegistry registry;
   return registry;
@@ -83,9 +89,7 @@ TableHandle::~TableHandle() {
 int TableHandle::open(unsigned mode) {
   if (pf_) return 52;
   TableName name = splitTableName(declaredName_);
-  std::error_code ec;
-  std::string path = std::filesystem::absolute(name.file, ec).lexically_normal().string();
-  if (ec) path = name.file;
+  std::string path = fullDiskPath(name.file);
   bool replace = mode & platform::OpenMode::Create;
   PageFile* pf = nullptr;
   if (int rc = pageFiles().acquire(path, owner_, mode & (AccessMask | platform::OpenMode::ShareMask |

@@ -39,6 +39,8 @@ class PageFileRegistry {
   std::vector<Entry> entries_;
 };
 PageFileRegistry& pageFiles();
+// The full path of a disk file name, as the registry knows the file.
+std::string fullDiskPath(const std::string& file);
 
 // The error codes of the record operations.
 namespace Err {
