@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/bytes.h"
 #include "driver/lkfbt/cursor.h"
 #include "driver/lkfbt/tree.h"
 #include "driver/lkfbt/tree_walk.h"
@@ -44,7 +45,8 @@ namespace {
 
 using larkspur::PageFile;
 namespace fs = std::filesystem;
-using Bytes = std::string;
+using larkspur::Bytes;
+using larkspur::bytePtr;
 
 struct EngineFatal : platform::FatalUnwind {
   int code;
@@ -127,7 +129,6 @@ Entry entryOf(const uint8_t* bytes, uint16_t total, uint16_t keyLen) {
   return {Bytes(b, keyLen), Bytes(b + keyLen, total - keyLen)};
 }
 
-const uint8_t* u(const Bytes& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
 // Reads everything there is to read, checking that every way of reading gives one answer.
 // Returns whether the walk found the structure sound; `entries` receives what it read.
@@ -154,7 +155,7 @@ bool readEverything(PageFile& pf, std::vector<Entry>& walked) {
   {
     larkspur::Cursor c(pf);
     const Bytes top(larkspur::kMaxEntryLength + 1, '\xff');
-    for (bool ok = c.seekPrevious(u(top), uint16_t(top.size())); ok; ok = c.previous()) {
+    for (bool ok = c.seekPrevious(bytePtr(top), uint16_t(top.size())); ok; ok = c.previous()) {
       Entry e = entryOf(c.bytes(), c.total(), c.keyLen());
       if (!backward.empty() && !(e.key < backward.back().key))
         finding("a cursor going backward returned keys out of order");
@@ -170,7 +171,7 @@ bool readEverything(PageFile& pf, std::vector<Entry>& walked) {
   std::vector<Entry> reversed(walked.rbegin(), walked.rend());
   if (backward != reversed) finding("a backward cursor disagrees with the tree walk");
   for (const Entry& e : walked) {
-    auto pos = larkspur::lkfbt::find(pf, u(e.key), uint16_t(e.key.size()));
+    auto pos = larkspur::lkfbt::find(pf, bytePtr(e.key), uint16_t(e.key.size()));
     if (!pos || !(entryOf(pos.node->bytes(), pos.node->total, pos.node->keyLen) == e))
       finding("a look-up by key disagrees with the tree walk");
   }

@@ -1,3 +1,4 @@
+#include "driver/bytes.h"
 #include "driver/lkfbt/tree.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,6 @@ namespace larkspur {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::string;
-const uint8_t* u(const Bytes& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 constexpr unsigned kRW = platform::OpenMode::ReadWrite | platform::OpenMode::DenyNone |
                          platform::OpenMode::Create;
 
@@ -42,7 +41,7 @@ class TreeFile : public ::testing::Test {
   }
   void put(const Bytes& key, const Bytes& data) {
     Bytes all = key + data;
-    lkfbt::insert(*pf_, u(all), uint16_t(all.size()), uint16_t(key.size()));
+    lkfbt::insert(*pf_, bytePtr(all), uint16_t(all.size()), uint16_t(key.size()));
   }
 
   lktest::TempDir dir_;
@@ -77,7 +76,7 @@ TEST_F(TreeFile, RandomOperationsMatchAMapAcrossCommitsAndReopens) {
           size_t idx = rng() % keys.size();
           Bytes key = keys[idx];
           bool present = model.erase(key) > 0;
-          EXPECT_EQ(lkfbt::remove(*pf_, u(key), uint16_t(key.size())), present);
+          EXPECT_EQ(lkfbt::remove(*pf_, bytePtr(key), uint16_t(key.size())), present);
           keys[idx] = keys.back();
           keys.pop_back();
         }
@@ -98,7 +97,7 @@ TEST_F(TreeFile, RandomOperationsMatchAMapAcrossCommitsAndReopens) {
   for (int i = 0; i < 2000; ++i) {
     Bytes probe = i % 2 ? keys[rng() % keys.size()] : "T" + randomKey(rng, 4);
     auto next = model.upper_bound(probe);
-    auto pos = lkfbt::findNext(*pf_, u(probe), uint16_t(probe.size()));
+    auto pos = lkfbt::findNext(*pf_, bytePtr(probe), uint16_t(probe.size()));
     if (next == model.end()) {
       EXPECT_FALSE(pos);
     } else {
@@ -106,7 +105,7 @@ TEST_F(TreeFile, RandomOperationsMatchAMapAcrossCommitsAndReopens) {
       EXPECT_EQ(Bytes((const char*)pos.node->bytes(), pos.node->keyLen), next->first);
     }
     auto prevIt = model.lower_bound(probe);
-    pos = lkfbt::findPrevious(*pf_, u(probe), uint16_t(probe.size()));
+    pos = lkfbt::findPrevious(*pf_, bytePtr(probe), uint16_t(probe.size()));
     if (prevIt == model.begin()) {
       ASSERT_TRUE(pos);  // only the minimum entry lies before
       EXPECT_EQ(pos.node->keyLen, 0);
@@ -115,7 +114,7 @@ TEST_F(TreeFile, RandomOperationsMatchAMapAcrossCommitsAndReopens) {
       ASSERT_TRUE(pos);
       EXPECT_EQ(Bytes((const char*)pos.node->bytes(), pos.node->keyLen), prevIt->first);
     }
-    auto found = lkfbt::find(*pf_, u(probe), uint16_t(probe.size()));
+    auto found = lkfbt::find(*pf_, bytePtr(probe), uint16_t(probe.size()));
     EXPECT_EQ(bool(found), model.count(probe) == 1);
   }
 }
@@ -167,7 +166,7 @@ TEST_F(TreeFile, RemovingALeafsFirstEntryReplacesItsParentKey) {
   }
   {
     Access a(*pf_, true);
-    ASSERT_TRUE(lkfbt::remove(*pf_, u(first), uint16_t(first.size())));
+    ASSERT_TRUE(lkfbt::remove(*pf_, bytePtr(first), uint16_t(first.size())));
     ASSERT_EQ(a.end(), 0);
   }
   reopen();
@@ -257,11 +256,11 @@ TEST_F(TreeFile, InsertThroughACursorAppendsWithoutDescending) {
   put("A", "");
   put("Z", "after");  // an entry of another kind that sorts after every record
   Cursor c(*pf_);
-  ASSERT_TRUE(c.seek(u("A"), 1));
+  ASSERT_TRUE(c.seek(bytePtr("A"), 1));
   for (int i = 0; i < 6000; ++i) {
     snprintf(buf, sizeof buf, "B%07d", i);
     Bytes all = Bytes(buf) + Bytes(20, 'r');
-    c.insert(u(all), uint16_t(all.size()), 8);
+    c.insert(bytePtr(all), uint16_t(all.size()), 8);
     ASSERT_EQ(Bytes((const char*)c.bytes(), c.keyLen()), buf);
   }
   ASSERT_EQ(a.end(), 0);
@@ -281,11 +280,11 @@ TEST(InMemoryPageFile, KeepsItsEntriesAcrossCommitsWithoutADiskFile) {
     for (int i = 0; i < 3000; ++i) {
       Bytes key = "M" + std::to_string(rng() % 4000);
       if (model.count(key)) {
-        ASSERT_TRUE(lkfbt::remove(pf, u(key), uint16_t(key.size())));
+        ASSERT_TRUE(lkfbt::remove(pf, bytePtr(key), uint16_t(key.size())));
         model.erase(key);
       } else {
         Bytes all = key + "value";
-        lkfbt::insert(pf, u(all), uint16_t(all.size()), uint16_t(key.size()));
+        lkfbt::insert(pf, bytePtr(all), uint16_t(all.size()), uint16_t(key.size()));
         model[key] = "value";
       }
     }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "driver/bytes.h"
 #include "driver/lkfbt/tree.h"
 #include "driver/ops/table_handle.h"
 #include "driver/pagefile/entry_pack.h"
@@ -32,7 +33,6 @@ constexpr int kEmptyName = 45, kAlreadyOpen = 52, kBadComponent = 75, kBadCompon
 // The highest number the counter may reach: its top byte stays below 0xFE.
 constexpr uint32_t kHighestNumber = 0xFDFF'FFFF;
 
-const uint8_t* u(const Bytes& b) { return reinterpret_cast<const uint8_t*>(b.data()); }
 uint8_t* w(Bytes& b) { return reinterpret_cast<uint8_t*>(b.data()); }
 
 bool hasTablePart(const std::string& declared) { return declared.find("\\!") != std::string::npos; }
@@ -133,7 +133,7 @@ int copyTableEntries(PageFile& source, uint32_t from, PageFile& target, uint32_t
   };
   Bytes at = prefix;
   for (;;) {
-    auto pos = lkfbt::findNext(source, u(at), uint16_t(at.size()));
+    auto pos = lkfbt::findNext(source, bytePtr(at), uint16_t(at.size()));
     if (!pos || pos.node->keyLen < prefix.size() ||
         std::memcmp(pos.node->bytes(), prefix.data(), prefix.size()) != 0)
       return 0;
@@ -171,8 +171,8 @@ int copyTableEntries(PageFile& source, uint32_t from, PageFile& target, uint32_t
       }
     }
     if (!ok) return kNotSupported;
-    lkfbt::insert(target, u(entry), uint16_t(entry.size()), uint16_t(key.size()));
-    if (move) lkfbt::remove(source, u(key), uint16_t(key.size()));
+    lkfbt::insert(target, bytePtr(entry), uint16_t(entry.size()), uint16_t(key.size()));
+    if (move) lkfbt::remove(source, bytePtr(key), uint16_t(key.size()));
   }
 }
 

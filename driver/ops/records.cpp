@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "driver/bytes.h"
 #include "driver/lkfbt/tree.h"
 #include "driver/ops/table_handle.h"
 #include "driver/table/definition.h"
@@ -169,7 +170,6 @@ std::string fourBytes(uint32_t v) {
   putBE32(reinterpret_cast<uint8_t*>(s.data()), v);
   return s;
 }
-const uint8_t* u(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 }  // namespace
 
 std::string TableHandle::bufferImage() const {
@@ -242,7 +242,7 @@ int TableHandle::addRecord(bool appending) {
   if (!getCounter(*pf_, table_, Stream::Data)) return endAccess(Err::InvalidFile);
   uint32_t r = pf_->nextNumber();
   std::string image = bufferImage();
-  if (int rc = updateKeys(keyed(), u(image), nullptr, r, appending)) return endAccess(rc);
+  if (int rc = updateKeys(keyed(), bytePtr(image), nullptr, r, appending)) return endAccess(rc);
   unlockHeld();
   saved_ = image;
   // The new record is numbered above every other in the file, so its entry belongs right
@@ -250,9 +250,9 @@ int TableHandle::addRecord(bool appending) {
   // descent from the root. When the cursor lost its place, it finds the entry before.
   std::string key = dataKey(table_, r), entry = key + image;
   if (!append_) append_ = std::make_unique<Cursor>(*pf_);
-  if (!append_->tryInsert(u(entry), uint16_t(entry.size()), uint16_t(key.size()))) {
-    append_->seekPrevious(u(key), uint16_t(key.size()));
-    append_->insert(u(entry), uint16_t(entry.size()), uint16_t(key.size()));
+  if (!append_->tryInsert(bytePtr(entry), uint16_t(entry.size()), uint16_t(key.size()))) {
+    append_->seekPrevious(bytePtr(key), uint16_t(key.size()));
+    append_->insert(bytePtr(entry), uint16_t(entry.size()), uint16_t(key.size()));
   }
   addToCount(*pf_, table_, Stream::Data, 1);
   current_ = r;
@@ -297,7 +297,7 @@ int TableHandle::change() {
     if (watched_ && *stored != saved_) {
       rc = Err::Changed;
     } else if (image != *stored) {
-      rc = updateKeys(keyed(), u(image), u(previous_), current_, false);
+      rc = updateKeys(keyed(), bytePtr(image), bytePtr(previous_), current_, false);
       if (!rc) {
         saved_ = image;
         putRecord(*pf_, table_, current_, image);
@@ -330,7 +330,7 @@ int TableHandle::remove() {
   } else {
     saved_ = *stored;
     deleteRecord(*pf_, table_, current_);
-    updateKeys(keyed(), nullptr, u(saved_), current_, false);
+    updateKeys(keyed(), nullptr, bytePtr(saved_), current_, false);
     addToCount(*pf_, table_, Stream::Data, -1);
     deleteMemos(*pf_, table_, current_);
   }
@@ -404,20 +404,20 @@ int TableHandle::fetchRecord(uint32_t r) {
 
 int TableHandle::fetchPosition(const std::string& position) {
   if (position.size() < 4) return Err::RecordNotFound;
-  return fetchRecord(getBE32(u(position)));
+  return fetchRecord(getBE32(bytePtr(position)));
 }
 
 int TableHandle::fetchByKey(int k) {
   return fetchWithRetry([&]() -> int {
     const KeyDesc& key = def_.keys[size_t(k)];
     std::string image = bufferImage();
-    IndexEntry e = buildKeyEntry(table_, uint8_t(k), key, def_.fields, u(image), 0,
+    IndexEntry e = buildKeyEntry(table_, uint8_t(k), key, def_.fields, bytePtr(image), 0,
                                  attributes_ & kOem);
     uint32_t r = 0;
     if (key.flags & KeyFlag::Duplicates) {
       // The first entry of this value: the lowest record number.
       std::string probe = e.bytes.substr(0, e.keyLength);
-      auto pos = lkfbt::findNext(keyFileFor(k), u(probe), uint16_t(probe.size() - 4));
+      auto pos = lkfbt::findNext(keyFileFor(k), bytePtr(probe), uint16_t(probe.size() - 4));
       if (!pos || pos.node->keyLen != e.keyLength ||
           std::memcmp(pos.node->bytes(), probe.data(), e.keyLength - 4) != 0)
         return recordCurrent_ = false, Err::RecordNotFound;
@@ -435,11 +435,11 @@ int TableHandle::fetchKeyPosition(int k, const std::string& position) {
   return fetchWithRetry([&]() -> int {
     if (position.size() < 4) return recordCurrent_ = false, Err::RecordNotFound;
     const KeyDesc& key = def_.keys[size_t(k)];
-    uint32_t r = getBE32(u(position));
+    uint32_t r = getBE32(bytePtr(position));
     std::string entry = fourBytes(table_) + char(k) + position.substr(4);
     bool unique = !(key.flags & KeyFlag::Duplicates);
     if (!unique) entry += position.substr(0, 4);
-    auto pos = lkfbt::find(keyFileFor(k), u(entry), uint16_t(entry.size()));
+    auto pos = lkfbt::find(keyFileFor(k), bytePtr(entry), uint16_t(entry.size()));
     if (!pos || (unique && (pos.node->dataLen() != 4 || getBE32(pos.node->data()) != r)))
       return recordCurrent_ = false, Err::RecordNotFound;
     return fetchThrough(r);
@@ -453,7 +453,7 @@ std::string TableHandle::position() const { return fourBytes(current_); }
 std::string TableHandle::keyPosition(int k) const {
   std::string out = fourBytes(current_);
   if (saved_.size() >= def_.recordLength)
-    appendKeyValue(def_.keys[size_t(k)], def_.fields, u(saved_), attributes_ & kOem, out);
+    appendKeyValue(def_.keys[size_t(k)], def_.fields, bytePtr(saved_), attributes_ & kOem, out);
   return out;
 }
 
@@ -477,7 +477,7 @@ bool TableHandle::wouldDuplicate(int k) {
   bool dup = false;
   if (pf_->refresh() == 0) {
     std::string image = bufferImage();
-    dup = isDuplicate(keyed(), uint8_t(k), u(image), recordCurrent_ ? current_ : 0);
+    dup = isDuplicate(keyed(), uint8_t(k), bytePtr(image), recordCurrent_ ? current_ : 0);
   }
   endAccess(0);
   return dup;

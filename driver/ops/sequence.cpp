@@ -17,6 +17,7 @@
 #include <cstring>
 #include <optional>
 
+#include "driver/bytes.h"
 #include "driver/lkfbt/tree.h"
 #include "driver/ops/table_handle.h"
 #include "driver/table/key_encoding.h"
@@ -26,7 +27,6 @@ namespace larkspur {
 
 namespace {
 
-const uint8_t* u(const Bytes& b) { return reinterpret_cast<const uint8_t*>(b.data()); }
 
 Bytes keyOf(const lkfbt::Position& p) {
   return Bytes(reinterpret_cast<const char*>(p.node->bytes()), p.node->keyLen);
@@ -71,7 +71,7 @@ struct SequenceStep {
 
   // The entry with exactly `key`.
   std::optional<Found> exact(const Bytes& key) {
-    auto p = lkfbt::find(fileFor(key), u(key), uint16_t(key.size()));
+    auto p = lkfbt::find(fileFor(key), bytePtr(key), uint16_t(key.size()));
     if (!p) return std::nullopt;
     return Found{keyOf(p), dataOf(p)};
   }
@@ -79,8 +79,8 @@ struct SequenceStep {
   // `prefix`.
   std::optional<Found> nearest(const Bytes& from, const Bytes& prefix, bool after) {
     PageFile& file = fileFor(prefix);
-    auto p = after ? lkfbt::findNext(file, u(from), uint16_t(from.size()))
-                   : lkfbt::findPrevious(file, u(from), uint16_t(from.size()));
+    auto p = after ? lkfbt::findNext(file, bytePtr(from), uint16_t(from.size()))
+                   : lkfbt::findPrevious(file, bytePtr(from), uint16_t(from.size()));
     if (!p) return std::nullopt;
     Found f{keyOf(p), dataOf(p)};
     if (!startsWith(f.key, prefix)) return std::nullopt;
@@ -107,7 +107,7 @@ struct SequenceStep {
   // The record a data entry holds, 0 when the entry is not a data record of this table.
   uint32_t dataRecord(const Found& f) const {
     if (f.key.size() != 9 || !startsWith(f.key, dataPrefix())) return 0;
-    return readNumber(u(f.key) + 5);
+    return readNumber(bytePtr(f.key) + 5);
   }
   // The record an index entry of key k names, 0 when the entry does not have the key's form.
   uint32_t indexRecord(int k, const Found& f) const {
@@ -115,12 +115,12 @@ struct SequenceStep {
     bool duplicates = key.flags & KeyFlag::Duplicates;
     size_t length = 5 + keyValueSize(key, h.def_.fields) + (duplicates ? 4 : 0);
     if (f.key.size() != length) return 0;
-    if (duplicates) return readNumber(u(f.key) + length - 4);
-    return f.data.size() == 4 ? readNumber(u(f.data)) : 0;
+    if (duplicates) return readNumber(bytePtr(f.key) + length - 4);
+    return f.data.size() == 4 ? readNumber(bytePtr(f.data)) : 0;
   }
   bool recordExists(uint32_t r) {
     Bytes d = dataKey(h.table_, r);
-    return bool(lkfbt::find(pf(), u(d), uint16_t(d.size())));
+    return bool(lkfbt::find(pf(), bytePtr(d), uint16_t(d.size())));
   }
 
   // Walks key k from `f` (already found) to the first entry whose data record exists.
@@ -197,11 +197,11 @@ struct SequenceStep {
         } else {
           // The key entry of record P, built from its data record; when P or its entry is
           // missing, the last entry of the key.
-          uint32_t p = h.search_.size() == 9 ? readNumber(u(h.search_) + 5) : 0;
+          uint32_t p = h.search_.size() == 9 ? readNumber(bytePtr(h.search_) + 5) : 0;
           // Index entries are built from stored images, as the keys were maintained.
           if (auto image = p ? getRecord(pf(), h.table_, p) : std::nullopt) {
             IndexEntry e = buildKeyEntry(h.table_, uint8_t(k), h.def_.keys[size_t(k)],
-                                         h.def_.fields, u(*image), p, h.attributes_ & h.kOem);
+                                         h.def_.fields, bytePtr(*image), p, h.attributes_ & h.kOem);
             Bytes key = e.bytes.substr(0, e.keyLength);
             f = exact(key);
             if (f && indexRecord(k, *f) != p) f.reset();
@@ -262,7 +262,7 @@ namespace {
 // duplicates]; a key number that the table does not have gives T, K alone, which no step
 // accepts.
 Bytes valueEntry(uint32_t t, int k, const Definition& def, const Bytes& image, bool oem) {
-  const uint8_t* record = u(image);
+  const uint8_t* record = bytePtr(image);
   if (k < 0 || size_t(k) >= def.keys.size()) return tableBytes(t) + char(uint8_t(k < 0 ? 0xFF : k));
   IndexEntry e = buildKeyEntry(t, uint8_t(k), def.keys[size_t(k)], def.fields, record, 0, oem);
   return e.bytes.substr(0, e.keyLength);

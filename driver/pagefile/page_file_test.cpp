@@ -1,3 +1,4 @@
+#include "driver/bytes.h"
 #include "driver/pagefile/page_file.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +19,6 @@ namespace larkspur {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::string;
-const uint8_t* u(const Bytes& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 constexpr unsigned kRW = platform::OpenMode::ReadWrite | platform::OpenMode::DenyNone |
                          platform::OpenMode::Create;
 
@@ -36,7 +35,7 @@ class PageFileTest : public ::testing::Test {
   }
   static void put(PageFile& pf, const Bytes& key, const Bytes& data) {
     Bytes all = key + data;
-    lkfbt::insert(pf, u(all), uint16_t(all.size()), uint16_t(key.size()));
+    lkfbt::insert(pf, bytePtr(all), uint16_t(all.size()), uint16_t(key.size()));
   }
   lktest::TempDir dir_;
   std::string path_ = dir_.file("P.LKF");
@@ -124,7 +123,7 @@ TEST_F(PageFileTest, CompressedOnlyWhenItSavesA256ByteUnit) {
     }
     pf = open();
     Access a(*pf, false);
-    auto pos = lkfbt::find(*pf, u("K"), 1);
+    auto pos = lkfbt::find(*pf, bytePtr("K"), 1);
     ASSERT_TRUE(pos);
     EXPECT_EQ(Bytes((const char*)pos.node->data(), pos.node->dataLen()), data);
   }
@@ -174,7 +173,7 @@ TEST_F(PageFileTest, AGrowingPageMovesRegionAndTheLastPageTakesItsSlot) {
   }
   {
     Access a(*pf, true);
-    ASSERT_TRUE(lkfbt::remove(*pf, u(second), uint16_t(second.size())));
+    ASSERT_TRUE(lkfbt::remove(*pf, bytePtr(second), uint16_t(second.size())));
     put(*pf, second, noise(750, 99));
     ASSERT_EQ(a.end(), 0);
   }
@@ -187,7 +186,7 @@ TEST_F(PageFileTest, AGrowingPageMovesRegionAndTheLastPageTakesItsSlot) {
   // The old slot now holds what was the region's last page.
   Page* p = pf->page(first);
   EXPECT_EQ(Bytes((const char*)p->entries.first()->bytes(), p->entries.first()->keyLen), lastKey);
-  auto pos = lkfbt::find(*pf, u(second), uint16_t(second.size()));
+  auto pos = lkfbt::find(*pf, bytePtr(second), uint16_t(second.size()));
   ASSERT_TRUE(pos);
   EXPECT_EQ(pos.node->dataLen(), 750);
 }
@@ -244,7 +243,7 @@ TEST_F(PageFileTest, CleanCacheStaysWithinItsLimit) {
   Access a(*pf, false);
   for (int i = 0; i < 5000; ++i) {
     snprintf(key, sizeof key, "K%07d", i * 7919 % 20000);
-    ASSERT_TRUE(lkfbt::find(*pf, u(key), uint16_t(strlen(key))));
+    ASSERT_TRUE(lkfbt::find(*pf, bytePtr(key), uint16_t(strlen(key))));
     ASSERT_LE(pf->cleanCount(), 100u);
   }
 }
@@ -266,7 +265,7 @@ TEST_F(PageFileTest, OwnerStringCiphersTheWholeFile) {
   EXPECT_EQ(slurp(path_), f);      // and nothing was written
   auto pf = open(secret);
   Access a(*pf, false);
-  EXPECT_TRUE(lkfbt::find(*pf, u(Bytes("plain-key-199")), 13));
+  EXPECT_TRUE(lkfbt::find(*pf, bytePtr(Bytes("plain-key-199")), 13));
 }
 
 TEST_F(PageFileTest, AnOpenFilePicksUpTheLogOfAProcessThatDiedAfterItsFirstPass) {
@@ -302,14 +301,14 @@ TEST_F(PageFileTest, AnOpenFilePicksUpTheLogOfAProcessThatDiedAfterItsFirstPass)
   // its own commit must not write over it.
   {
     Access x(*a, true);
-    EXPECT_TRUE(lkfbt::find(*a, u("durable"), 7));
+    EXPECT_TRUE(lkfbt::find(*a, bytePtr("durable"), 7));
     put(*a, "after", "3");
     ASSERT_EQ(x.end(), 0);
   }
   a = open();
   Access x(*a, false);
   for (Bytes k : {"before", "durable", "after"})
-    EXPECT_TRUE(lkfbt::find(*a, u(k), uint16_t(k.size()))) << k;
+    EXPECT_TRUE(lkfbt::find(*a, bytePtr(k), uint16_t(k.size()))) << k;
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "driver/bytes.h"
 #include "driver/table/keys.h"
 
 #include <cstring>
@@ -19,7 +20,6 @@ std::optional<IndexEntry> entryFor(const KeyedTable& t, uint8_t k, const uint8_t
   return buildKeyEntry(t.number, k, key, t.def.fields, image, r, t.oem);
 }
 
-const uint8_t* u(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
 // One key's step; false when a unique key already holds the new value.
 bool updateKey(const KeyedTable& t, uint8_t k, const uint8_t* newImage, const uint8_t* oldImage,
@@ -39,15 +39,15 @@ bool updateKey(const KeyedTable& t, uint8_t k, const uint8_t* newImage, const ui
   if (same) return true;
   if (fresh) {
     if (!(key.flags & KeyFlag::Duplicates) &&
-        lkfbt::find(t.pf, u(fresh->bytes), uint16_t(fresh->keyLength)))
+        lkfbt::find(t.pf, bytePtr(fresh->bytes), uint16_t(fresh->keyLength)))
       return false;
-    lkfbt::insert(t.pf, u(fresh->bytes), uint16_t(fresh->bytes.size()), uint16_t(fresh->keyLength));
+    lkfbt::insert(t.pf, bytePtr(fresh->bytes), uint16_t(fresh->bytes.size()), uint16_t(fresh->keyLength));
   }
   if (stale) {
-    auto pos = lkfbt::find(t.pf, u(stale->bytes), uint16_t(stale->keyLength));
+    auto pos = lkfbt::find(t.pf, bytePtr(stale->bytes), uint16_t(stale->keyLength));
     bool ours = pos && pos.node->dataLen() == stale->dataLength() &&
                 std::memcmp(pos.node->data(), stale->data(), stale->dataLength()) == 0;
-    if (ours) lkfbt::remove(t.pf, u(stale->bytes), uint16_t(stale->keyLength));
+    if (ours) lkfbt::remove(t.pf, bytePtr(stale->bytes), uint16_t(stale->keyLength));
     else stale.reset();
   }
   if (fresh.has_value() != stale.has_value()) addToCount(t.pf, t.number, k, fresh ? 1 : -1);
@@ -72,7 +72,7 @@ bool isDuplicate(const KeyedTable& t, uint8_t k, const uint8_t* record, uint32_t
   if (key.flags & KeyFlag::Duplicates) return false;
   auto e = entryFor(t, k, record, current);
   if (!e) return false;
-  auto pos = lkfbt::find(t.pf, u(e->bytes), uint16_t(e->keyLength));
+  auto pos = lkfbt::find(t.pf, bytePtr(e->bytes), uint16_t(e->keyLength));
   if (!pos) return false;
   if (current == 0 || pos.node->dataLen() != 4) return true;
   return readNumber(pos.node->data()) != current;

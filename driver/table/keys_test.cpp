@@ -1,3 +1,4 @@
+#include "driver/bytes.h"
 #include "driver/table/keys.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,6 @@ Bytes player(int32_t id, const char* name, int32_t team) {
   std::memcpy(r.data() + 14, &team, 4);
   return r;
 }
-const uint8_t* u(const Bytes& b) { return reinterpret_cast<const uint8_t*>(b.data()); }
 
 class Keys : public ::testing::Test {
  protected:
@@ -53,7 +53,7 @@ class Keys : public ::testing::Test {
   int add(const Bytes& image, uint32_t* number = nullptr, bool append = false) {
     uint32_t r = pf_.nextNumber();
     if (number) *number = r;
-    int rc = updateKeys(table(), u(image), nullptr, r, append);
+    int rc = updateKeys(table(), bytePtr(image), nullptr, r, append);
     if (rc == 0) putRecord(pf_, t_, r, image);
     return rc;
   }
@@ -100,7 +100,7 @@ TEST_F(Keys, DuplicatesFollowRecordNumberOrder) {
   ASSERT_EQ(team.size(), 3u);
   uint32_t expect[] = {r1, r2, r3};
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(readNumber(u(team[i].first) + team[i].first.size() - 4), expect[i]);
+    EXPECT_EQ(readNumber(bytePtr(team[i].first) + team[i].first.size() - 4), expect[i]);
     EXPECT_TRUE(team[i].second.empty());  // a key with duplicates carries no data
   }
 }
@@ -116,12 +116,12 @@ TEST_F(Keys, ACaseOnlyDuplicateIsRefusedAndEveryKeyStaysAsItWas) {
     EXPECT_EQ(indexEntries(k), before[k]) << "key " << int(k);
     EXPECT_EQ(count(k), counts[k]) << "key " << int(k);
   }
-  EXPECT_TRUE(isDuplicate(table(), 1, u(player(9, "smith", 0)), 0));
-  EXPECT_FALSE(isDuplicate(table(), 1, u(player(9, "Smythe", 0)), 0));
-  EXPECT_FALSE(isDuplicate(table(), 1, u(player(9, "", 0)), 0));  // empty optional value
-  EXPECT_FALSE(isDuplicate(table(), 2, u(player(9, "x", 1)), 0));  // duplicates allowed
-  EXPECT_FALSE(isDuplicate(table(), 0, u(player(1, "x", 1)), t_ + 1));  // its own record
-  EXPECT_TRUE(isDuplicate(table(), 0, u(player(1, "x", 1)), t_ + 99));
+  EXPECT_TRUE(isDuplicate(table(), 1, bytePtr(player(9, "smith", 0)), 0));
+  EXPECT_FALSE(isDuplicate(table(), 1, bytePtr(player(9, "Smythe", 0)), 0));
+  EXPECT_FALSE(isDuplicate(table(), 1, bytePtr(player(9, "", 0)), 0));  // empty optional value
+  EXPECT_FALSE(isDuplicate(table(), 2, bytePtr(player(9, "x", 1)), 0));  // duplicates allowed
+  EXPECT_FALSE(isDuplicate(table(), 0, bytePtr(player(1, "x", 1)), t_ + 1));  // its own record
+  EXPECT_TRUE(isDuplicate(table(), 0, bytePtr(player(1, "x", 1)), t_ + 99));
 }
 
 TEST_F(Keys, ChangesMoveEntriesAndDeletesRemoveThem) {
@@ -129,15 +129,15 @@ TEST_F(Keys, ChangesMoveEntriesAndDeletesRemoveThem) {
   Bytes before = player(4, "Young", 1);
   ASSERT_EQ(add(before, &r), 0);
   Bytes after = player(4, "", 2);  // same id, name blanked, team changed
-  ASSERT_EQ(updateKeys(table(), u(after), u(before), r, false), 0);
+  ASSERT_EQ(updateKeys(table(), bytePtr(after), bytePtr(before), r, false), 0);
   EXPECT_EQ(count(0), 1u);
   EXPECT_EQ(count(1), 0u);
   EXPECT_TRUE(indexEntries(1).empty());
   auto team = indexEntries(2);
   ASSERT_EQ(team.size(), 1u);
-  EXPECT_EQ(team[0].first, buildKeyEntry(t_, 2, def_.keys[2], def_.fields, u(after), r, false)
+  EXPECT_EQ(team[0].first, buildKeyEntry(t_, 2, def_.keys[2], def_.fields, bytePtr(after), r, false)
                                .bytes.substr(0, team[0].first.size()));
-  ASSERT_EQ(updateKeys(table(), nullptr, u(after), r, false), 0);
+  ASSERT_EQ(updateKeys(table(), nullptr, bytePtr(after), r, false), 0);
   for (uint8_t k = 0; k < 3; ++k) {
     EXPECT_TRUE(indexEntries(k).empty());
     EXPECT_EQ(count(k), 0u);

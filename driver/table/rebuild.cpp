@@ -1,3 +1,4 @@
+#include "driver/bytes.h"
 #include "driver/table/rebuild.h"
 
 #include <algorithm>
@@ -16,7 +17,6 @@ namespace {
 constexpr size_t kBatchBytes = 1'000'000;
 constexpr size_t kDirtyPagesPerCommit = 40;
 
-const uint8_t* u(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
 // The smaller of two record numbers, where 0 stands for "none".
 uint32_t earliest(uint32_t a, uint32_t b) {
@@ -46,12 +46,12 @@ uint32_t dropEntriesFrom(PageFile& keyFile, uint32_t t, uint8_t k, bool unique, 
   uint32_t kept = 0;
   std::vector<std::string> drop;
   for (auto& [key, data] : entriesWithPrefix(keyFile, prefix)) {
-    uint32_t r = unique ? (data.size() == 4 ? getBE32(u(data)) : 0)
-                        : (key.size() >= 4 ? getBE32(u(key) + key.size() - 4) : 0);
+    uint32_t r = unique ? (data.size() == 4 ? getBE32(bytePtr(data)) : 0)
+                        : (key.size() >= 4 ? getBE32(bytePtr(key) + key.size() - 4) : 0);
     if (r >= start) drop.push_back(key);
     else ++kept;
   }
-  for (auto& key : drop) lkfbt::remove(keyFile, u(key), uint16_t(key.size()));
+  for (auto& key : drop) lkfbt::remove(keyFile, bytePtr(key), uint16_t(key.size()));
   return kept;
 }
 }  // namespace
@@ -80,8 +80,8 @@ int rebuildKey(const KeyedTable& t, uint8_t k, PageFile& keyFile, const RecordFi
     size_t read = 0;
     std::string prefix = at.substr(0, 5);
     for (;;) {
-      lkfbt::Position pos = inclusive ? lkfbt::find(t.pf, u(at), uint16_t(at.size())) : lkfbt::Position{};
-      if (!pos) pos = lkfbt::findNext(t.pf, u(at), uint16_t(at.size()));
+      lkfbt::Position pos = inclusive ? lkfbt::find(t.pf, bytePtr(at), uint16_t(at.size())) : lkfbt::Position{};
+      if (!pos) pos = lkfbt::findNext(t.pf, bytePtr(at), uint16_t(at.size()));
       inclusive = false;
       if (!pos || pos.node->keyLen != 9 || std::memcmp(pos.node->bytes(), prefix.data(), 5) != 0) {
         next = 0;
@@ -97,7 +97,7 @@ int rebuildKey(const KeyedTable& t, uint8_t k, PageFile& keyFile, const RecordFi
       std::string image(reinterpret_cast<const char*>(pos.node->data()), pos.node->dataLen());
       ++read;
       image.resize(t.def.recordLength, '\0');
-      const uint8_t* rec = u(image);
+      const uint8_t* rec = bytePtr(image);
       if (leftOutOfKey(key, t.def.fields, rec)) continue;
       if (filter && !filter(rec)) continue;
       IndexEntry e = buildKeyEntry(t.number, k, key, t.def.fields, rec, r, t.oem);

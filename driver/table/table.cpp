@@ -1,3 +1,4 @@
+#include "driver/bytes.h"
 #include "driver/table/table.h"
 
 #include <algorithm>
@@ -12,7 +13,6 @@ namespace {
 constexpr size_t kDefinitionBlock = 512;
 constexpr size_t kMemoBlock = 256;
 
-inline const uint8_t* u(const Bytes& b) { return reinterpret_cast<const uint8_t*>(b.data()); }
 inline void putLE32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
@@ -72,13 +72,13 @@ Bytes directoryKey(const std::string& name) { return char(Stream::Directory) + n
 // ---- single entries -------------------------------------------------------------------
 
 std::optional<Bytes> getEntry(PageFile& pf, const Bytes& key) {
-  auto pos = lkfbt::find(pf, u(key), uint16_t(key.size()));
+  auto pos = lkfbt::find(pf, bytePtr(key), uint16_t(key.size()));
   if (!pos) return std::nullopt;
   return Bytes(reinterpret_cast<const char*>(pos.node->data()), pos.node->dataLen());
 }
 
 void putEntry(PageFile& pf, const Bytes& key, const Bytes& data) {
-  auto pos = lkfbt::find(pf, u(key), uint16_t(key.size()));
+  auto pos = lkfbt::find(pf, bytePtr(key), uint16_t(key.size()));
   if (pos && pos.node->dataLen() == data.size()) {
     // Same length: the entry is replaced where it stands.
     if (std::memcmp(pos.node->data(), data.data(), data.size()) == 0) return;
@@ -87,20 +87,20 @@ void putEntry(PageFile& pf, const Bytes& key, const Bytes& data) {
     pf.markDirty(pos.page);
     return;
   }
-  if (pos) lkfbt::remove(pf, u(key), uint16_t(key.size()));
+  if (pos) lkfbt::remove(pf, bytePtr(key), uint16_t(key.size()));
   Bytes all = key + data;
-  lkfbt::insert(pf, u(all), uint16_t(all.size()), uint16_t(key.size()));
+  lkfbt::insert(pf, bytePtr(all), uint16_t(all.size()), uint16_t(key.size()));
 }
 
 bool deleteEntry(PageFile& pf, const Bytes& key) {
-  return lkfbt::remove(pf, u(key), uint16_t(key.size()));
+  return lkfbt::remove(pf, bytePtr(key), uint16_t(key.size()));
 }
 
 std::vector<std::pair<Bytes, Bytes>> entriesWithPrefix(PageFile& pf, const Bytes& prefix) {
   std::vector<std::pair<Bytes, Bytes>> out;
   Bytes at = prefix;
   for (;;) {
-    auto pos = lkfbt::findNext(pf, u(at), uint16_t(at.size()));
+    auto pos = lkfbt::findNext(pf, bytePtr(at), uint16_t(at.size()));
     if (!pos || !hasPrefix(pos.node, prefix)) break;
     at.assign(reinterpret_cast<const char*>(pos.node->bytes()), pos.node->keyLen);
     out.emplace_back(at, Bytes(reinterpret_cast<const char*>(pos.node->data()), pos.node->dataLen()));
@@ -113,13 +113,13 @@ std::vector<std::pair<Bytes, Bytes>> entriesWithPrefix(PageFile& pf, const Bytes
 std::optional<uint32_t> findTable(PageFile& pf, const std::string& name) {
   auto data = getEntry(pf, directoryKey(name));
   if (!data || data->size() != 4) return std::nullopt;
-  return getBE32(u(*data));
+  return getBE32(bytePtr(*data));
 }
 
 std::vector<std::pair<std::string, uint32_t>> listTables(PageFile& pf) {
   std::vector<std::pair<std::string, uint32_t>> out;
   for (auto& [key, data] : entriesWithPrefix(pf, Bytes(1, char(Stream::Directory))))
-    if (data.size() == 4) out.emplace_back(key.substr(1), getBE32(u(data)));
+    if (data.size() == 4) out.emplace_back(key.substr(1), getBE32(bytePtr(data)));
   return out;
 }
 
@@ -143,10 +143,10 @@ void writeDefinitionAndCounters(PageFile& pf, uint32_t t, const Definition& def)
 void deleteTableEntries(PageFile& pf, uint32_t t) {
   Bytes prefix = tablePrefix(t);
   for (;;) {
-    auto pos = lkfbt::findNext(pf, u(prefix), uint16_t(prefix.size()));
+    auto pos = lkfbt::findNext(pf, bytePtr(prefix), uint16_t(prefix.size()));
     if (!pos || !hasPrefix(pos.node, prefix)) return;
     Bytes key(reinterpret_cast<const char*>(pos.node->bytes()), pos.node->keyLen);
-    lkfbt::remove(pf, u(key), uint16_t(key.size()));
+    lkfbt::remove(pf, bytePtr(key), uint16_t(key.size()));
   }
 }
 
@@ -172,7 +172,7 @@ bool deleteRecord(PageFile& pf, uint32_t t, uint32_t r) { return deleteEntry(pf,
 std::optional<Counter> getCounter(PageFile& pf, uint32_t t, uint8_t stream) {
   auto data = getEntry(pf, counterKey(t, stream));
   if (!data || data->size() != 8) return std::nullopt;
-  return Counter{getLE32(u(*data)), getLE32(u(*data) + 4)};
+  return Counter{getLE32(bytePtr(*data)), getLE32(bytePtr(*data) + 4)};
 }
 
 void putCounter(PageFile& pf, uint32_t t, uint8_t stream, const Counter& c) {
@@ -253,7 +253,7 @@ Bytes readMemo(PageFile& pf, uint32_t t, uint32_t r, uint8_t m, const MemoDesc& 
   for (auto& [key, data] : entriesWithPrefix(pf, prefix)) stored += data;
   if (desc.flags & MemoFlag::Blob) {
     if (stored.size() < 4) return Bytes();
-    uint32_t length = getLE32(u(stored));
+    uint32_t length = getLE32(bytePtr(stored));
     return stored.substr(4, std::min<size_t>(length, stored.size() - 4));
   }
   stored.resize(std::max<size_t>(stored.size(), desc.size), ' ');

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "driver/bytes.h"
 #include "driver/pagefile/page_file.h"
 #include "driver/table/descriptors.h"
 
@@ -30,7 +31,6 @@ constexpr uint8_t Data = 0xF3, Counters = 0xF6, Definition = 0xFA, Memo = 0xFC,
                   Directory = 0xFE, Marker = 0xFF;
 }
 
-using Bytes = std::string;
 
 void putBE32(uint8_t* p, uint32_t v);
 uint32_t getBE32(const uint8_t* p);
