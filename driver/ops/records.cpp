@@ -472,22 +472,24 @@ uint32_t TableHandle::bytes() {
   return recordCurrent_ ? def_.recordLength : records() * def_.recordLength;
 }
 
-bool TableHandle::wouldDuplicate(int k) {
+// Duplicate tests of key `k`, or of every stored key when k is -1, in one access.
+bool TableHandle::duplicateIn(int k) {
   if (!pf_) return false;
   bool dup = false;
   if (pf_->refresh() == 0) {
     std::string image = bufferImage();
-    dup = isDuplicate(keyed(), uint8_t(k), bytePtr(image), recordCurrent_ ? current_ : 0);
+    uint32_t self = recordCurrent_ ? current_ : 0;
+    size_t first = k < 0 ? 0 : size_t(k), end = k < 0 ? def_.keys.size() : size_t(k) + 1;
+    for (size_t key = first; key < end && !dup; ++key)
+      if (!(def_.keys[key].flags & KeyFlag::Dynamic))
+        dup = isDuplicate(keyed(), uint8_t(key), bytePtr(image), self);
   }
   endAccess(0);
   return dup;
 }
 
-bool TableHandle::wouldDuplicate() {
-  for (size_t k = 0; k < def_.keys.size(); ++k)
-    if (!(def_.keys[k].flags & KeyFlag::Dynamic) && wouldDuplicate(int(k))) return true;
-  return false;
-}
+bool TableHandle::wouldDuplicate(int k) { return duplicateIn(k); }
+bool TableHandle::wouldDuplicate() { return duplicateIn(-1); }
 
 // ---- maintenance ----------------------------------------------------------------------
 

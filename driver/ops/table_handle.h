@@ -192,6 +192,7 @@ class TableHandle {
   void writeMemos(uint32_t r);
   int endAccess(int rc);
   int addRecord(bool appending);
+  bool duplicateIn(int k);
   int step(bool forwards, bool fetch);
 
   std::string declaredName_, owner_;
