@@ -14,6 +14,28 @@
 
 namespace larkspur {
 
+// The platform's open-file dialog, as the import service asks for it.
+struct OpenFileRequest {
+  const char* title;             // "Open Larkspur File"
+  const char* filter;            // pairs of description and pattern separated by "|"
+  const char* defaultExtension;  // "LKF"
+  const char* initialDirectory;  // from the name already entered, up to its last "\\"
+};
+
+// The import windows and the open-file dialog, supplied by the runtime's UI (a scripted
+// implementation stands in for it in tests). Texts are zero-terminated 8-bit strings.
+struct ImportUi {
+  // "Import File": the file name (80), owner (80) and options (255) entries, shown with the
+  // texts passed in; its "..." button runs `browse` and puts the chosen path in the name.
+  // On OK the entries are copied back (trailing blanks removed) and the result is 1; Cancel
+  // gives 0; an error of the open-file dialog gives its negative error code.
+  int (*pickFile)(char* name, size_t nameCapacity, char* owner, size_t ownerCapacity,
+                  char* options, size_t optionsCapacity, const OpenFileRequest* browse);
+  // "Select" with caption "Select Larkspur Table" and prompt "Table &Name": the index of the
+  // chosen item, or -1 for Cancel.
+  int (*pickItem)(const char* caption, const char* prompt, const char* const* items, size_t count);
+};
+
 // What the driver needs of the runtime. Every member may be null.
 struct RuntimeServices {
   // An error of an operation on `file` (the runtime keeps it for its error functions).
@@ -24,6 +46,15 @@ struct RuntimeServices {
   void (*textResult)(const char* text, size_t length);
   // Whether `record` of `file` passes the filter expression `filter` (dynamic indexes).
   bool (*filter)(ControlBlock* file, const char* filter, const uint8_t* record);
+  // Completes a DOS-style file name for the disk: backslashes become "/", a drive letter
+  // maps to its directory, `defaultExtension` (without the dot) is added when the name has
+  // none. Returns the length written to `out` (zero-terminated), or 0 when it does not fit.
+  size_t (*completeFileName)(const char* name, const char* defaultExtension, char* out,
+                             size_t capacity);
+  // Lets the application's message queue run (between attempts of a timed table lock).
+  void (*pump)();
+  // The import windows; null when the runtime has no UI (the import then ends as cancelled).
+  const ImportUi* importUi;
 };
 
 }  // namespace larkspur

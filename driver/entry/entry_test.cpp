@@ -55,7 +55,9 @@ class DriverLibrary : public ::testing::Test {
     cb_.keyCount = 1;
     cb_.record = record_;
 
-    RuntimeServices services{postError, nullptr, textResult, nullptr};
+    RuntimeServices services{};
+    services.postError = postError;
+    services.textResult = textResult;
     Arg reg[2];
     reg[0].kind = ArgKind::Text;
     reg[0].pointer = "REGISTER";
