@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "driver/lkfbt/tree.h"
 #include "driver/lkfbt/tree_walk.h"
 #include "driver/pagefile/access.h"
@@ -35,7 +36,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using benchsupport::Clock;
 
 constexpr int kKeyLen = 20;
 constexpr int kDataLen = 20;
@@ -45,14 +46,11 @@ constexpr int kSingles = 500;
 constexpr uint64_t kSeed = 0x5EED'2024'0611ULL;
 using Entry = std::array<uint8_t, kEntryLen>;
 
-double seconds(Clock::time_point since) {
-  return std::chrono::duration<double>(Clock::now() - since).count();
-}
+using benchsupport::num;
+using benchsupport::ratio;
+using benchsupport::seconds;
 
-[[noreturn]] void die(const std::string& what) {
-  std::fprintf(stderr, "entry_bench: %s\n", what.c_str());
-  std::exit(1);
-}
+[[noreturn]] void die(const std::string& what) { benchsupport::die("entry_bench", what); }
 
 void progress(const char* what) {
   std::fprintf(stderr, "  %s\n", what);
@@ -365,54 +363,9 @@ Result runSqlite(const DataSet& d, const std::string& path, const char* journal,
 // ---- the machine's limit ----------------------------------------------------------------
 
 // 256-byte write + fdatasync per second, overwriting one page of a file in `dir`.
-double syncRate(const std::string& dir) {
-  std::string path = dir + "/sync-probe";
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) die("open " + path);
-  uint8_t page[256];
-  std::memset(page, 0xB0, sizeof page);
-  if (::pwrite(fd, page, sizeof page, 0) != ssize_t(sizeof page) || ::fsync(fd) != 0)
-    die("write " + path);
-  uint64_t count = 0;
-  auto t0 = Clock::now();
-  double elapsed = 0;
-  while (elapsed < 2.0) {
-    page[0] = uint8_t(count);
-    if (::pwrite(fd, page, sizeof page, 0) != ssize_t(sizeof page) || ::fdatasync(fd) != 0)
-      die("sync " + path);
-    ++count;
-    elapsed = seconds(t0);
-  }
-  ::close(fd);
-  fs::remove(path);
-  return double(count) / elapsed;
-}
+double syncRate(const std::string& dir) { return benchsupport::syncRate(dir, 256); }
 
 // ---- the table --------------------------------------------------------------------------
-
-std::string num(double v, int decimals) {
-  char buf[64];
-  if (decimals == 0 && v >= 10000) {
-    // Thousands separated by commas for the large rates.
-    std::snprintf(buf, sizeof buf, "%.0f", v);
-    std::string s = buf, out;
-    int lead = int(s.size()) % 3;
-    for (size_t i = 0; i < s.size(); ++i) {
-      if (i && (int(i) - lead) % 3 == 0) out += ',';
-      out += s[i];
-    }
-    return out;
-  }
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-  return buf;
-}
-
-std::string ratio(double a, double b) {
-  if (b == 0) return "-";
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2f", a / b);
-  return buf;
-}
 
 void row(const char* label, double l, double del, double wal, int decimals) {
   std::printf("  %-38s %12s %12s %12s %8s %8s\n", label, num(l, decimals).c_str(),

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "tests/support/child.h"
+#include "tests/support/commit_log.h"
 #include "tests/support/entries.h"
 #include "tests/support/files.h"
 #include "tests/support/workload.h"
@@ -30,49 +31,28 @@ using namespace lktest;
 constexpr uint32_t kMaxCommits = 100000;  // the writer stops on its own long after any kill
 constexpr int kHangGuardMs = 30000;
 
-struct Record {
-  char kind;  // 'S' started, 'F' finished, 'E' failed (n is then the error), 'X' open failed
-  uint32_t n;
-};
-
-void send(int fd, char kind, uint32_t n) {
-  char b[5] = {kind};
-  std::memcpy(b + 1, &n, 4);
-  writeAll(fd, b, sizeof b);
-}
-
-bool receive(int fd, Record& r, int timeoutMs) {
-  char b[5];
-  if (!readExact(fd, b, sizeof b, timeoutMs)) return false;
-  r.kind = b[0];
-  std::memcpy(&r.n, b + 1, 4);
-  return true;
-}
+using Record = CommitRecord;
 
 [[noreturn]] void writer(const std::string& path, uint64_t seed, int out) {
   larkspur::PageFile pf;
   if (int rc = pf.open(path, "", kSharedCreate); rc != 0) {
-    send(out, 'X', uint32_t(rc));
+    sendRecord(out, 'X', uint32_t(rc));
     _exit(2);
   }
   Model model;
   for (uint32_t n = 1; n <= kMaxCommits; ++n) {
-    send(out, 'S', n);
+    sendRecord(out, 'S', n);
     larkspur::Access a(pf, true);
     applyCommit(seed, n, model, &pf);
     if (int rc = a.end(); rc != 0) {
-      send(out, 'E', uint32_t(rc));
+      sendRecord(out, 'E', uint32_t(rc));
       _exit(1);
     }
-    send(out, 'F', n);
+    sendRecord(out, 'F', n);
   }
   _exit(0);
 }
 
-uint64_t envNumber(const char* name, uint64_t fallback) {
-  const char* v = std::getenv(name);
-  return v && *v ? std::strtoull(v, nullptr, 10) : fallback;
-}
 
 // Inspects the file left by the writer: "old" (last acknowledged commit), "new" (the commit
 // in flight) or what is wrong. Then the file must take the next commit of the workload.
@@ -129,7 +109,7 @@ TEST(CrashTest, AKilledWriterLeavesItsLastCommitOrTheOneInFlight) {
     uint32_t started = 0, acknowledged = 0;
     Record r{};
     bool reached = false, failed = false;
-    while (!reached && receive(pipe.r, r, kHangGuardMs)) {
+    while (!reached && receiveRecord(pipe.r, r, kHangGuardMs)) {
       if (r.kind == 'S') started = r.n;
       if (r.kind == 'F') acknowledged = r.n;
       if (r.kind == 'E' || r.kind == 'X') failed = true;
@@ -139,7 +119,7 @@ TEST(CrashTest, AKilledWriterLeavesItsLastCommitOrTheOneInFlight) {
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
-    while (receive(pipe.r, r, kHangGuardMs)) {
+    while (receiveRecord(pipe.r, r, kHangGuardMs)) {
       if (r.kind == 'S') started = r.n;
       if (r.kind == 'F') acknowledged = r.n;
       if (r.kind == 'E' || r.kind == 'X') failed = true;

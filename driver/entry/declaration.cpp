@@ -7,6 +7,7 @@
 
 #include "driver/table/definition.h"
 #include "driver/table/key_encoding.h"
+#include "driver/table/table.h"
 
 namespace larkspur {
 namespace {
@@ -220,6 +221,7 @@ int build(const ControlBlock& cb, Definition& def) {
   if (checkDefinition(def) != 0) return Invalid;
   for (const KeyDesc& k : def.keys)
     if (!keyFitsRecord(k, def.fields, def.recordLength)) return BadDescriptor;
+  if (def.recordLength > kMaxStoredRecordLength) return Invalid;  // no page could hold a record
   return 0;
 }
 

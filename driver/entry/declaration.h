@@ -23,7 +23,8 @@ constexpr int UnsupportedType = 79;  // a type code the engine does not store
 
 // Fills `out` from the declaration in `cb` and returns 0, or returns the error and leaves `out`
 // empty:
-//   47  record length 64001 or more; more than 64000 fields; more than four dimensions, a zero
+//   47  record length 64001 or more, or above 15067 (a record a page cannot hold; checked
+//       after everything else); more than 64000 fields; more than four dimensions, a zero
 //       dimension, or an element count or size that does not fit 16 bits; a text field of length
 //       0, or longer than 64000 unless it is an overlay; a decimal of 0 bytes; more than 240
 //       keys or a key list missing; more than 255 memos, a memo list missing, or a memo larger

@@ -213,7 +213,8 @@ const uint16_t kHugeDims[] = {256, 256};
 
 const BadCase kBadCases[] = {
     {"record length 64001", [](Declaration& d) { d.recordLength = 64001; }, 47},
-    {"record length 64000 is accepted", [](Declaration& d) { d.recordLength = 64000; }, 0},
+    {"record length 15068: no page holds it", [](Declaration& d) { d.recordLength = 15068; }, 47},
+    {"record length 15067 is accepted", [](Declaration& d) { d.recordLength = 15067; }, 0},
     {"entry that is not a field",
      [](Declaration& d) { d.fields[2].kind = static_cast<EntryKind>(0); }, 75},
     {"entry of an unknown kind",

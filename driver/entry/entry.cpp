@@ -1,19 +1,50 @@
 // One call of the driver entry: rule check, the operation, the rule's effects, error posting.
 #include "driver/entry/entry.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "driver/entry/declaration.h"
 #include "driver/entry/registration.h"
 #include "driver/entry/rules.h"
+#include "driver/import/import.h"
 #include "driver/ops/table_handle.h"
+#include "driver/table/table.h"
+#include "driver/txn/transaction.h"
+#include "platform/os/dos_name.h"
 
 namespace larkspur {
 
 namespace {
 
 RuntimeServices gRuntime{};
+
+// The tables that began the process's transaction: its end clears their transaction bit.
+std::vector<TableHandle*> gTransactionTables;
+
+// The answer to a driver option text that is not recognised; the caller is given its length
+// with the terminating zero counted.
+constexpr const char* kNotRecognised = "SEND arg not recognised";
+constexpr int32_t kNotRecognisedLength = 24;
+
+// Declared names completed by the runtime's service; a name that does not fit its buffer
+// falls back to the driver's own completion, which that service also uses.
+std::string runtimeCompletion(std::string_view name, std::string_view defaultExtension) {
+  std::string in(name), ext(defaultExtension);
+  std::vector<char> out(4096);
+  size_t n = gRuntime.completeFileName(in.c_str(), ext.c_str(), out.data(), out.size());
+  if (n == 0 || n >= out.size()) return platform::completeDosName(name, defaultExtension);
+  return std::string(out.data(), n);
+}
+
+void discardHandle(ControlBlock& cb, TableHandle* t) {
+  gTransactionTables.erase(std::remove(gTransactionTables.begin(), gTransactionTables.end(), t),
+                           gTransactionTables.end());
+  delete t;
+  cb.tableHandle = nullptr;
+}
 
 
 void textResult(const std::string& text) {
@@ -167,6 +198,19 @@ Outcome run(uint16_t op, ControlBlock& cb, TableHandle& t, ArgReader& args) {
         pass = [&](const uint8_t* record) { return gRuntime.filter(&cb, filter.c_str(), record); };
       return result(t.buildDynamicIndex(k, components, pass));
     }
+    case 20: return result(t.lockTable(-1, gRuntime.pump));
+    case 21: {
+      uint16_t seconds = args.u16();
+      return args.failed() ? fail(80) : result(t.lockTable(seconds, gRuntime.pump));
+    }
+    case 50: t.unlockTable(); return done();
+    case 22: {
+      int rc = transaction().join(*t.pageFile());
+      if (!rc) gTransactionTables.push_back(&t);
+      return result(rc);
+    }
+    case 8: return result(transaction().commit());
+    case 40: transaction().rollBack(); return done();
     case 56: t.beginBatch(); return done();
     case 29: return result(t.endBatch());
     case 13: return result(t.empty());
@@ -226,6 +270,75 @@ Outcome run(uint16_t op, ControlBlock& cb, TableHandle& t, ArgReader& args) {
   }
 }
 
+// The file's TableHandle, created from the declaration on the first call. For an import the
+// control block carries no real declaration: the handle then starts without one.
+TableHandle* handleFor(ControlBlock& cb, bool withoutDeclaration) {
+  if (auto* t = static_cast<TableHandle*>(cb.tableHandle)) return t;
+  Definition def;
+  if (int rc = makeDefinition(cb, def)) {
+    if (!withoutDeclaration) {
+      if (gRuntime.postError) gRuntime.postError(&cb, rc);
+      return nullptr;
+    }
+    def = Definition();
+  }
+  auto* t = new TableHandle(std::string(cb.name.text ? cb.name.text : "", cb.name.length),
+                            std::string(cb.owner.text ? cb.owner.text : "", cb.owner.length),
+                            cb.attributes, cb.record, std::move(def));
+  t->secondText.assign(cb.secondText.text ? cb.secondText.text : "", cb.secondText.length);
+  cb.tableHandle = t;
+  return t;
+}
+
+// "TCF=" sets the transaction control file for the process; "PNM=" names the table after the
+// one given in the open file's directory; anything else is not recognised.
+int32_t driverOption(const std::string& text, TableHandle* t) {
+  if (size_t at = text.find("TCF="); at != std::string::npos) {
+    transaction().setControlFile(text.substr(at + 4));
+    textResult("");
+    return 0;
+  }
+  if (size_t at = text.find("PNM="); at != std::string::npos && t && t->isOpen()) {
+    std::string next = t->tableAfter(text.substr(at + 4));
+    textResult(next);
+    return int32_t(next.size());
+  }
+  textResult(kNotRecognised);
+  return kNotRecognisedLength;
+}
+
+// "IMPORTFILE", "VALIDATEFILE" and "FREEFILE", on a table that is not open.
+int32_t importService(const std::string& service, ControlBlock& cb) {
+  auto post = [&](int code) {
+    if (gRuntime.postError) gRuntime.postError(&cb, code);
+    return int32_t(-1);
+  };
+  TableHandle* t = handleFor(cb, service == "IMPORTFILE");
+  if (!t) return -1;
+  if (t->isOpen()) return post(52);
+  if (service == "FREEFILE") {
+    discardHandle(cb, t);
+    return 0;
+  }
+  if (service == "VALIDATEFILE") {
+    // The answer is the open's result: 0 the declaration matches, 47 it does not, 2 no file
+    // or no such table.
+    int rc = t->open(platform::OpenMode::ReadWrite | platform::OpenMode::DenyNone);
+    if (rc == 0) t->close();
+    return rc;
+  }
+  ImportRequest request{std::string(cb.name.text ? cb.name.text : "", cb.name.length),
+                        std::string(cb.owner.text ? cb.owner.text : "", cb.owner.length),
+                        t->secondText};
+  ImportOutcome imported = importFile(request, gRuntime.importUi);
+  if (imported.error) return post(imported.error);
+  if (imported.cancelled) return 0;
+  t->adoptDefinition(std::move(imported.definition), imported.fullName, imported.owner);
+  t->secondText = imported.options;
+  textResult(imported.fullName);
+  return 1;
+}
+
 }  // namespace
 
 }  // namespace larkspur
@@ -244,30 +357,18 @@ extern "C" int32_t LARKSPUR(uint16_t op, ControlBlock* cb, const ArgList* argume
     if (text == "REGISTER") {
       auto* services = static_cast<const RuntimeServices*>(args.pointer());
       if (services) gRuntime = *services;
-      if (auto* t = static_cast<TableHandle*>(cb->tableHandle); t && !t->isOpen()) {
-        delete t;
-        cb->tableHandle = nullptr;
-      }
+      setFileNameCompletion(gRuntime.completeFileName ? runtimeCompletion : nullptr);
+      if (auto* t = static_cast<TableHandle*>(cb->tableHandle); t && !t->isOpen())
+        discardHandle(*cb, t);
       return int32_t(uintptr_t(LKF_DRVREG) & 0x7FFFFFFF);
     }
-    // No driver options are recognised yet.
-    textResult("SEND arg not recognised");
-    return 0;
+    if (text == "IMPORTFILE" || text == "VALIDATEFILE" || text == "FREEFILE")
+      return importService(text, *cb);
+    return driverOption(text, static_cast<TableHandle*>(cb->tableHandle));
   }
 
-  auto* t = static_cast<TableHandle*>(cb->tableHandle);
-  if (!t) {
-    Definition def;
-    if (int rc = makeDefinition(*cb, def)) {
-      if (gRuntime.postError) gRuntime.postError(cb, rc);
-      return -1;
-    }
-    t = new TableHandle(std::string(cb->name.text ? cb->name.text : "", cb->name.length),
-                        std::string(cb->owner.text ? cb->owner.text : "", cb->owner.length),
-                        cb->attributes, cb->record, std::move(def));
-    t->secondText.assign(cb->secondText.text ? cb->secondText.text : "", cb->secondText.length);
-    cb->tableHandle = t;
-  }
+  auto* t = handleFor(*cb, false);
+  if (!t) return -1;
 
   CheckResult check = checkOperation(op, t->state);
   Outcome outcome;
@@ -279,7 +380,17 @@ extern "C" int32_t LARKSPUR(uint16_t op, ControlBlock* cb, const ArgList* argume
   bool success = outcome.error == 0 && !outcome.silent;
   uint16_t actions = 0;
   applyRule(op, success, outcome.error, t->state, actions);
-  if (success && (op == 25 || op == 48)) t->state = applyOpenMode(t->state, uint16_t(t->openMode()));
+  int warning = 0;
+  if (success && (op == 25 || op == 48)) {
+    t->state = applyOpenMode(t->state, uint16_t(t->openMode()));
+    // The table is open and usable, but a key misses records: the caller must rebuild it.
+    if (t->keysIncomplete()) warning = 46;
+  }
+  if (success && (op == 8 || op == 40)) {
+    // The transaction ended for every table that began it.
+    for (TableHandle* other : gTransactionTables) other->state &= uint16_t(~State::Transaction);
+    gTransactionTables.clear();
+  }
   // The rules and the table agree on whether a record is current: either may have ended it.
   if (!(t->state & State::Current)) t->forgetCurrent();
   if (!t->recordCurrent()) t->state &= uint16_t(~State::Current);
@@ -288,11 +399,9 @@ extern "C" int32_t LARKSPUR(uint16_t op, ControlBlock* cb, const ArgList* argume
   if (actions & Action::Positioning) t->lastPositioning = op;
   // A handle is discarded only when its table is closed: a close refused during a
   // transaction must not lose the open table.
-  if ((actions & Action::Discard) && !t->isOpen()) {
-    delete t;
-    cb->tableHandle = nullptr;
-  }
+  if ((actions & Action::Discard) && !t->isOpen()) discardHandle(*cb, t);
   if (outcome.error && gRuntime.postError) gRuntime.postError(cb, outcome.error);
+  if (warning && gRuntime.postError) gRuntime.postError(cb, warning);
   if (!success && (op == 2 || op == 14)) return 1;
   if (outcome.silent) return -1;
   return outcome.result;

@@ -26,9 +26,14 @@ struct OpenFileRequest {
 // implementation stands in for it in tests). Texts are zero-terminated 8-bit strings.
 struct ImportUi {
   // "Import File": the file name (80), owner (80) and options (255) entries, shown with the
-  // texts passed in; its "..." button runs `browse` and puts the chosen path in the name.
-  // On OK the entries are copied back (trailing blanks removed) and the result is 1; Cancel
-  // gives 0; an error of the open-file dialog gives its negative error code.
+  // texts passed in (blank-filled); its "..." button runs `browse` and puts the chosen path in
+  // the name; the dialog's initial directory is the name entered at that moment up to its last
+  // "\" (`browse->initialDirectory` is that of the name passed in). The owner entry is a
+  // password (the cipher key of the file): it must hide what is typed (a masked entry) and its
+  // text is never shown, logged or kept by the UI. On OK the entries are copied back
+  // (zero-terminated, within their capacities; trailing blanks may stay, the driver removes
+  // them) and the result is 1; Cancel gives 0; an error of the open-file dialog gives its
+  // negative error code.
   int (*pickFile)(char* name, size_t nameCapacity, char* owner, size_t ownerCapacity,
                   char* options, size_t optionsCapacity, const OpenFileRequest* browse);
   // "Select" with caption "Select Larkspur Table" and prompt "Table &Name": the index of the
@@ -42,7 +47,8 @@ struct RuntimeServices {
   void (*postError)(ControlBlock* file, int code);
   // The state of `file` changed (opened, closed, a record fetched or written).
   void (*notify)(ControlBlock* file, uint16_t operation);
-  // The text result of operations 23, 60, 61, 62 and 79.
+  // The text result of operations 23, 60, 61, 62 and 79 (bytes and their number; the bytes
+  // are followed by a zero byte that the length does not count).
   void (*textResult)(const char* text, size_t length);
   // Whether `record` of `file` passes the filter expression `filter` (dynamic indexes).
   bool (*filter)(ControlBlock* file, const char* filter, const uint8_t* record);
@@ -51,7 +57,9 @@ struct RuntimeServices {
   // none. Returns the length written to `out` (zero-terminated), or 0 when it does not fit.
   size_t (*completeFileName)(const char* name, const char* defaultExtension, char* out,
                              size_t capacity);
-  // Lets the application's message queue run (between attempts of a timed table lock).
+  // Lets the application's message queue run between attempts of a table lock (20, 21):
+  // pending events are handled, nothing waits. It must not call the driver for the file that
+  // is waiting.
   void (*pump)();
   // The import windows; null when the runtime has no UI (the import then ends as cancelled).
   const ImportUi* importUi;

@@ -8,7 +8,6 @@
 namespace larkspur::lkfbt {
 
 namespace {
-constexpr uint32_t kSplitFull = 15094;
 constexpr uint32_t kSplitBusy = 4096;
 constexpr uint32_t kBusyEntries = 20;
 
@@ -38,7 +37,7 @@ Page* child(PageFile& pf, const Page* parent, Node* e) {
 }  // namespace
 
 bool needsSplit(const Page* p) {
-  return p->fullSize > kSplitFull || (p->fullSize > kSplitBusy && p->entries.count() > kBusyEntries);
+  return p->fullSize > kSplitFullSize || (p->fullSize > kSplitBusy && p->entries.count() > kBusyEntries);
 }
 
 Page* descend(PageFile& pf, const uint8_t* key, uint16_t len, uint8_t level) {

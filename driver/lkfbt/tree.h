@@ -15,6 +15,12 @@
 
 namespace larkspur::lkfbt {
 
+// A page splits when its full size exceeds this; a page of one entry cannot split, so the
+// largest entry the tree can hold is the one whose page alone stays within it: the page
+// header (13 bytes) and the entry's own 5 bytes besides its key and data.
+constexpr uint32_t kSplitFullSize = 15094;
+constexpr uint32_t kLargestLoneEntry = kSplitFullSize - kPageHeader - 5;
+
 struct Position {
   Page* page = nullptr;
   Node* node = nullptr;

@@ -1,4 +1,6 @@
 // Opening and closing a table, and the record operations on its record buffer.
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -10,6 +12,8 @@
 #include "driver/table/key_encoding.h"
 #include "driver/table/rebuild.h"
 #include "driver/table/table.h"
+#include "driver/txn/table_lock.h"
+#include "driver/txn/transaction.h"
 #include "platform/os/code_page.h"
 #include "platform/os/memory_block.h"
 
@@ -32,8 +36,11 @@ PageFileRegistry& pageFiles() {
 
 int PageFileRegistry::acquire(const std::string& path, const std::string& owner, unsigned mode,
                               PageFile*& out) {
+  // A process forked from this one shares the descriptors of its open files, and with them
+  // their locks: it must open the file itself to take locks of its own.
+  const int self = int(::getpid());
   for (Entry& e : entries_) {
-    if (e.path != path) continue;
+    if (e.path != path || e.process != self) continue;
     bool wantWrite = (mode & AccessMask) != 0, hasWrite = (e.mode & AccessMask) != 0;
     if (wantWrite && !hasWrite) {
       // The file was opened for reading only: open it again for writing, in the same page
@@ -51,10 +58,12 @@ int PageFileRegistry::acquire(const std::string& path, const std::string& owner,
     out = e.pf.get();
     return 0;
   }
+  // Files found with a pending log are recovered as their transaction marker says.
+  installRecovery();
   auto pf = std::make_unique<PageFile>();
   if (int rc = pf->open(path, owner, mode)) return rc;
   out = pf.get();
-  entries_.push_back(Entry{path, std::move(pf), mode, 1});
+  entries_.push_back(Entry{path, std::move(pf), mode, 1, self});
   return 0;
 }
 
@@ -62,6 +71,7 @@ void PageFileRegistry::release(PageFile* pf) {
   for (size_t i = 0; i < entries_.size(); ++i) {
     if (entries_[i].pf.get() != pf) continue;
     if (--entries_[i].uses == 0) {
+      transaction().forget(pf);
       entries_[i].pf->close();
       entries_.erase(entries_.begin() + long(i));
     }
@@ -116,7 +126,7 @@ int TableHandle::open(unsigned mode) {
         rc = Err::DefinitionMismatch;
     }
   }
-  int commit = pf->endAccess();
+  int commit = endAccessOutsideTransaction(*pf);
   if (!rc) rc = commit;
   if (rc) {
     pageFiles().release(pf);
@@ -136,6 +146,7 @@ void TableHandle::close() {
   if (streaming_) endBatch();
   discardDynamicIndexes();
   unlockHeld();
+  unlockTable();
   append_.reset();
   pageFiles().release(pf_);
   pf_ = nullptr;
@@ -144,8 +155,10 @@ void TableHandle::close() {
 }
 
 int TableHandle::endAccess(int rc) {
-  // In a stream batch the access (and its lock) goes on until enough pages are dirty.
+  // In a transaction the access (and its lock) goes on until the transaction ends; in a
+  // stream batch until enough pages are dirty.
   constexpr size_t kBatchDirtyPages = 40;
+  if (transaction().includes(pf_)) return rc;
   if (streaming_ && pf_->dirtyCount() < kBatchDirtyPages) return rc;
   int commit = pf_->endAccess();
   return rc ? rc : commit;
@@ -153,7 +166,80 @@ int TableHandle::endAccess(int rc) {
 
 int TableHandle::endBatch() {
   streaming_ = false;
-  return pf_ ? pf_->endAccess() : 0;
+  return pf_ ? endAccessOutsideTransaction(*pf_) : 0;
+}
+
+// ---- table lock, key state, the table directory ---------------------------------------
+
+int TableHandle::lockTable(int32_t seconds, void (*pump)()) {
+  if (!pf_) return Err::NotOpen;
+  if (tableLocked_) return 0;
+  int rc = larkspur::lockTable(pf_->disk(), table_, seconds, pump);
+  tableLocked_ = rc == 0;
+  return rc;
+}
+
+void TableHandle::unlockTable() {
+  if (!tableLocked_ || !pf_) return;
+  larkspur::unlockTable(pf_->disk(), table_);
+  tableLocked_ = false;
+}
+
+bool TableHandle::keysIncomplete() {
+  if (!pf_) return false;
+  bool incomplete = false;
+  if (pf_->refresh() == 0) {
+    for (size_t k = 0; k < def_.keys.size() && !incomplete; ++k) {
+      if (def_.keys[k].flags & (KeyFlag::RebuildOnly | KeyFlag::Dynamic)) continue;
+      auto c = getCounter(*pf_, table_, uint8_t(k));
+      incomplete = c && c->oldestUnindexed != 0;
+    }
+  }
+  endAccess(0);
+  return incomplete;
+}
+
+std::string TableHandle::tableAfter(const std::string& name) {
+  if (!pf_) return std::string();
+  std::string next;
+  if (pf_->refresh() == 0) {
+    // The directory is in name order: the first name above `name` follows it.
+    for (auto& [table, number] : listTables(*pf_)) {
+      if (name.empty() || table > name) {
+        next = table;
+        break;
+      }
+    }
+  }
+  endAccess(0);
+  return next;
+}
+
+int TableHandle::listTableNames(const std::string& file, const std::string& owner,
+                                std::vector<std::string>& out) {
+  out.clear();
+  PageFile* pf = nullptr;
+  std::string path = fullDiskPath(splitTableName(file).file);
+  if (int rc = pageFiles().acquire(path, owner, platform::OpenMode::Read | platform::OpenMode::DenyNone, pf))
+    return rc;
+  int rc = 0;
+  if (pf->refresh() != 0) rc = Err::InvalidFile;
+  else
+    for (auto& [table, number] : listTables(*pf)) out.push_back(table);
+  endAccessOutsideTransaction(*pf);
+  pageFiles().release(pf);
+  return rc;
+}
+
+void TableHandle::adoptDefinition(Definition def, std::string fullName, std::string owner) {
+  if (pf_) return;
+  def_ = std::move(def);
+  owner_ = std::move(owner);
+  declaredName_ = std::move(fullName);
+  path_ = declaredName_;
+  memos_.clear();
+  for (const MemoDesc& m : def_.memos)
+    memos_.push_back((m.flags & MemoFlag::Blob) ? std::string() : std::string(m.size, ' '));
 }
 
 // ---- record images --------------------------------------------------------------------

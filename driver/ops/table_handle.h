@@ -35,6 +35,7 @@ class PageFileRegistry {
     std::unique_ptr<PageFile> pf;
     unsigned mode = 0;
     int uses = 0;
+    int process = 0;  // the process that opened it: a forked child opens the file anew
   };
   std::vector<Entry> entries_;
 };
@@ -161,10 +162,34 @@ class TableHandle {
   uint8_t attributes() const { return attributes_; }
 
   // A stream batch: the accesses of the operations in between commit only once 40 or more
-  // pages are dirty, and the end of the batch commits the rest.
+  // pages are dirty, and the end of the batch commits the rest (unless the file is in a
+  // transaction, whose commit does).
   void beginBatch() { streaming_ = true; }
   int endBatch();
   bool inBatch() const { return streaming_; }
+
+  // The table lock (driver/txn/table_lock.h): waits as long as needed when `seconds` < 0,
+  // else up to that many seconds, letting `pump` run between attempts. 0 or 32. Released by
+  // unlockTable and at close.
+  int lockTable(int32_t seconds, void (*pump)() = nullptr);
+  void unlockTable();
+  bool tableLocked() const { return tableLocked_; }
+
+  // Whether a stored key misses records (its oldest-unindexed mark is set) and must be
+  // rebuilt; keys maintained only by rebuild and dynamic indexes do not count.
+  bool keysIncomplete();
+  // The name of the table after `name` in the file's table directory (the first one when
+  // `name` is empty); empty when there is none.
+  std::string tableAfter(const std::string& name);
+  // The file's table names in directory order: 0, or the open's error (2, 36, a platform
+  // error) for a file or table that cannot be read. Opens the file read-only, sharing it.
+  static int listTableNames(const std::string& file, const std::string& owner,
+                            std::vector<std::string>& out);
+
+  // Replaces the declaration by a definition read from a file (the import services): the
+  // descriptors, the record length and memo buffers, `fullName` as the table's name and the
+  // owner string the file was read with. Only for a table that is not open.
+  void adoptDefinition(Definition def, std::string fullName, std::string owner);
 
   // Blob access (blobs.cpp); memo numbers count from 1. Property 1 is the blob's length,
   // property 2 a memory block (platform/os/memory_block.h) holding a copy of its contents.
@@ -221,6 +246,7 @@ class TableHandle {
   uint32_t held_ = 0;
   std::vector<uint32_t> blobBlocks_;  // memory blocks handed out by kBlobHandle
   bool streaming_ = false;
+  bool tableLocked_ = false;
   std::unique_ptr<Cursor> append_;  // at the last data record added, for the next add
 
   // Maintenance of whole tables (maintenance.cpp)

@@ -96,8 +96,38 @@ int PageFile::commit() {
   return 0;
 }
 
+int PageFile::commitFirstPass() {
+  if (!dirty_ || inMemory_) return commit();
+  if (!opened_) return commit();
+  uint32_t oldEnd = 0;
+  return firstPass(oldEnd);
+}
+
+void PageFile::commitSecondPass() {
+  if (dirty_ && opened_ && !inMemory_) secondPass();
+}
+
+int PageFile::abandonFirstPass() {
+  if (inMemory_ || !opened_ || !firstPassRan_) {
+    discard();
+    return 0;
+  }
+  firstPassRan_ = false;
+  // A write error latched by the first pass must not skip this write.
+  disk_->clearError();
+  Header h = preCommit_;
+  uint32_t used = h.usedEnd();
+  h.setCommittedEnd(used);
+  h.setLogEnd(used);
+  writeHeaderAt(0, h);
+  disk_->flush();
+  int err = disk_->error();
+  disk_->clearError();
+  discard();
+  return err;
+}
+
 int PageFile::firstPass(uint32_t& oldEnd) {
-  preCommit_ = header_;
   oldEnd = header_.usedEnd();
   if (header_.changeCount() == 0) {
     // The file's first commit: its pages go straight home behind offset 512, where nothing
@@ -108,6 +138,12 @@ int PageFile::firstPass(uint32_t& oldEnd) {
     writeHeaderAt(0, empty);
     disk_->flush();
   }
+  // The header that points at the log is the one on disk with only its two ends changed, not
+  // the memory header (whose root and number counter this commit already moved): when a
+  // transaction abandons the log, the file is left exactly as it was before.
+  size_t got = 0;
+  if (!readHeader(preCommit_, got)) preCommit_ = header_;
+  firstPassRan_ = true;
   placeDirtyPages();
 
   uint32_t committed = std::max(header_.usedEnd(), oldEnd);
@@ -155,6 +191,7 @@ int PageFile::firstPass(uint32_t& oldEnd) {
 }
 
 void PageFile::secondPass() {
+  firstPassRan_ = false;
   bool locked = false;
   if (lockAtCommit_ && !writerLocked_) {
     takeWriterLock();

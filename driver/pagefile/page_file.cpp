@@ -18,7 +18,6 @@ using platform::OpenMode::ShareMask;
 namespace {
 constexpr size_t kBuckets = 100;
 constexpr size_t kTrimFloor = 20;
-constexpr size_t kCleanLimit = 100;
 
 inline size_t bucketOf(int32_t number) { return (uint32_t(number) & 0xFFFF) % kBuckets; }
 inline uint16_t u16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
@@ -83,7 +82,17 @@ void Page::detachCursors() {
 
 // ---- PageFile: open and close ---------------------------------------------------------
 
-PageFile::PageFile(std::unique_ptr<platform::DiskFile> disk) : disk_(std::move(disk)) {
+namespace {
+PageFile::RollBackDecider& defaultDecider() {
+  static PageFile::RollBackDecider decider;
+  return decider;
+}
+}  // namespace
+
+void PageFile::setDefaultRollBackDecider(RollBackDecider d) { defaultDecider() = std::move(d); }
+
+PageFile::PageFile(std::unique_ptr<platform::DiskFile> disk)
+    : disk_(std::move(disk)), rollBackDecider_(defaultDecider()) {
   if (!disk_) disk_ = std::make_unique<platform::DiskFile>();
 }
 
@@ -187,6 +196,10 @@ void PageFile::listUnlink(Page* p) {
   (p->next ? p->next->prev : tail) = p->prev;
   p->prev = p->next = nullptr;
   --(p->dirty ? dirtyCount_ : cleanCount_);
+  if (!p->dirty) {
+    cleanBytes_ -= p->cachedBytes;
+    p->cachedBytes = 0;
+  }
 }
 
 void PageFile::pushClean(Page* p) {
@@ -196,6 +209,8 @@ void PageFile::pushClean(Page* p) {
   (cleanTail_ ? cleanTail_->next : cleanHead_) = p;
   cleanTail_ = p;
   ++cleanCount_;
+  p->cachedBytes = p->fullSize;
+  cleanBytes_ += p->cachedBytes;
 }
 
 void PageFile::pushDirty(Page* p) {
@@ -212,23 +227,35 @@ void PageFile::touch(Page* p) {
   if (!p->dirty && p != cleanTail_) {
     listUnlink(p);
     pushClean(p);
+  } else if (!p->dirty && p->cachedBytes != p->fullSize) {
+    // Loaded since it was listed: count its real size.
+    cleanBytes_ += p->fullSize;
+    cleanBytes_ -= p->cachedBytes;
+    p->cachedBytes = p->fullSize;
   }
   p->lastUse = clock_;
 }
 
+// Least recently used clean pages go first, while the clean pages exceed the limit; the 20
+// used last always stay.
 void PageFile::trim() {
-  while (cleanCount_ >= kTrimFloor) {
-    Page* p = cleanHead_;
-    if (cleanCount_ < kCleanLimit) {
-      uint32_t age = clock_ - p->lastUse;
-      uint32_t life = clock_ - p->created;
-      if (age < 4 * (life / uint32_t(cleanCount_))) break;
-    }
-    drop(p);
-  }
+  while (cleanCount_ >= kTrimFloor && cleanBytes_ > cacheLimit_) evict(cleanHead_);
 }
 
 void PageFile::drop(Page* p) {
+  if (p->dirty && !p->image.empty()) {
+    // Written home: its entries are the file's. The image is rebuilt when it changes again.
+    listUnlink(p);
+    p->compressed = u16(p->image.data() + 4) < u16(p->image.data() + 6);
+    std::vector<uint8_t>().swap(p->image);
+    p->created = p->lastUse = clock_;
+    pushClean(p);
+    return;
+  }
+  evict(p);
+}
+
+void PageFile::evict(Page* p) {
   p->detachCursors();
   hashOut(p);
   listUnlink(p);
@@ -237,7 +264,7 @@ void PageFile::drop(Page* p) {
 
 void PageFile::dropAll() {
   for (auto& head : buckets_) {
-    while (head) drop(head);
+    while (head) evict(head);
   }
   freedSlots_.clear();
   rootCreated_ = false;
@@ -303,7 +330,7 @@ void PageFile::markDirty(Page* p) {
 
 void PageFile::freePage(Page* p) {
   if (p->number >= 0) freedSlots_.push_back(p->number);
-  drop(p);
+  evict(p);
   dirty_ = true;
 }
 

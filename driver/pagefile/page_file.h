@@ -14,6 +14,12 @@
 //    most recently used ones: trimming stops while fewer than 20 clean pages remain, so the
 //    page used last survives the next fetch (a parent while its child is read). Callers
 //    keep other pointers to clean pages only until their next fetch.
+//  - The clean pages stay within the cache limit (cacheLimit(), bytes of their full sizes;
+//    4 MiB unless set): a fetch evicts the least recently used ones beyond it.
+//  - A page that a commit has written home stays cached as a clean page: its entries are
+//    what the file holds. Any change of the file by another process raises the change count,
+//    and the next refresh then drops the whole cache. Code that abandons a commit after its
+//    pages were written must discard() (which drops every cached page).
 //  - Nothing is written to the file before a commit. A commit writes a log of every page
 //    image whose home lies inside the committed file behind the committed end, makes it
 //    durable, points the header at it, then writes the pages home (see commit.cpp).
@@ -109,6 +115,7 @@ struct Page {
   // and 0xB0 padding. The home offset and the child table are filled in when written.
   std::vector<uint8_t> image;
   uint32_t created = 0, lastUse = 0;
+  uint32_t cachedBytes = 0;  // its full size as counted in the clean pages' total
   Page* hashNext = nullptr;
   Page* prev = nullptr;  // clean or dirty list
   Page* next = nullptr;
@@ -152,6 +159,15 @@ class PageFile {
   // End of an access: commits and releases the access lock. Returns the commit's error.
   int endAccess();
   int commit();
+  // The two passes of a commit, run apart by a transaction over several files (driver/txn).
+  // commitFirstPass writes the log behind the committed end and points the header at it:
+  // 0, or the error (the changes are then discarded). commitSecondPass writes the logged
+  // pages home. abandonFirstPass, after a first pass, writes back the header the file had
+  // before it with both ends at its used end, so that the log is never replayed, and discards
+  // the changes: 0, or the error of that write.
+  int commitFirstPass();
+  void commitSecondPass();
+  int abandonFirstPass();
   void discard();
   int truncate();
 
@@ -177,6 +193,11 @@ class PageFile {
   platform::DiskFile& disk() { return *disk_; }
   const PageFileStats& stats() const { return stats_; }
   size_t cleanCount() const { return cleanCount_; }
+  // Bytes (full sizes) of the clean cached pages, and the limit that trimming keeps them to.
+  size_t cleanBytes() const { return cleanBytes_; }
+  size_t cacheLimit() const { return cacheLimit_; }
+  void setCacheLimit(size_t bytes) { cacheLimit_ = bytes; }
+  static constexpr size_t kDefaultCacheLimit = size_t(4) << 20;
   size_t dirtyCount() const { return dirtyCount_; }
   bool lockPerAccess() const { return lockPerAccess_; }
   bool lockAtCommit() const { return lockAtCommit_; }
@@ -185,6 +206,8 @@ class PageFile {
   // The transaction layer installs it; while it runs, pages read through the log.
   using RollBackDecider = std::function<bool(PageFile&)>;
   void setRollBackDecider(RollBackDecider d) { rollBackDecider_ = std::move(d); }
+  // The decider every page file created from now on starts with (none at first).
+  static void setDefaultRollBackDecider(RollBackDecider d);
 
   // Walks every cached page (tools and tests).
   template <class F>
@@ -206,7 +229,10 @@ class PageFile {
   void pushDirty(Page* p);
   void touch(Page* p);
   void trim();
-  void drop(Page* p);      // removes from cache and frees
+  // A page leaves the dirty list: one written home by a commit (dirty, with its image)
+  // stays cached as clean; any other page leaves the cache (evict).
+  void drop(Page* p);
+  void evict(Page* p);     // removes from cache and frees
   void dropAll();
   void load(Page* p);
   void rehash(Page* p, int32_t number);
@@ -256,13 +282,16 @@ class PageFile {
   bool writerLocked_ = false;
   bool rootCreated_ = false;
   Header header_;
-  Header preCommit_;
+  Header preCommit_;  // the header on disk when the current commit began
+  bool firstPassRan_ = false;  // a first pass ran and its log was neither applied nor abandoned
   int32_t tempCounter_ = 0;
 
   Page* buckets_[100] = {};
   Page* cleanHead_ = nullptr;  // least recently used
   Page* cleanTail_ = nullptr;
   size_t cleanCount_ = 0;
+  size_t cleanBytes_ = 0;
+  size_t cacheLimit_ = kDefaultCacheLimit;
   Page* dirtyHead_ = nullptr;
   Page* dirtyTail_ = nullptr;
   size_t dirtyCount_ = 0;

@@ -240,11 +240,13 @@ TEST_F(PageFileTest, CleanCacheStaysWithinItsLimit) {
     ASSERT_EQ(a.end(), 0);
   }
   EXPECT_EQ(pf->dirtyCount(), 0u);
+  pf->setCacheLimit(100 * 1024);
   Access a(*pf, false);
   for (int i = 0; i < 5000; ++i) {
     snprintf(key, sizeof key, "K%07d", i * 7919 % 20000);
     ASSERT_TRUE(lkfbt::find(*pf, bytePtr(key), uint16_t(strlen(key))));
-    ASSERT_LE(pf->cleanCount(), 100u);
+    // Trimming runs before a fetch: the page just fetched may be beyond the limit.
+    ASSERT_LE(pf->cleanBytes(), pf->cacheLimit() + kMaxPageBytes);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "driver/lkfbt/tree.h"
 #include "driver/table/definition.h"
+#include "platform/os/dos_name.h"
 
 namespace larkspur {
 
@@ -36,15 +37,22 @@ uint32_t getBE32(const uint8_t* p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
+namespace {
+FileNameCompletion gCompletion = nullptr;
+}
+
+void setFileNameCompletion(FileNameCompletion completion) { gCompletion = completion; }
+
+std::string completeFileName(std::string_view name, std::string_view defaultExtension) {
+  return gCompletion ? gCompletion(name, defaultExtension)
+                     : platform::completeDosName(name, defaultExtension);
+}
+
 TableName splitTableName(const std::string& declared) {
   TableName n;
   size_t at = declared.find("\\!");
-  n.file = at == std::string::npos ? declared : declared.substr(0, at);
+  n.file = completeFileName(at == std::string::npos ? declared : declared.substr(0, at), "LKF");
   n.table = at == std::string::npos ? "UNNAMED" : declared.substr(at + 2);
-  // The extension is whatever follows the last dot of the last path component.
-  size_t slash = n.file.find_last_of("/\\");
-  size_t dot = n.file.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) n.file += ".LKF";
   return n;
 }
 

@@ -17,10 +17,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "driver/bytes.h"
+#include "driver/lkfbt/tree.h"
 #include "driver/pagefile/page_file.h"
 #include "driver/table/descriptors.h"
 
@@ -31,17 +33,31 @@ constexpr uint8_t Data = 0xF3, Counters = 0xF6, Definition = 0xFA, Memo = 0xFC,
                   Directory = 0xFE, Marker = 0xFF;
 }
 
+// The longest record a table can store: its data entry (key T, 0xF3, R: 9 bytes, then the
+// record) must fit a leaf page on its own (15067 bytes).
+constexpr uint32_t kDataKeyLength = 9;
+constexpr uint32_t kMaxStoredRecordLength = lkfbt::kLargestLoneEntry - kDataKeyLength;
+
 
 void putBE32(uint8_t* p, uint32_t v);
 uint32_t getBE32(const uint8_t* p);
 
-// A declared file name split at "\!": the disk file (with ".LKF" added when it has no
-// extension) and the table name ("UNNAMED" when none is given).
+// A declared file name split at "\!": the disk file, completed for the disk (see
+// completeFileName, ".LKF" added when it has no extension), and the table name ("UNNAMED"
+// when none is given).
 struct TableName {
   std::string file;
   std::string table;
 };
 TableName splitTableName(const std::string& declared);
+
+// Completes a DOS-style file name for the disk: backslashes become "/", a drive letter maps to
+// its directory, `defaultExtension` is added when the name has none. By default
+// platform::completeDosName; the driver entry installs the runtime's file-name completion when
+// the runtime supplies one (null puts the default back).
+using FileNameCompletion = std::string (*)(std::string_view name, std::string_view defaultExtension);
+void setFileNameCompletion(FileNameCompletion completion);
+std::string completeFileName(std::string_view name, std::string_view defaultExtension);
 
 Bytes dataKey(uint32_t t, uint32_t r);
 Bytes counterKey(uint32_t t, uint8_t stream);

@@ -23,6 +23,8 @@ TEST(TableName, SplitsAtBackslashBangAndCompletesTheExtension) {
       {"data/TEAMS.DAT", "data/TEAMS.DAT", "UNNAMED"},
       {"old.dir/TEAMS", "old.dir/TEAMS.LKF", "UNNAMED"},
       {"C\\!", "C.LKF", ""},
+      {"DATA\\GAMES\\!OLD", "DATA/GAMES.LKF", "OLD"},  // DOS folders, as the program writes them
+      {"c:\\SEASON", "./SEASON.LKF", "UNNAMED"},       // drive C: the current directory
   };
   for (const auto& c : cases) {
     TableName n = splitTableName(c.declared);

@@ -1,0 +1,710 @@
+// league_bench: the league's own workloads on Larkspur and on SQLite 3, side by side in one
+// run, on the same disk, with the same durability.
+//
+// Larkspur is driven through its entry function LARKSPUR in liblkfdrv16.so, with control blocks
+// built the way the runtime builds them (field list, key list, record buffer), opened shared
+// for reading and writing as the program opens its files. SQLite runs with synchronous=FULL,
+// once with journal_mode=DELETE and once with journal_mode=WAL, through prepared statements;
+// each of its tables has the same columns and the same keys (one INTEGER PRIMARY KEY where the
+// file has a unique number key, one index for every other key, text keys NOCASE).
+//
+// Workloads (the same data for every engine, fixed seed):
+//  1. bulk load of N roster records (340 bytes, nine keys): inside one transaction, and for
+//     Larkspur also inside one stream batch;
+//  2. autocommit: single adds to the loaded roster, each committed on its own;
+//  3. random fetches by the unique player number;
+//  4. key-order reads: every team's players through the batting-average key, highest first;
+//  5. a cascading delete of one season's teams, games and per-game lines in one transaction,
+//     over three files shaped as TEAMS, GAMES and STATS;
+//  6. bytes on disk per record after workload 1.
+// Flushes are counted at the system calls (fsync and fdatasync, interposed below), so both
+// engines are counted the same way. Beside workload 2 stands the disk's own limit: a write of
+// one 4096-byte page plus fdatasync, per second, divided by the flushes each engine's commit
+// used.
+//
+// Usage: league_bench [--dir DIR] [--records N] [--adds N] [--fetches N]
+#include <dlfcn.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/statfs.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <list>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "tests/support/league_file.h"
+
+// ---- flush counting ---------------------------------------------------------------------
+
+namespace {
+uint64_t gFlushes = 0;
+template <class F>
+F realCall(const char* name) {
+  void* f = dlsym(RTLD_NEXT, name);
+  if (!f) std::abort();
+  return reinterpret_cast<F>(f);
+}
+}  // namespace
+
+// Both engines flush through these two calls; counting them here counts every flush the same
+// way, whichever library makes it.
+extern "C" int fsync(int fd) {
+  static auto real = realCall<int (*)(int)>("fsync");
+  ++gFlushes;
+  return real(fd);
+}
+extern "C" int fdatasync(int fd) {
+  static auto real = realCall<int (*)(int)>("fdatasync");
+  ++gFlushes;
+  return real(fd);
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace league;
+using benchsupport::Clock;
+using benchsupport::num;
+using benchsupport::ratio;
+using benchsupport::seconds;
+
+[[noreturn]] void die(const std::string& what) { benchsupport::die("league_bench", what); }
+void progress(const std::string& what) { std::fprintf(stderr, "  %s\n", what.c_str()); }
+
+// ---- records ----------------------------------------------------------------------------
+
+struct Rng {
+  std::mt19937_64 g;
+  explicit Rng(uint64_t seed) : g(seed) {}
+  int64_t below(int64_t n) { return int64_t(g() % uint64_t(n)); }
+  template <size_t N>
+  const char* pick(const char* const (&list)[N]) { return list[g() % N]; }
+};
+
+const char* const kFirst[] = {"Babe", "Lou", "Ty", "Hank", "Willie", "Cy", "Honus", "Tris",
+                              "Mickey", "Ted", "Jackie", "Roberto", "Sandy", "Yogi", "Ernie"};
+const char* const kLast[] = {"Ruth", "Gehrig", "Cobb", "Aaron", "Mays", "Young", "Wagner",
+                             "Speaker", "Mantle", "Williams", "Robinson", "Clemente", "Koufax",
+                             "Berra", "Banks", "Musial", "Ott", "Foxx", "Greenberg", "Dimaggio"};
+const char* const kCity[] = {"Springfield", "Riverside", "Fairview", "Greenville", "Madison",
+                             "Georgetown", "Salem", "Clinton", "Franklin", "Arlington"};
+const char* const kStreet[] = {"Elm Street", "Oak Avenue", "Maple Drive", "Cedar Lane",
+                               "Pine Road", "Birch Court", "Walnut Way", "Ash Boulevard"};
+
+// Roster record `i` (player number i + 1) of a team in 1..teams.
+Record rosterRecord(const Layout& l, Rng& rng, uint32_t player, int teams) {
+  Record r(l.fields.size());
+  auto set = [&](const char* name, int64_t n) { r[size_t(l.field(name) - 1)].n = n; };
+  auto text = [&](const char* name, std::string s) { r[size_t(l.field(name) - 1)].s = std::move(s); };
+  set("TEASYSID", 1 + rng.below(teams));
+  set("PLASYSID", player);
+  std::string first = rng.pick(kFirst), last = std::string(rng.pick(kLast)) + std::to_string(rng.below(300));
+  text("FIRSTNAME", first);
+  text("LASTNAME", last);
+  text("MI", std::string(1, char('A' + rng.below(26))));
+  text("ADDRESS1", std::to_string(1 + rng.below(9999)) + " " + rng.pick(kStreet));
+  text("ADDRESS2", rng.below(4) == 0 ? "Apt " + std::to_string(1 + rng.below(40)) : "");
+  text("CITY", rng.pick(kCity));
+  text("STATE", "OH");
+  text("ZIPCODE", std::to_string(43000 + rng.below(999)));
+  text("PHONE", std::to_string(200 + rng.below(700)) + "-" + std::to_string(1000 + rng.below(9000)));
+  text("FULLNAME", first + " " + last);
+  for (size_t i = 0; i < l.fields.size(); ++i) {
+    const Field& f = l.fields[i];
+    if (f.offset < 169) continue;
+    if (f.kind == Kind::Long) r[i].n = rng.below(f.offset >= 320 ? 25 : 200);
+    if (f.kind == Kind::Decimal) r[i].n = rng.below(f.places == 3 ? 1001 : 2000);
+  }
+  return r;
+}
+
+// The season data of workload 5: teams, their games and every game's per-player lines.
+struct Season {
+  std::vector<Record> teams, games, stats;
+};
+
+constexpr int kSeasons = 4, kTeamsPerSeason = 25, kGamesPerTeam = 24, kLinesPerGame = 12;
+constexpr int kDoomedSeason = 2;
+
+Season seasonData(const Layout& tl, const Layout& gl, const Layout& sl, Rng& rng) {
+  Season d;
+  int32_t team = 0, game = 0;
+  for (int s = 1; s <= kSeasons; ++s) {
+    for (int t = 0; t < kTeamsPerSeason; ++t) {
+      ++team;
+      Record tr(tl.fields.size());
+      tr[size_t(tl.field("SEASYSID") - 1)].n = s;
+      tr[size_t(tl.field("TEASYSID") - 1)].n = team;
+      tr[size_t(tl.field("TEAMNAME") - 1)].s = std::string(rng.pick(kCity)) + " " + std::to_string(team);
+      for (size_t i = 3; i < tl.fields.size(); ++i)
+        if (tl.fields[i].kind != Kind::Text) tr[i].n = rng.below(100);
+      d.teams.push_back(tr);
+      for (int g = 0; g < kGamesPerTeam; ++g) {
+        ++game;
+        Record gr(gl.fields.size());
+        gr[0].n = game, gr[1].n = team, gr[2].n = s;
+        gr[3].s = rng.pick(kCity);
+        gr[4].n = 45000 + s * 365 + g * 3;
+        gr[5].n = 7, gr[6].n = rng.below(12), gr[7].n = rng.below(12);
+        gr[8].s = "League", gr[9].s = gr[6].n > gr[7].n ? "Won" : "Lost";
+        d.games.push_back(gr);
+        for (int p = 0; p < kLinesPerGame; ++p) {
+          Record sr(sl.fields.size());
+          sr[0].n = game, sr[1].n = team, sr[2].n = team * 100 + p;
+          for (size_t i = 3; i < sl.fields.size(); ++i) {
+            if (sl.fields[i].kind == Kind::Text) sr[i].s = "NA";
+            else sr[i].n = rng.below(sl.fields[i].kind == Kind::Decimal ? 1000 : 6);
+          }
+          d.stats.push_back(sr);
+        }
+      }
+    }
+  }
+  return d;
+}
+
+// ---- Larkspur through its entry ---------------------------------------------------------
+
+using DeclaredFile = league::LeagueFile;
+
+void registerRuntime(const std::string& dir) {
+  lktest::registerRuntime();
+  DeclaredFile any(rosterLayout(), dir + "/ANY.LKF");
+  any.call(60, {lktest::textArg("TCF=" + dir + "/larkspur.tcf")});
+  if (any.error()) die("the TCF= option failed with " + std::to_string(any.error()));
+}
+
+void createAndOpen(DeclaredFile& f) { f.createAndOpen(); }
+
+void addOrDie(DeclaredFile& f, const Record& r) {
+  if (int rc = f.add(r)) die(f.layout().label + ": add failed with " + std::to_string(rc));
+}
+
+// ---- results ----------------------------------------------------------------------------
+
+struct Figure {
+  std::optional<double> value;  // none: not measured ("not yet")
+  std::string note;
+};
+
+struct Results {
+  Figure loadTxn, loadBatch, addRate, addFlushes, fetchRate, readRate, cascadeRate,
+      cascadeBatchRate, bytesPerRecord;
+  uint64_t misses = 0;
+  std::string cascadeNote;
+};
+
+double fileBytes(const std::vector<std::string>& paths) {
+  double total = 0;
+  for (const std::string& p : paths)
+    if (fs::exists(p)) total += double(fs::file_size(p));
+  return total;
+}
+
+struct Workload {
+  uint32_t records = 100'000, adds = 2'000, fetches = 100'000;
+  int teams = 200;
+  std::vector<Record> roster;             // the loaded records
+  std::vector<std::vector<uint8_t>> images;
+  std::vector<Record> extra;              // the autocommit adds
+  std::vector<uint32_t> fetchOrder;       // player numbers
+  Season season;
+  Layout rl = rosterLayout(), tl = teamsLayout(), gl = gamesLayout(), sl = statsLayout();
+};
+
+// ---- Larkspur workloads -----------------------------------------------------------------
+
+// Adds every record of `w` inside one transaction (22 ... 8): none when transactions are not
+// there yet (80).
+std::optional<double> larkspurLoadTxn(const Workload& w, const std::string& dir) {
+  std::string path = dir + "/ROSTERT.LKF";
+  fs::remove(path);
+  DeclaredFile f(w.rl, path);
+  createAndOpen(f);
+  f.call(22);
+  if (f.error() == 80) {
+    f.call(7);
+    fs::remove(path);
+    return std::nullopt;
+  }
+  if (f.error()) die("begin transaction failed with " + std::to_string(f.error()));
+  auto t0 = Clock::now();
+  for (const Record& r : w.roster) addOrDie(f, r);
+  f.must(8);
+  double rate = double(w.roster.size()) / seconds(t0);
+  f.must(7);
+  fs::remove(path);
+  return rate;
+}
+
+Results runLarkspur(const Workload& w, const std::string& dir) {
+  Results res;
+  progress("load in one transaction");
+  res.loadTxn.value = larkspurLoadTxn(w, dir);
+  if (!res.loadTxn.value) res.loadTxn.note = "not yet";
+
+  const std::string path = dir + "/ROSTER.LKF";
+  fs::remove(path);
+  {
+    progress("load in one stream batch");
+    DeclaredFile f(w.rl, path);
+    createAndOpen(f);
+    auto t0 = Clock::now();
+    f.must(56);
+    for (const Record& r : w.roster) addOrDie(f, r);
+    f.must(29);
+    res.loadBatch.value = double(w.roster.size()) / seconds(t0);
+    f.must(7);
+    res.bytesPerRecord.value = fileBytes({path}) / double(w.roster.size());
+  }
+
+  DeclaredFile f(w.rl, path);
+  f.must(25, {lktest::u16Arg(kReadWriteDenyNone)});
+  if (f.must(32) != int32_t(w.roster.size())) die("Larkspur: record count after the load");
+
+  progress("fetches by the unique key");
+  const uint16_t playerKey = uint16_t(1 + 7);  // ROS:PLASYSIDKEY
+  auto t0 = Clock::now();
+  for (uint32_t player : w.fetchOrder) {
+    f.setLong("PLASYSID", player);
+    f.call(15, {lktest::u16Arg(playerKey)});
+    if (f.error() || std::memcmp(f.record(), w.images[player - 1].data(), w.rl.length) != 0)
+      ++res.misses;
+  }
+  res.fetchRate.value = double(w.fetchOrder.size()) / seconds(t0);
+
+  progress("key-order reads along the batting-average key");
+  const uint16_t batKey = 2;  // ROS:BATAVGKEY
+  const size_t batOffset = w.rl.fields[size_t(w.rl.field("BATAVG") - 1)].offset;
+  uint64_t read = 0;
+  t0 = Clock::now();
+  for (int team = 1; team <= w.teams; ++team) {
+    f.setLong("TEASYSID", team);
+    packDecimal(f.record() + batOffset, 3, 99999);  // above every average: the team's first
+    f.must(45, {lktest::u16Arg(batKey)});
+    uint8_t last[3] = {0xFF, 0xFF, 0xFF};
+    for (;;) {
+      f.call(24);
+      if (f.error() || f.longAt("TEASYSID") != team) break;
+      if (std::memcmp(f.record() + batOffset, last, 3) > 0) ++res.misses;  // not highest first
+      std::memcpy(last, f.record() + batOffset, 3);
+      ++read;
+    }
+  }
+  res.readRate.value = double(read) / seconds(t0);
+  if (read != w.roster.size()) ++res.misses;
+
+  progress("autocommit adds");
+  uint64_t flushes0 = gFlushes;
+  t0 = Clock::now();
+  for (const Record& r : w.extra) addOrDie(f, r);
+  res.addRate.value = double(w.extra.size()) / seconds(t0);
+  res.addFlushes.value = double(gFlushes - flushes0) / double(w.extra.size());
+  f.must(7);
+  fs::remove(path);
+  return res;
+}
+
+// Deletes season kDoomedSeason's teams, their games and the games' lines, walking the keys as
+// the program's cascading delete does. Returns the records deleted.
+uint64_t larkspurCascade(DeclaredFile& teams, DeclaredFile& games, DeclaredFile& stats) {
+  uint64_t deleted = 0;
+  teams.setLong("SEASYSID", kDoomedSeason);
+  teams.must(45, {lktest::u16Arg(1)});  // TEA:SEASYSIDKEY
+  for (;;) {
+    teams.call(24);
+    if (teams.error() || teams.longAt("SEASYSID") != kDoomedSeason) break;
+    int32_t team = teams.longAt("TEASYSID");
+    games.setLong("TEASYSID", team);
+    games.must(45, {lktest::u16Arg(2)});  // GAM:TEASYSIDKEY
+    for (;;) {
+      games.call(24);
+      if (games.error() || games.longAt("TEASYSID") != team) break;
+      int32_t game = games.longAt("GAMSYSID");
+      stats.setLong("GAMSYSID", game);
+      stats.must(45, {lktest::u16Arg(3)});  // STS:GAMSYSIDKEY
+      for (;;) {
+        stats.call(24);
+        if (stats.error() || stats.longAt("GAMSYSID") != game) break;
+        stats.must(11);
+        ++deleted;
+      }
+      games.must(11);
+      ++deleted;
+    }
+    teams.must(11);
+    ++deleted;
+  }
+  return deleted;
+}
+
+const uint64_t kCascadeRecords =
+    uint64_t(kTeamsPerSeason) * (1 + kGamesPerTeam * (1 + kLinesPerGame));
+
+void larkspurCascadeRun(const Workload& w, const std::string& dir, Results& res) {
+  for (bool transaction : {true, false}) {
+    progress(transaction ? "cascading delete in one transaction" : "cascading delete in stream batches");
+    std::vector<std::string> paths = {dir + "/TEAMS.LKF", dir + "/GAMES.LKF", dir + "/STATS.LKF"};
+    for (auto& p : paths) fs::remove(p);
+    DeclaredFile teams(w.tl, paths[0]), games(w.gl, paths[1]), stats(w.sl, paths[2]);
+    DeclaredFile* all[] = {&teams, &games, &stats};
+    const std::vector<Record>* data[] = {&w.season.teams, &w.season.games, &w.season.stats};
+    for (int i = 0; i < 3; ++i) {
+      createAndOpen(*all[i]);
+      all[i]->must(56);
+      for (const Record& r : *data[i]) addOrDie(*all[i], r);
+      all[i]->must(29);
+    }
+    if (transaction) {
+      teams.call(22);
+      if (teams.error() == 80) {
+        res.cascadeRate.note = "not yet";
+        res.cascadeNote = "transactions answer 80";
+        continue;
+      }
+      if (teams.error()) die("begin transaction: " + std::to_string(teams.error()));
+      games.must(22);
+      stats.must(22);
+    } else {
+      for (DeclaredFile* f : all) f->must(56);
+    }
+    auto t0 = Clock::now();
+    uint64_t deleted = larkspurCascade(teams, games, stats);
+    if (transaction) teams.must(8);
+    else for (DeclaredFile* f : all) f->must(29);
+    double rate = double(deleted) / seconds(t0);
+    if (deleted != kCascadeRecords) ++res.misses;
+    uint64_t left = uint64_t(teams.must(32)) + uint64_t(games.must(32)) + uint64_t(stats.must(32));
+    if (left + deleted != w.season.teams.size() + w.season.games.size() + w.season.stats.size())
+      ++res.misses;
+    (transaction ? res.cascadeRate : res.cascadeBatchRate).value = rate;
+  }
+}
+
+// ---- SQLite -----------------------------------------------------------------------------
+
+void exec(sqlite3* db, const std::string& sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK)
+    die("sqlite: " + sql + ": " + (err ? err : "?"));
+}
+
+sqlite3_stmt* prepare(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK)
+    die("sqlite: " + sql + ": " + sqlite3_errmsg(db));
+  return s;
+}
+
+std::string column(const Field& f) {
+  std::string c = f.label.substr(f.label.find(':') + 1);
+  std::transform(c.begin(), c.end(), c.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
+  return c;
+}
+
+// The table of a layout: the single LONG of its first unique key is the INTEGER PRIMARY KEY,
+// every other key an index.
+std::string schema(const Layout& l, const std::string& schemaName = "") {
+  const std::string table = (schemaName.empty() ? "" : schemaName + ".") + l.label;
+  int rowid = 0;
+  for (const Key& k : l.keys)
+    if (!(k.flags & 0x01) && k.components.size() == 1 && l.fields[size_t(k.components[0] - 1)].kind == Kind::Long) {
+      rowid = k.components[0];
+      break;
+    }
+  std::string sql = "CREATE TABLE " + table + "(";
+  for (size_t i = 0; i < l.fields.size(); ++i) {
+    const Field& f = l.fields[i];
+    sql += (i ? ", " : "") + column(f) + (f.kind == Kind::Text ? " TEXT" : " INTEGER");
+    if (int(i) + 1 == rowid) sql += " PRIMARY KEY";
+  }
+  sql += ");\n";
+  for (const Key& k : l.keys) {
+    if (k.components.size() == 1 && k.components[0] == rowid) continue;
+    std::string name = k.label.substr(k.label.find(':') + 1);
+    sql += std::string("CREATE ") + ((k.flags & 0x01) ? "" : "UNIQUE ") + "INDEX " +
+           (schemaName.empty() ? "" : schemaName + ".") + l.prefix + "_" + name + " ON " + l.label + "(";
+    for (size_t c = 0; c < k.components.size(); ++c) {
+      const Field& f = l.fields[size_t(std::abs(k.components[c]) - 1)];
+      sql += (c ? ", " : "") + column(f) + (f.kind == Kind::Text ? " COLLATE NOCASE" : "") +
+             (k.components[c] < 0 ? " DESC" : "");
+    }
+    sql += ");\n";
+  }
+  return sql;
+}
+
+sqlite3* openSqlite(const std::string& path, const char* journal) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    die("sqlite open " + path);
+  exec(db, std::string("PRAGMA journal_mode=") + journal);
+  exec(db, "PRAGMA synchronous=FULL");
+  return db;
+}
+
+void removeSqlite(const std::string& path) {
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(path + suffix);
+}
+
+class Inserter {
+ public:
+  Inserter(sqlite3* db, const Layout& l, const std::string& schemaName = "") : db_(db), l_(l) {
+    std::string sql = "INSERT INTO " + (schemaName.empty() ? "" : schemaName + ".") + l.label + " VALUES(";
+    for (size_t i = 0; i < l.fields.size(); ++i) sql += i ? ", ?" : "?";
+    stmt_ = prepare(db, sql + ")");
+  }
+  ~Inserter() { sqlite3_finalize(stmt_); }
+  void insert(const Record& r) {
+    for (size_t i = 0; i < l_.fields.size(); ++i) {
+      int c = int(i) + 1;
+      if (l_.fields[i].kind == Kind::Text) sqlite3_bind_text(stmt_, c, r[i].s.data(), int(r[i].s.size()), SQLITE_STATIC);
+      else sqlite3_bind_int64(stmt_, c, r[i].n);
+    }
+    if (sqlite3_step(stmt_) != SQLITE_DONE) die(std::string("sqlite insert: ") + sqlite3_errmsg(db_));
+    sqlite3_reset(stmt_);
+  }
+
+ private:
+  sqlite3* db_;
+  const Layout& l_;
+  sqlite3_stmt* stmt_;
+};
+
+// Reads every column of the current row, as a caller that wants the whole record does.
+uint64_t readRow(sqlite3_stmt* s) {
+  uint64_t sum = 0;
+  for (int c = 0, n = sqlite3_column_count(s); c < n; ++c) {
+    if (sqlite3_column_type(s, c) == SQLITE_TEXT) sum += uint64_t(sqlite3_column_bytes(s, c)) + sqlite3_column_text(s, c)[0];
+    else sum += uint64_t(sqlite3_column_int64(s, c));
+  }
+  return sum;
+}
+
+Results runSqlite(const Workload& w, const std::string& dir, const char* journal) {
+  Results res;
+  const std::string path = dir + "/roster.sqlite";
+  removeSqlite(path);
+  sqlite3* db = openSqlite(path, journal);
+  exec(db, schema(w.rl));
+  {
+    progress("load in one transaction");
+    Inserter ins(db, w.rl);
+    auto t0 = Clock::now();
+    exec(db, "BEGIN");
+    for (const Record& r : w.roster) ins.insert(r);
+    exec(db, "COMMIT");
+    res.loadTxn.value = double(w.roster.size()) / seconds(t0);
+  }
+  sqlite3_close(db);
+  res.bytesPerRecord.value = fileBytes({path, path + "-wal", path + "-journal"}) / double(w.roster.size());
+  res.loadBatch.note = "-";
+
+  db = openSqlite(path, journal);
+  progress("fetches by the unique key");
+  sqlite3_stmt* sel = prepare(db, "SELECT * FROM ROSTER WHERE plasysid = ?");
+  const int playerColumn = w.rl.field("PLASYSID") - 1;
+  uint64_t sink = 0;
+  auto t0 = Clock::now();
+  for (uint32_t player : w.fetchOrder) {
+    sqlite3_bind_int64(sel, 1, player);
+    if (sqlite3_step(sel) != SQLITE_ROW || sqlite3_column_int64(sel, playerColumn) != player) ++res.misses;
+    else sink += readRow(sel);
+    sqlite3_reset(sel);
+  }
+  res.fetchRate.value = double(w.fetchOrder.size()) / seconds(t0);
+  sqlite3_finalize(sel);
+
+  progress("key-order reads along the batting-average key");
+  sel = prepare(db, "SELECT * FROM ROSTER WHERE teasysid = ? ORDER BY batavg DESC");
+  uint64_t read = 0;
+  t0 = Clock::now();
+  for (int team = 1; team <= w.teams; ++team) {
+    sqlite3_bind_int64(sel, 1, team);
+    while (sqlite3_step(sel) == SQLITE_ROW) {
+      sink += readRow(sel);
+      ++read;
+    }
+    sqlite3_reset(sel);
+  }
+  res.readRate.value = double(read) / seconds(t0);
+  sqlite3_finalize(sel);
+  if (read != w.roster.size()) ++res.misses;
+
+  progress("autocommit adds");
+  {
+    Inserter ins(db, w.rl);
+    uint64_t flushes0 = gFlushes;
+    t0 = Clock::now();
+    for (const Record& r : w.extra) ins.insert(r);
+    res.addRate.value = double(w.extra.size()) / seconds(t0);
+    res.addFlushes.value = double(gFlushes - flushes0) / double(w.extra.size());
+  }
+  sqlite3_close(db);
+  removeSqlite(path);
+  if (sink == 0) ++res.misses;
+
+  progress("cascading delete in one transaction");
+  const std::string tp = dir + "/teams.sqlite", gp = dir + "/games.sqlite", sp = dir + "/stats.sqlite";
+  for (auto& p : {tp, gp, sp}) removeSqlite(p);
+  db = openSqlite(tp, journal);
+  exec(db, "ATTACH '" + gp + "' AS g");
+  exec(db, "ATTACH '" + sp + "' AS s");
+  exec(db, std::string("PRAGMA g.journal_mode=") + journal + "; PRAGMA s.journal_mode=" + journal +
+               "; PRAGMA g.synchronous=FULL; PRAGMA s.synchronous=FULL");
+  exec(db, schema(w.tl) + schema(w.gl, "g") + schema(w.sl, "s"));
+  {
+    Inserter ti(db, w.tl), gi(db, w.gl, "g"), si(db, w.sl, "s");
+    exec(db, "BEGIN");
+    for (const Record& r : w.season.teams) ti.insert(r);
+    for (const Record& r : w.season.games) gi.insert(r);
+    for (const Record& r : w.season.stats) si.insert(r);
+    exec(db, "COMMIT");
+  }
+  const std::string season = std::to_string(kDoomedSeason);
+  t0 = Clock::now();
+  exec(db, "BEGIN");
+  int before = sqlite3_total_changes(db);
+  exec(db, "DELETE FROM s.STATS WHERE gamsysid IN (SELECT gamsysid FROM g.GAMES WHERE teasysid IN "
+           "(SELECT teasysid FROM TEAMS WHERE seasysid = " + season + "))");
+  exec(db, "DELETE FROM g.GAMES WHERE teasysid IN (SELECT teasysid FROM TEAMS WHERE seasysid = " + season + ")");
+  exec(db, "DELETE FROM TEAMS WHERE seasysid = " + season);
+  exec(db, "COMMIT");
+  uint64_t deleted = uint64_t(sqlite3_total_changes(db) - before);
+  res.cascadeRate.value = double(deleted) / seconds(t0);
+  if (deleted != kCascadeRecords) ++res.misses;
+  res.cascadeBatchRate.note = "-";
+  sqlite3_close(db);
+  for (auto& p : {tp, gp, sp}) removeSqlite(p);
+  return res;
+}
+
+// ---- the table --------------------------------------------------------------------------
+
+std::string cell(const Figure& f, int decimals) {
+  if (f.value) return num(*f.value, decimals);
+  return f.note.empty() ? "-" : f.note;
+}
+
+std::string cellRatio(const Figure& a, const Figure& b) {
+  if (!a.value || !b.value) return "-";
+  return ratio(*a.value, *b.value);
+}
+
+void row(const char* label, const Figure& l, const Figure& del, const Figure& wal, int decimals) {
+  std::printf("  %-46s %12s %12s %12s %7s %7s\n", label, cell(l, decimals).c_str(),
+              cell(del, decimals).c_str(), cell(wal, decimals).c_str(), cellRatio(l, del).c_str(),
+              cellRatio(l, wal).c_str());
+}
+
+Figure limitAt(double syncPerSecond, const Figure& flushes) {
+  if (!flushes.value || *flushes.value <= 0) return {};
+  return {syncPerSecond / *flushes.value, ""};
+}
+
+Figure shareOf(const Figure& measured, const Figure& limit) {
+  if (!measured.value || !limit.value) return {};
+  return {*measured.value / *limit.value, ""};
+}
+
+long peakRssKb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Workload w;
+  std::string dir = "bench-data";
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> uint32_t {
+      if (i + 1 >= argc) die("missing value after " + a);
+      return uint32_t(std::strtoul(argv[++i], nullptr, 10));
+    };
+    if (a == "--dir" && i + 1 < argc) dir = argv[++i];
+    else if (a == "--records") w.records = value();
+    else if (a == "--adds") w.adds = value();
+    else if (a == "--fetches") w.fetches = value();
+    else {
+      std::fprintf(stderr, "usage: league_bench [--dir DIR] [--records N] [--adds N] [--fetches N]\n");
+      return 2;
+    }
+  }
+  if (w.records < 1 || w.adds < 1 || w.fetches < 1) die("every count must be at least 1");
+  if (w.rl.length != 340 || w.tl.length != 201 || w.gl.length != 61 || w.sl.length != 177)
+    die("a layout does not have its record length");
+  fs::create_directories(dir);
+  dir = fs::canonical(dir).string();
+  struct statfs sf {};
+  if (::statfs(dir.c_str(), &sf) != 0) die("statfs " + dir);
+  if (uint64_t(sf.f_type) == 0x01021994ULL) die(dir + " is on tmpfs: flushes would not reach a disk");
+
+  std::fprintf(stderr, "league_bench: generating the data\n");
+  Rng rng(0x1EA6'2024'1222ULL);
+  for (uint32_t i = 0; i < w.records; ++i) {
+    w.roster.push_back(rosterRecord(w.rl, rng, i + 1, w.teams));
+    w.images.emplace_back(w.rl.length);
+    pack(w.rl, w.roster.back(), w.images.back().data());
+  }
+  for (uint32_t i = 0; i < w.adds; ++i) w.extra.push_back(rosterRecord(w.rl, rng, w.records + i + 1, w.teams));
+  for (uint32_t i = 0; i < w.fetches; ++i) w.fetchOrder.push_back(uint32_t(1 + rng.below(w.records)));
+  w.season = seasonData(w.tl, w.gl, w.sl, rng);
+
+  std::fprintf(stderr, "league_bench: write + fdatasync probe (2 s)\n");
+  const double sync = benchsupport::syncRate(dir, 4096);
+
+  registerRuntime(dir);
+  std::fprintf(stderr, "Larkspur (entry function, ReadWrite|DenyNone)\n");
+  Results lk = runLarkspur(w, dir);
+  std::fprintf(stderr, "SQLite, journal_mode=DELETE\n");
+  Results del = runSqlite(w, dir, "DELETE");
+  std::fprintf(stderr, "SQLite, journal_mode=WAL\n");
+  Results wal = runSqlite(w, dir, "WAL");
+  // The transactions of workload 5 run last: they are the newest part of the engine.
+  larkspurCascadeRun(w, dir, lk);
+
+  std::printf("league_bench: %u roster records (340 bytes, 9 keys), %u autocommit adds, %u fetches;\n"
+              "  season delete: %d of %d seasons, %d teams each, %d games per team, %d lines per game\n",
+              w.records, w.adds, w.fetches, 1, kSeasons, kTeamsPerSeason, kGamesPerTeam, kLinesPerGame);
+  std::printf("  files in %s (fs type %#llx, not tmpfs); SQLite %s, synchronous=FULL, prepared statements\n",
+              dir.c_str(), (unsigned long long)sf.f_type, sqlite3_libversion());
+  std::printf("  Larkspur through LARKSPUR in liblkfdrv16.so, files opened ReadWrite|DenyNone\n");
+  std::printf("  machine: one 4096-byte write + fdatasync on that disk: %s per second\n\n", num(sync, 0).c_str());
+  std::printf("  %-46s %12s %12s %12s %7s %7s\n", "workload", "Larkspur", "SQL DELETE", "SQL WAL", "L/DEL", "L/WAL");
+  row("1 bulk load, records/s, one transaction", lk.loadTxn, del.loadTxn, wal.loadTxn, 0);
+  row("1 bulk load, records/s, one stream batch", lk.loadBatch, del.loadTxn, wal.loadTxn, 0);
+  row("2 autocommit adds/s", lk.addRate, del.addRate, wal.addRate, 0);
+  row("  flushes per commit", lk.addFlushes, del.addFlushes, wal.addFlushes, 2);
+  Figure limL = limitAt(sync, lk.addFlushes), limD = limitAt(sync, del.addFlushes), limW = limitAt(sync, wal.addFlushes);
+  row("  disk limit at that many flushes, commits/s", limL, limD, limW, 0);
+  row("  measured / limit", shareOf(lk.addRate, limL), shareOf(del.addRate, limD), shareOf(wal.addRate, limW), 2);
+  row("3 fetches/s by the unique key", lk.fetchRate, del.fetchRate, wal.fetchRate, 0);
+  row("4 key-order reads/s (one team, highest first)", lk.readRate, del.readRate, wal.readRate, 0);
+  row("5 cascading delete, records/s, one transaction", lk.cascadeRate, del.cascadeRate, wal.cascadeRate, 0);
+  row("5 the same in stream batches (not atomic)", lk.cascadeBatchRate, del.cascadeBatchRate, wal.cascadeBatchRate, 0);
+  row("6 bytes on disk per record after workload 1", lk.bytesPerRecord, del.bytesPerRecord, wal.bytesPerRecord, 1);
+  std::printf("\n  ratios L/…: rates above 1 and bytes below 1 put Larkspur ahead\n");
+  if (!lk.cascadeNote.empty())
+    std::printf("  workload 5 in one transaction: not yet (%s)\n", lk.cascadeNote.c_str());
+  if (!lk.loadTxn.value) std::printf("  workload 1 in one transaction: not yet (transactions answer 80)\n");
+  std::printf("  peak memory of the run: %.1f MB\n", double(peakRssKb()) / 1024.0);
+  if (lk.misses || del.misses || wal.misses) {
+    std::printf("  WRONG RESULTS: Larkspur %llu, DELETE %llu, WAL %llu\n", (unsigned long long)lk.misses,
+                (unsigned long long)del.misses, (unsigned long long)wal.misses);
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,360 @@
+#include "platform/runtime/file_manager.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <limits>
+
+#include "platform/runtime/driver_services.h"
+
+namespace runtime {
+
+namespace {
+
+using larkspur::Arg;
+
+ErrorInfo gLastError;
+std::vector<DataFile*> gTransaction;  // the files of the transaction in progress
+
+bool sameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(uint8_t(x)) == std::toupper(uint8_t(y));
+         });
+}
+
+larkspur::CbText cbText(const std::string& s) {
+  return larkspur::CbText{s.c_str(), uint16_t(std::min<size_t>(s.size(), 0xFFFF))};
+}
+
+template <typename T>
+T loadLe(const uint8_t* p) {
+  std::make_unsigned_t<T> u = 0;
+  for (size_t i = 0; i < sizeof(T); ++i) u |= std::make_unsigned_t<T>(p[i]) << (8 * i);
+  return T(u);
+}
+
+template <typename T>
+void storeLe(uint8_t* p, T v) {
+  auto u = std::make_unsigned_t<T>(v);
+  for (size_t i = 0; i < sizeof(T); ++i) p[i] = uint8_t(u >> (8 * i));
+}
+
+template <typename T>
+bool storeWhole(uint8_t* p, const Value& v) {
+  int64_t n;
+  if (const auto* d = std::get_if<Decimal>(&v)) {
+    // A fraction has no place in a whole-number field: refuse it rather than lose it silently.
+    if (Decimal(d->truncated()) != *d) return false;
+    n = d->truncated();
+  } else {
+    n = toInteger(v);
+  }
+  if (n < std::numeric_limits<T>::min() || n > std::numeric_limits<T>::max()) return false;
+  storeLe<T>(p, T(n));
+  return true;
+}
+
+}  // namespace
+
+Value readField(const FieldDecl& f, const uint8_t* record) {
+  const uint8_t* p = record + f.offset;
+  switch (f.type) {
+    case FieldType::Short: return int64_t(loadLe<int16_t>(p));
+    case FieldType::Long: return int64_t(loadLe<int32_t>(p));
+    case FieldType::Decimal: return Decimal::unpack(p, f.size, f.places);
+    case FieldType::String: break;
+  }
+  return std::string(reinterpret_cast<const char*>(p), f.size);
+}
+
+bool writeField(const FieldDecl& f, uint8_t* record, const Value& v) {
+  uint8_t* p = record + f.offset;
+  switch (f.type) {
+    case FieldType::Short: return storeWhole<int16_t>(p, v);
+    case FieldType::Long: return storeWhole<int32_t>(p, v);
+    case FieldType::Decimal: return toDecimal(v).pack(p, f.size, f.places);
+    case FieldType::String: break;
+  }
+  std::string text = toText(v);
+  std::memset(p, ' ', f.size);
+  std::memcpy(p, text.data(), std::min<size_t>(text.size(), f.size));
+  return true;
+}
+
+DataFile::DataFile(const FileDeclaration& declaration) : decl_(declaration) {
+  fields_.reserve(decl_.fields.size());
+  for (const FieldDecl& f : decl_.fields) {
+    larkspur::FieldEntry e;
+    e.kind = larkspur::EntryKind::Field;
+    e.label = cbText(f.name);
+    e.offset = f.offset;
+    e.type = uint8_t(f.type);
+    if (f.type == FieldType::String) e.length = f.size;
+    if (f.type == FieldType::Decimal) {
+      e.decimalSize = uint8_t(f.size);
+      e.places = f.places;
+    }
+    fields_.push_back(e);
+  }
+  components_.reserve(decl_.keys.size());
+  keys_.reserve(decl_.keys.size());
+  for (const KeyDecl& k : decl_.keys) {
+    std::vector<int16_t>& c = components_.emplace_back();
+    for (const KeyComponent& kc : k.components)
+      c.push_back(int16_t(kc.descending ? -int(kc.field + 1) : int(kc.field + 1)));
+    larkspur::KeyEntry e;
+    e.label = cbText(k.name);
+    if (!k.description.empty()) e.externalName = cbText(k.description);
+    e.flags = k.flags;
+    e.components = c.data();
+    e.componentCount = uint16_t(c.size());
+    keys_.push_back(e);
+  }
+  cb_.name = cbText(decl_.name);
+  cb_.owner = cbText(decl_.owner);
+  cb_.attributes = decl_.attributes;
+  cb_.recordLength = decl_.recordLength;
+  cb_.fields = fields_.data();
+  cb_.fieldCount = uint16_t(fields_.size());
+  cb_.keys = keys_.data();
+  cb_.keyCount = uint16_t(keys_.size());
+  cb_.record = decl_.record;
+}
+
+DataFile::~DataFile() {
+  auto in = std::find(gTransaction.begin(), gTransaction.end(), this);
+  if (in != gTransaction.end()) {
+    // A file that goes while its transaction is open takes the whole transaction back with it.
+    rollbackTransaction();
+  }
+  if (open_) close();
+  freeHandle();
+}
+
+void DataFile::freeHandle() { discardHandle(cb_); }
+
+DataFile::Outcome DataFile::call(uint16_t op, std::initializer_list<Arg> args, bool quiet) {
+  EngineCall c = callEngine(op, cb_, args);
+  Outcome out{c.result, 0, std::move(c.text)};
+  if (c.error)
+    error_ = fromEngineCode(c.error);
+  else if (c.refused && !quiet)
+    error_ = refusedByEngine();
+  else
+    error_ = ErrorInfo{};
+  out.error = error_.code;
+  gLastError = error_;
+  // The engine discards the handle of a file it finds not open; keep our view of it in step.
+  if (!cb_.tableHandle) open_ = false;
+  return out;
+}
+
+int DataFile::fail(ErrorInfo e) {
+  error_ = std::move(e);
+  gLastError = error_;
+  return error_.code;
+}
+
+int DataFile::keyNumber(std::string_view name) const {
+  for (size_t i = 0; i < decl_.keys.size(); ++i)
+    if (sameName(decl_.keys[i].name, name)) return int(i + 1);
+  return 0;
+}
+
+const FieldDecl* DataFile::field(std::string_view name) const {
+  for (const FieldDecl& f : decl_.fields)
+    if (sameName(f.name, name)) return &f;
+  return nullptr;
+}
+
+std::optional<Value> DataFile::get(std::string_view name) const {
+  const FieldDecl* f = field(name);
+  if (!f) return std::nullopt;
+  return readField(*f, decl_.record);
+}
+
+bool DataFile::set(std::string_view name, const Value& v) {
+  const FieldDecl* f = field(name);
+  return f && writeField(*f, decl_.record, v);
+}
+
+void DataFile::clear() {
+  std::memset(decl_.record, 0, decl_.recordLength);
+  for (const FieldDecl& f : decl_.fields)
+    if (f.type == FieldType::String) std::memset(decl_.record + f.offset, ' ', f.size);
+}
+
+void DataFile::bindFields(Bindings& names) const {
+  for (const FieldDecl& f : decl_.fields) {
+    const uint8_t* record = decl_.record;
+    names.bind(f.name, [f, record] { return readField(f, record); });
+  }
+}
+
+int DataFile::open(uint16_t mode) {
+  Outcome o = call(25, {argU16(mode)});
+  if (!o.error) open_ = true;
+  return o.error;
+}
+
+int DataFile::create() { return call(10).error; }
+
+int DataFile::close() {
+  Outcome o = call(7);
+  if (!o.error) open_ = false;
+  return o.error;
+}
+
+int DataFile::rebuildKeys() { return call(3).error; }
+
+int32_t DataFile::records() {
+  Outcome o = call(32);
+  return o.error ? 0 : o.result;
+}
+
+int32_t DataFile::entries(int key) {
+  Outcome o = call(33, {argU16(uint16_t(key))});
+  return o.error ? 0 : o.result;
+}
+
+int DataFile::buildIndex(int key, std::string_view components, std::string_view filter,
+                         const Bindings& names) {
+  std::string comps(components);
+  if (filter.empty()) return call(5, {argU16(uint16_t(key)), argText(comps)}).error;
+  // The filter reads the record the engine is indexing, not the record buffer.
+  Bindings all = names;
+  const uint8_t* indexed = decl_.record;
+  for (const FieldDecl& f : decl_.fields)
+    all.bind(f.name, [f, &indexed] { return readField(f, indexed); });
+  std::string why;
+  std::optional<Filter> compiled = Filter::compile(filter, all, &why);
+  if (!compiled) return fail(runtimeError(ErrorCode::InvalidFilter, why));
+  ScopedRecordFilter scoped(cb_, [&](const uint8_t* record) {
+    indexed = record;
+    return compiled->matches();
+  });
+  std::string text(filter);
+  return call(34, {argU16(uint16_t(key)), argText(comps), argText(text)}).error;
+}
+
+int DataFile::setPhysical() { return call(41).error; }
+int DataFile::setPhysicalFrom(int32_t r) { return call(43, {argU32(uint32_t(r))}).error; }
+int DataFile::setKey(int key) { return call(44, {argU16(uint16_t(key))}).error; }
+int DataFile::setKeyFromValues(int key) { return call(45, {argU16(uint16_t(key))}).error; }
+int DataFile::setKeyFromValues(int key, int32_t r) {
+  return call(47, {argU16(uint16_t(key)), argU32(uint32_t(r))}).error;
+}
+int DataFile::setKeyFromRecord(int key, int32_t r) {
+  return call(46, {argU16(uint16_t(key)), argU32(uint32_t(r))}).error;
+}
+int DataFile::setFromPosition(int key, std::string_view position) {
+  if (key == 0) return call(63, {argText(position)}).error;
+  return call(64, {argU16(uint16_t(key)), argText(position)}).error;
+}
+int DataFile::next() { return call(24).error; }
+int DataFile::previous() { return call(31).error; }
+
+int DataFile::fetch(int key) { return call(15, {argU16(uint16_t(key))}).error; }
+int DataFile::fetchPosition(int key, std::string_view position) {
+  if (key == 0) return call(66, {argText(position)}).error;
+  return call(67, {argU16(uint16_t(key)), argText(position)}).error;
+}
+int DataFile::add() { return call(1).error; }
+int DataFile::append() { return call(4).error; }
+int DataFile::rewrite() { return call(30).error; }
+int DataFile::remove() { return call(11).error; }
+void DataFile::watch() { call(58); }
+void DataFile::hold(int seconds) {
+  if (seconds < 0)
+    call(18);
+  else
+    call(19, {argU16(uint16_t(std::min(seconds, 0x7FFF)))});
+}
+int DataFile::release() { return call(36).error; }
+
+bool DataFile::duplicate(int key) {
+  Outcome o = key == 0 ? call(12) : call(57, {argU16(uint16_t(key))});
+  return !o.error && o.result == 1;
+}
+
+int32_t DataFile::recordNumber() {
+  Outcome o = call(27);
+  return o.error ? 0 : o.result;
+}
+
+std::string DataFile::position(int key) {
+  Outcome o = key == 0 ? call(61) : call(62, {argU16(uint16_t(key))});
+  return o.error ? std::string() : o.text;
+}
+
+int DataFile::lock(int seconds) {
+  if (seconds < 0) return call(20).error;
+  return call(21, {argU16(uint16_t(std::min(seconds, 0x7FFF)))}).error;
+}
+int DataFile::unlock() { return call(50).error; }
+int DataFile::beginStream() { return call(56).error; }
+int DataFile::endStream() { return call(29).error; }
+
+std::string DataFile::send(std::string_view text) {
+  std::string t(text);
+  return call(60, {argText(t)}).text;
+}
+
+std::string DataFile::name() { return call(23).text; }
+
+const ErrorInfo& lastFileError() { return gLastError; }
+
+int DataFile::endTransaction(const std::vector<DataFile*>& files, size_t from, size_t to,
+                             uint16_t op, DataFile* failed) {
+  ErrorInfo failure = failed ? failed->error_ : ErrorInfo{};
+  for (size_t i = from; i < to; ++i)
+    if (files[i]->call(op, {}, true).error && !failure) failure = files[i]->error_;
+  // Unlocking a file that holds no lock is refused without a code: every file can be asked.
+  for (DataFile* f : files)
+    if (f->call(50, {}, true).error && !failure) failure = f->error_;
+  if (failed) failed->error_ = failure;
+  gLastError = failure;
+  return failure.code;
+}
+
+int beginTransaction(const std::vector<DataFile*>& files, int timeoutSeconds) {
+  if (!gTransaction.empty()) {
+    gLastError = runtimeError(ErrorCode::TransactionActive);
+    return gLastError.code;
+  }
+  for (size_t i = 0; i < files.size(); ++i)
+    if (files[i]->lock(timeoutSeconds)) return DataFile::endTransaction(files, 0, 0, 0, files[i]);
+  for (size_t i = 0; i < files.size(); ++i)
+    if (files[i]->call(22).error) return DataFile::endTransaction(files, 0, i, 40, files[i]);
+  gTransaction = files;
+  return 0;
+}
+
+namespace {
+
+// The files of the transaction in progress, which ends now; empty when there is none.
+std::vector<DataFile*> takeTransaction() {
+  std::vector<DataFile*> files;
+  files.swap(gTransaction);
+  if (files.empty()) gLastError = refusedByEngine();
+  return files;
+}
+
+}  // namespace
+
+int commitTransaction() {
+  std::vector<DataFile*> files = takeTransaction();
+  if (files.empty()) return gLastError.code;
+  // One commit writes every file of the transaction; the others only end their part in it.
+  DataFile& first = *files.front();
+  if (first.call(8).error) return DataFile::endTransaction(files, 0, files.size(), 40, &first);
+  return DataFile::endTransaction(files, 1, files.size(), 8, nullptr);
+}
+
+int rollbackTransaction() {
+  std::vector<DataFile*> files = takeTransaction();
+  if (files.empty()) return gLastError.code;
+  return DataFile::endTransaction(files, 0, files.size(), 40, nullptr);
+}
+
+}  // namespace runtime

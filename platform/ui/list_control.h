@@ -1,0 +1,65 @@
+// The list control: one page of rows laid out by a format string, with headings (and group
+// headings above them), a vertical scroll bar whose thumb the program sets (0..100), and the
+// scroll, selection and alert-key events a person causes.
+//
+// The list never scrolls by itself: it holds only the page it is given, and every key or
+// scroll-bar action that would move past it is reported as an event (one row, a page, the
+// top, the bottom, the thumb let go at a position) for the program to fill the next page.
+#pragma once
+#include <functional>
+#include <set>
+#include <vector>
+
+#include <QHeaderView>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+#include <QWidget>
+
+#include "platform/runtime/value.h"
+#include "platform/ui/event.h"
+#include "platform/ui/list_format.h"
+
+class QScrollBar;
+
+namespace runtime {
+
+class PageModel;
+
+class ListControl : public QWidget {
+  Q_OBJECT
+ public:
+  ListControl(ListFormat format, QWidget* parent);
+  ~ListControl() override;
+
+  // How the list reports what the user does.
+  std::function<void(const Event&)> post;
+
+  void setRows(std::vector<std::vector<Value>> rows);
+  int rowCount() const;
+  QString cellText(int row, int column) const;     // 1-based row, 0-based column
+  int selection() const;                           // 1-based; 0 when none
+  void setSelection(int row);
+  int visibleRows() const;
+  void setScrollBarVisible(bool visible);
+  bool scrollBarVisible() const;
+  void setThumb(int position);
+  int thumb() const { return thumb_; }
+  void armAlertKeys(std::set<AlertKeyCode> keys) { armed_ = std::move(keys); }
+  bool armed(AlertKeyCode key) const { return armed_.count(key) != 0; }
+
+  const ListFormat& format() const { return format_; }
+  QTreeView* view() const;
+  QScrollBar* scrollBar() const { return bar_; }
+
+ private:
+  void scrollAction(int action);
+
+  ListFormat format_;
+  PageModel* model_;
+  QTreeView* view_;
+  QScrollBar* bar_;
+  int thumb_ = 0;
+  std::set<AlertKeyCode> armed_;
+};
+
+}  // namespace runtime

@@ -1,0 +1,412 @@
+// Windows built from descriptions, driven as a person drives them: typing into fields,
+// pressing buttons, choosing tabs and menu items.
+#include "platform/ui/window.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "platform/ui/message_box.h"
+#include "platform/ui/procedure.h"
+#include "platform/ui/ui_test_support.h"
+
+namespace runtime {
+namespace {
+
+using testing::RunUntil;
+using testing::Settle;
+
+// The game form's fields, reduced: the innings (n2b, 0 to 99), the opponent (s25), a tab
+// sheet whose second tab holds the runs, and OK.
+enum { kInnings = 1, kOpponent = 2, kSheet = 3, kTabGame = 4, kTabRuns = 5, kRunsFor = 6, kGameType = 7, kOk = 8 };
+
+struct Game {
+  int64_t innings = 9;
+  std::string opponent = "Eagles";
+  int64_t runsFor = 0;
+  std::string gameType = "League";
+};
+
+WindowDesc GameForm(Game* g) {
+  WindowDesc d;
+  d.kind = WindowKind::Dialog;
+  d.title = "Adding New Game";
+  d.at = {0, 0, 220, 150};
+  auto bindInt = [](int64_t* v) {
+    return Binding{[v] { return Value(*v); }, [v](const Value& x) { *v = toInteger(x); }};
+  };
+  auto bindText = [](std::string* v) {
+    return Binding{[v] { return Value(*v); }, [v](const Value& x) { *v = toText(x); }};
+  };
+  ControlDesc c;
+  c = {};
+  c.number = kInnings, c.type = ControlType::Spin, c.picture = "n2b", c.low = 0, c.high = 99, c.at = {60, 30, 40, 12};
+  c.parent = kTabGame, c.tip = "Enter the number of innings played", c.use = bindInt(&g->innings);
+  d.controls.push_back(c);
+  c = {};
+  c.number = kOpponent, c.type = ControlType::Entry, c.picture = "s25", c.at = {60, 46, 120, 12}, c.parent = kTabGame;
+  c.use = bindText(&g->opponent);
+  d.controls.push_back(c);
+  c = {};
+  c.number = kSheet, c.type = ControlType::Sheet, c.at = {4, 4, 210, 110};
+  d.controls.push_back(c);
+  c = {};
+  c.number = kTabGame, c.type = ControlType::Tab, c.text = "Game Information", c.parent = kSheet;
+  d.controls.push_back(c);
+  c = {};
+  c.number = kTabRuns, c.type = ControlType::Tab, c.text = "Runs", c.parent = kSheet;
+  d.controls.push_back(c);
+  c = {};
+  c.number = kRunsFor, c.type = ControlType::Spin, c.picture = "n2b", c.low = 0, c.high = 99, c.at = {60, 30, 40, 12};
+  c.parent = kTabRuns, c.use = bindInt(&g->runsFor);
+  d.controls.push_back(c);
+  c = {};
+  c.number = kGameType, c.type = ControlType::DropList, c.choices = {"League", "Non-League", "Tournament"};
+  c.at = {60, 62, 80, 12}, c.parent = kTabGame, c.use = bindText(&g->gameType);
+  d.controls.push_back(c);
+  c = {};
+  c.number = kOk, c.type = ControlType::Button, c.text = "OK", c.at = {160, 120, 50, 14}, c.defaultButton = true;
+  d.controls.push_back(c);
+  return d;
+}
+
+// The form's procedure: a rejected field beeps and is shown again; OK validates every field.
+Procedure UpdateGame(Game* g, std::vector<Event>* seen, bool* saved) {
+  Window w{GameForm(g)};
+  while (Event e = co_await w.nextEvent()) {
+    seen->push_back(e);
+    switch (e.code()) {
+      case EventCode::OpenWindow: w.select(kInnings); break;
+      case EventCode::Rejected:
+        Beep(150, 16);
+        w.display(e.control());
+        break;
+      case EventCode::Accepted:
+        if (e.control() == kOk) w.validateAll();
+        break;
+      case EventCode::Completed:
+        *saved = true;
+        w.close();
+        break;
+      default: break;
+    }
+  }
+}
+
+struct FormTest : ::testing::Test {
+  void SetUp() override {
+    SetResponder(&responder);
+    thread = Start([this] { return UpdateGame(&game, &seen, &saved); });
+    Settle();
+    w = TopWindow(thread);
+    ASSERT_NE(w, nullptr);
+  }
+  void TearDown() override {
+    if (TopWindow(thread)) {
+      TopWindow(thread)->close();
+      RunUntil([&] { return TopWindow(thread) == nullptr; });
+    }
+    SetResponder(nullptr);
+  }
+  QLineEdit* edit(int control) {
+    QWidget* widget = w->controlWidget(control);
+    auto* e = qobject_cast<QLineEdit*>(widget);
+    return e ? e : widget->findChild<QLineEdit*>();
+  }
+  void type(int control, const QString& text, Qt::Key end = Qt::Key_Tab) {
+    QLineEdit* e = edit(control);
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Backspace);
+    QTest::keyClicks(e, text);
+    QTest::keyClick(e, end);
+    Settle();
+  }
+  int count(EventCode code, int control) {
+    int n = 0;
+    for (const Event& e : seen) n += e.is(code, control);
+    return n;
+  }
+
+  Responder responder;
+  Game game;
+  std::vector<Event> seen;
+  bool saved = false;
+  int32_t thread = 0;
+  Window* w = nullptr;
+};
+
+TEST_F(FormTest, AFieldShowsItsBoundValueThroughItsPicture) {
+  EXPECT_EQ(seen.front().code(), EventCode::OpenWindow);
+  EXPECT_EQ(edit(kInnings)->text(), "9");
+  EXPECT_EQ(edit(kOpponent)->text(), "Eagles");
+  EXPECT_EQ(w->text(kGameType), "League");
+  EXPECT_EQ(edit(kInnings)->alignment() & Qt::AlignRight, Qt::AlignRight);
+  EXPECT_EQ(w->focus(), kInnings);
+}
+
+TEST_F(FormTest, TypedValuesOutsideThePictureOrRangeAreRejectedWithABeep) {
+  struct Case {
+    const char* typed;
+    bool accepted;
+    int64_t stored;
+  } cases[] = {
+      {"100", false, 9}, {"-1", false, 9}, {"1x", false, 9}, {"99", true, 99}, {"", true, 0}, {"7", true, 7},
+  };
+  for (const Case& c : cases) {
+    int64_t before = game.innings;
+    int beeps = responder.beeps;
+    int rejected = count(EventCode::Rejected, kInnings);
+    type(kInnings, c.typed);
+    SCOPED_TRACE(c.typed);
+    if (c.accepted) {
+      EXPECT_EQ(game.innings, c.stored);
+      EXPECT_EQ(responder.beeps, beeps);
+    } else {
+      EXPECT_EQ(game.innings, before);
+      EXPECT_EQ(count(EventCode::Rejected, kInnings), rejected + 1);
+      EXPECT_EQ(responder.beeps, beeps + 1);
+      // The field shows its value again and keeps the focus; the window stays open.
+      EXPECT_EQ(edit(kInnings)->text(), before == 0 ? "" : QString::number(before));
+      ASSERT_TRUE(RunUntil([&] { return w->focus() == kInnings; }));
+      EXPECT_EQ(TopWindow(thread), w);
+    }
+  }
+  EXPECT_FALSE(saved);
+}
+
+TEST_F(FormTest, TheSpinArrowsStepWithinTheRange) {
+  game.innings = 98;
+  w->display(kInnings);
+  edit(kInnings)->setFocus();
+  QTest::keyClick(w->controlWidget(kInnings), Qt::Key_Up);
+  QTest::keyClick(w->controlWidget(kInnings), Qt::Key_Up);
+  Settle();
+  EXPECT_EQ(game.innings, 99);
+  EXPECT_EQ(edit(kInnings)->text(), "99");
+}
+
+TEST_F(FormTest, OkValidatesEveryFieldAndStopsAtTheFirstThatFails) {
+  // Typed but not yet taken: the runs field on the hidden tab holds "250".
+  edit(kRunsFor)->setText("250");
+  edit(kRunsFor)->setModified(true);
+  QTest::mouseClick(w->controlWidget(kOk), Qt::LeftButton);
+  ASSERT_TRUE(RunUntil([&] { return count(EventCode::Rejected, kRunsFor) == 1; }));
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(TopWindow(thread), w);
+
+  edit(kRunsFor)->setText("5");
+  edit(kRunsFor)->setModified(true);
+  QTest::mouseClick(w->controlWidget(kOk), Qt::LeftButton);
+  ASSERT_TRUE(RunUntil([&] { return saved; }));
+  EXPECT_EQ(game.runsFor, 5);
+  ASSERT_TRUE(RunUntil([&] { return TopWindow(thread) == nullptr; }));
+}
+
+TEST_F(FormTest, EnterInAFieldTakesItAndPressesTheDefaultButton) {
+  type(kOpponent, "Hawks", Qt::Key_Return);
+  ASSERT_TRUE(RunUntil([&] { return saved; }));
+  EXPECT_EQ(game.opponent, "Hawks");
+}
+
+TEST_F(FormTest, ATabShowsOnlyItsOwnControlsAndChoosingItIsAnEvent) {
+  EXPECT_TRUE(w->controlWidget(kInnings)->isVisible());
+  EXPECT_FALSE(w->controlWidget(kRunsFor)->isVisible());
+  auto* sheet = qobject_cast<QTabWidget*>(w->controlWidget(kSheet));
+  QTest::mouseClick(sheet->tabBar(), Qt::LeftButton, {}, sheet->tabBar()->tabRect(1).center());
+  Settle();
+  EXPECT_EQ(count(EventCode::Accepted, kSheet), 1);
+  EXPECT_EQ(w->selection(kSheet), 2);
+  EXPECT_FALSE(w->controlWidget(kInnings)->isVisible());
+  EXPECT_TRUE(w->controlWidget(kRunsFor)->isVisible());
+
+  w->setText(kTabGame, "Hawks Game Information");
+  EXPECT_EQ(sheet->tabText(0), "Hawks Game Information");
+  EXPECT_EQ(w->text(kTabGame), "Hawks Game Information");
+  w->select(kTabGame);   // chosen by the program: no event
+  Settle();
+  EXPECT_EQ(count(EventCode::Accepted, kSheet), 1);
+  EXPECT_TRUE(w->controlWidget(kInnings)->isVisible());
+}
+
+TEST_F(FormTest, ChoosingADropListEntryStoresItsText) {
+  auto* box = qobject_cast<QComboBox*>(w->controlWidget(kGameType));
+  box->setFocus();
+  QTest::keyClick(box, Qt::Key_Down);
+  Settle();
+  EXPECT_EQ(game.gameType, "Non-League");
+  EXPECT_EQ(count(EventCode::Accepted, kGameType), 1);
+  game.gameType = "Tournament";
+  w->display(kGameType);
+  EXPECT_EQ(w->selection(kGameType), 3);
+}
+
+TEST_F(FormTest, ControlPropertiesAreReadAndWritten) {
+  w->setEnabled(kOk, false);
+  EXPECT_FALSE(w->enabled(kOk));
+  EXPECT_FALSE(w->controlWidget(kOk)->isEnabled());
+  w->setHidden(kOpponent, true);
+  EXPECT_TRUE(w->hidden(kOpponent));
+  EXPECT_FALSE(w->controlWidget(kOpponent)->isVisible());
+  w->setHidden(kOpponent, false);
+  EXPECT_TRUE(w->controlWidget(kOpponent)->isVisible());
+  w->setText(kOk, "Delete");
+  EXPECT_EQ(w->text(kOk), "Delete");
+  Rect at{20, 100, 60, 16};
+  w->setControlPosition(kOk, at);
+  EXPECT_EQ(w->controlPosition(kOk), at);
+  w->setTip(kOk, "Delete This Record");
+  EXPECT_EQ(w->controlWidget(kOk)->toolTip(), "Delete This Record");
+  EXPECT_EQ(w->controlCount(), 8);
+}
+
+// A resizable MDI child of a frame, for the window's own properties.
+WindowDesc Frame() {
+  WindowDesc d;
+  d.kind = WindowKind::Frame;
+  d.title = "Plateboard";
+  d.at = {0, 0, 500, 320};
+  MenuDesc file{"&File", "", 0, MenuDesc::Standard::None,
+                {MenuDesc{"&Seasons", "View/Edit Ball Seasons", 101, MenuDesc::Standard::None, {}},
+                 MenuDesc{},
+                 MenuDesc{"E&xit", "Exit this application", 0, MenuDesc::Standard::Exit, {}}}};
+  MenuDesc window{"&Window", "Create and Arrange windows", 0, MenuDesc::Standard::None,
+                  {MenuDesc{"T&ile", "Make all open windows visible", 0, MenuDesc::Standard::Tile, {}},
+                   MenuDesc{"-", "", 0, MenuDesc::Standard::WindowList, {}}}};
+  d.menu = {file, window};
+  d.toolbar = {ToolDesc{"Season", "View/Edit Season Information", "Season", 201},
+               ToolDesc{"Exit", "Exit this Program", "Exit", 0, MenuDesc::Standard::Exit}};
+  d.statusZones = {-1, 80, 100, 50};
+  return d;
+}
+
+Procedure RunFrame(std::vector<Event>* seen, Window** out) {
+  Window w{Frame()};
+  *out = &w;
+  while (Event e = co_await w.nextEvent()) seen->push_back(e);
+  *out = nullptr;
+}
+
+Procedure Child(std::vector<Event>* seen) {
+  WindowDesc d;
+  d.kind = WindowKind::MdiChild;
+  d.title = "Season Information";
+  d.at = {0, 0, 200, 120};
+  d.timer = 5;
+  Window w{d};
+  while (Event e = co_await w.nextEvent()) seen->push_back(e);
+}
+
+TEST(Frame, MenuItemsAndToolButtonsAreEventsAndStandardItemsActByThemselves) {
+  std::vector<Event> seen;
+  Window* frame = nullptr;
+  int32_t thread = Start([&] { return RunFrame(&seen, &frame); });
+  Settle();
+  ASSERT_NE(frame, nullptr);
+  auto* main = qobject_cast<QMainWindow*>(frame->widget());
+  ASSERT_NE(main, nullptr);
+
+  QMenu* file = main->menuBar()->actions()[0]->menu();
+  ASSERT_EQ(file->actions().size(), 3);
+  EXPECT_EQ(file->actions()[0]->text(), "&Seasons");
+  EXPECT_EQ(file->actions()[0]->statusTip(), "View/Edit Ball Seasons");
+  EXPECT_TRUE(file->actions()[1]->isSeparator());
+  file->actions()[0]->trigger();
+
+  auto* bar = main->findChild<QToolBar*>();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+  QAction* season = bar->actions()[0];
+  EXPECT_EQ(season->text(), "Season");
+  EXPECT_EQ(season->toolTip(), "View/Edit Season Information");
+  EXPECT_FALSE(season->icon().isNull());
+  QTest::mouseClick(bar->widgetForAction(season), Qt::LeftButton);
+  Settle();
+  std::vector<int> accepted;
+  for (const Event& e : seen)
+    if (e.code() == EventCode::Accepted) accepted.push_back(e.control());
+  EXPECT_EQ(accepted, (std::vector<int>{101, 201}));
+
+  frame->setStatusText(2, "1997 Spring League");
+  frame->setStatusText(3, "Saturday, June 14, 1997");
+  EXPECT_EQ(frame->statusText(2), "1997 Spring League");
+  EXPECT_EQ(frame->statusText(3), "Saturday, June 14, 1997");
+  season->showStatusText(bar);   // what pointing at the button does
+  EXPECT_EQ(frame->statusText(1), "View/Edit Season Information");
+
+  // A child opens inside the frame; its timer ticks.
+  std::vector<Event> childSeen;
+  int32_t child = Start([&] { return Child(&childSeen); });
+  ASSERT_TRUE(RunUntil([&] {
+    return std::any_of(childSeen.begin(), childSeen.end(), [](const Event& e) { return e.code() == EventCode::Timer; });
+  }));
+  auto* mdi = main->findChild<QMdiArea*>();
+  ASSERT_EQ(mdi->subWindowList().size(), 1);
+  EXPECT_EQ(childSeen.front().code(), EventCode::OpenWindow);
+  EXPECT_EQ(TopWindow(child)->timer(), 5);
+
+  QMenu* window = main->menuBar()->actions()[1]->menu();
+  emit window->aboutToShow();
+  bool listed = false;
+  for (QAction* a : window->actions()) listed |= a->text().contains("Season Information");
+  EXPECT_TRUE(listed);
+
+  QTest::mouseClick(bar->widgetForAction(bar->actions()[1]), Qt::LeftButton);   // Exit
+  ASSERT_TRUE(RunUntil([&] { return frame == nullptr; }));
+  EXPECT_EQ(seen.back().code(), EventCode::CloseWindow);
+  // The child outlives the frame's window until it closes itself.
+  ASSERT_NE(TopWindow(child), nullptr);
+  CloseAllWindows();
+  ASSERT_TRUE(RunUntil([&] { return TopWindow(child) == nullptr; }));
+  (void)thread;
+}
+
+TEST(WindowProperties, PositionSizeAndStateAreReadAndWritten) {
+  std::vector<Event> seen;
+  int32_t thread = Start([&] { return Child(&seen); });
+  Settle();
+  Window* w = TopWindow(thread);
+  ASSERT_NE(w, nullptr);
+  w->setTimer(0);
+  Rect r{30, 20, 240, 150};
+  w->setPosition(r);
+  Settle();
+  EXPECT_EQ(w->position(), r);
+  ASSERT_TRUE(RunUntil([&] {
+    return std::any_of(seen.begin(), seen.end(), [](const Event& e) { return e.code() == EventCode::Sized; });
+  }));
+
+  w->setMaximized(true);
+  EXPECT_TRUE(w->isMaximized());
+  w->setMaximized(false);
+  EXPECT_FALSE(w->isMaximized());
+  Settle();
+  EXPECT_EQ(w->position(), r);
+
+  w->setMinimumSize(260, 160);
+  Settle();
+  EXPECT_GE(w->position().width, 259);
+  EXPECT_GE(w->position().height, 159);
+
+  w->setTitle("Teams");
+  EXPECT_EQ(w->title(), "Teams");
+  w->close();
+  ASSERT_TRUE(RunUntil([&] { return TopWindow(thread) == nullptr; }));
+}
+
+}  // namespace
+}  // namespace runtime

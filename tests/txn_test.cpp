@@ -1,0 +1,546 @@
+// Table locks, transactions over several files, stream batches, driver options and the import
+// services, through the driver's entry function as the runtime calls it. Other processes are
+// forked children; a child stopped inside a commit kills itself with SIGKILL at a point the
+// transaction's test seam reaches, so the files hold exactly what a crash there leaves.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/ops/table_handle.h"
+#include "driver/pagefile/access.h"
+#include "driver/txn/transaction.h"
+#include "platform/os/faulty_disk_file.h"
+#include "tests/support/child.h"
+#include "tests/support/declared.h"
+#include "tests/support/entries.h"
+#include "tests/support/files.h"
+
+namespace {
+
+using namespace lktest;
+using larkspur::PageFile;
+using larkspur::TxnPoint;
+
+constexpr uint16_t kSharedMode = 0x42;  // read/write, deny none
+
+class Txn : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registerRuntime();
+    larkspur::transaction().setControlFile(dir_.file("TEST.TCF"));
+  }
+  void TearDown() override {
+    larkspur::transaction().setControlFile(larkspur::Transaction::kDefaultControlFile);
+  }
+  // A new file `name` holding the records given ("id:name" pairs), closed again.
+  std::string makeFile(const std::string& name, const std::vector<std::pair<int, std::string>>& records) {
+    std::string path = dir_.file(name);
+    DeclaredFile f(path);
+    EXPECT_EQ(f.call(10), 0);
+    EXPECT_EQ(f.call(25, {u16Arg(kSharedMode)}), 0);
+    for (auto& [id, n] : records) {
+      f.set(id, n);
+      EXPECT_EQ(f.call(1), 0);
+    }
+    EXPECT_EQ(f.call(7), 0);
+    return path;
+  }
+  // The records of `path`, read by a fresh process.
+  std::string recordsSeenElsewhere(const std::string& path) {
+    ChildResult r = runInChild([&] {
+      DeclaredFile f(path);
+      if (f.call(25, {u16Arg(kSharedMode)}) != 0 || f.lastError()) return "open " + std::to_string(f.lastError());
+      return f.records();
+    });
+    return r.finished() ? r.output : "the reader died (" + r.how() + ")";
+  }
+
+  TempDir dir_;
+};
+
+// ---- table locks ------------------------------------------------------------------------
+
+TEST_F(Txn, ATableLockedByOneProcessTimesOutInAnotherUntilItIsUnlocked) {
+  std::string path = makeFile("LOCK.LKF", {{1, "one"}});
+  DeclaredFile mine(path);
+  ASSERT_EQ(mine.call(25, {u16Arg(kSharedMode)}), 0);
+  ASSERT_EQ(mine.call(20), 0);
+  ASSERT_EQ(mine.lastError(), 0);
+
+  Spawned other([&](int in, int out) {
+    DeclaredFile f(path);
+    if (f.call(25, {u16Arg(kSharedMode)}) != 0 || f.lastError()) return sendLine(out, "open failed\n");
+    auto start = std::chrono::steady_clock::now();
+    f.call(21, {u16Arg(2)});
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    sendLine(out, "first " + std::to_string(f.lastError()) + " " + std::to_string(ms) + " " +
+                      std::to_string(runtimeRecord().pumps) + "\n");
+    if (Spawned::readLineFrom(in, 30000) != "again") return;
+    runtimeRecord().errors.clear();
+    f.call(21, {u16Arg(2)});
+    sendLine(out, "second " + std::to_string(f.lastError()) + "\n");
+  });
+  std::string first = other.next();
+  int error = -1, pumps = -1;
+  long ms = -1;
+  ASSERT_EQ(std::sscanf(first.c_str(), "first %d %ld %d", &error, &ms, &pumps), 3) << first;
+  EXPECT_EQ(error, 32);
+  EXPECT_GE(ms, 1500) << "the timed lock gave up early";
+  EXPECT_GT(pumps, 0) << "the message queue never ran while waiting";
+
+  EXPECT_EQ(mine.call(50), 0);
+  other.send("again");
+  EXPECT_EQ(other.next(), "second 0");
+}
+
+// ---- transactions over several files ------------------------------------------------------
+
+struct KillCase {
+  const char* name;
+  TxnPoint point;
+  size_t files;            // for FirstPassDone: after how many first passes
+  bool defaultControlFile; // "c:\larkspur.tcf" with drive C mapped to the data folder
+  bool committed;          // the state every file must show afterwards
+};
+
+class TxnKill : public Txn, public ::testing::WithParamInterface<KillCase> {};
+
+KillCase gKill;
+void killAtSeam(TxnPoint point, size_t files) {
+  if (point == gKill.point && (point != TxnPoint::FirstPassDone || files == gKill.files))
+    ::raise(SIGKILL);
+}
+
+TEST_P(TxnKill, EveryFileShowsOneStateAfterTheCommitterDies) {
+  const KillCase c = GetParam();
+  std::vector<std::string> paths = {makeFile("T1.LKF", {{1, "a"}}), makeFile("T2.LKF", {{1, "b"}}),
+                                    makeFile("T3.LKF", {{1, "c"}})};
+  if (c.defaultControlFile) setenv("PLATEBOARD_DRIVE_C", dir_.file("").c_str(), 1);
+  ChildResult r = runInChild([&] {
+    gKill = c;
+    larkspur::Transaction::setTestSeam(killAtSeam);
+    std::vector<std::unique_ptr<DeclaredFile>> files;
+    for (auto& p : paths) files.push_back(std::make_unique<DeclaredFile>(p));
+    DeclaredFile& first = *files.front();
+    if (c.defaultControlFile) first.send("TCF=c:\\larkspur.tcf");
+    for (auto& f : files) {
+      f->call(25, {u16Arg(kSharedMode)});
+      f->call(22);
+      f->set(2, "new");
+      f->call(1);
+    }
+    first.call(8);
+    return std::string("not killed ") + std::to_string(first.lastError());
+  });
+  ASSERT_TRUE(WIFSIGNALED(r.status) && WTERMSIG(r.status) == SIGKILL) << r.how() << " " << r.output;
+
+  // The logs the dead process left: every file whose first pass ran has one.
+  size_t pending = 0;
+  for (auto& p : paths) pending += readRawHeader(p).pendingLog();
+  EXPECT_EQ(pending, c.point == TxnPoint::FirstPassDone ? c.files : paths.size());
+  const std::vector<std::string> before = {"1:a", "1:b", "1:c"}, after = {"1:a,2:new", "1:b,2:new", "1:c,2:new"};
+  for (size_t i = 0; i < paths.size(); ++i)
+    EXPECT_EQ(recordsSeenElsewhere(paths[i]), c.committed ? after[i] : before[i]) << paths[i];
+  // Recovered once, every file stays so, also for this process.
+  for (size_t i = 0; i < paths.size(); ++i) {
+    EXPECT_FALSE(readRawHeader(paths[i]).pendingLog());
+    DeclaredFile f(paths[i]);
+    ASSERT_EQ(f.call(25, {u16Arg(kSharedMode)}), 0);
+    EXPECT_EQ(f.records(), c.committed ? after[i] : before[i]);
+  }
+  unsetenv("PLATEBOARD_DRIVE_C");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, TxnKill,
+    ::testing::Values(KillCase{"AfterTwoFirstPasses", TxnPoint::FirstPassDone, 2, false, false},
+                      KillCase{"AfterOneFirstPass", TxnPoint::FirstPassDone, 1, false, false},
+                      KillCase{"AfterAllFirstPasses", TxnPoint::FirstPassDone, 3, false, false},
+                      KillCase{"AfterTheIdWasRemoved", TxnPoint::IdRemoved, 0, false, true},
+                      KillCase{"DefaultControlFileAfterTwoFirstPasses", TxnPoint::FirstPassDone, 2, true, false},
+                      KillCase{"DefaultControlFileAfterTheIdWasRemoved", TxnPoint::IdRemoved, 0, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Txn, ACommitOverThreeFilesIsSeenWholeByAnotherProcessAndEndsForEveryTable) {
+  std::vector<std::string> paths = {makeFile("A.LKF", {{1, "a"}}), makeFile("B.LKF", {{1, "b"}}),
+                                    makeFile("C.LKF", {})};
+  std::vector<std::unique_ptr<DeclaredFile>> files;
+  for (auto& p : paths) {
+    files.push_back(std::make_unique<DeclaredFile>(p));
+    ASSERT_EQ(files.back()->call(25, {u16Arg(kSharedMode)}), 0);
+    ASSERT_EQ(files.back()->call(22), 0);
+    files.back()->set(5, "five");
+    ASSERT_EQ(files.back()->call(1), 0);
+  }
+  ASSERT_EQ(files[1]->call(8), 0);
+  EXPECT_EQ(runtimeRecord().errors.size(), 0u);
+  EXPECT_EQ(recordsSeenElsewhere(paths[0]), "1:a,5:five");
+  EXPECT_EQ(recordsSeenElsewhere(paths[1]), "1:b,5:five");
+  EXPECT_EQ(recordsSeenElsewhere(paths[2]), "5:five");
+  EXPECT_TRUE(fs::exists(dir_.file("TEST.TCF"))) << "the control file set by TCF= was not used";
+  // The commit through B ended the transaction of A and C too: they close normally.
+  for (auto& f : files) {
+    EXPECT_EQ(f->call(7), 0);
+    EXPECT_EQ(f->lastError(), 0);
+  }
+}
+
+TEST_F(Txn, ARollBackLeavesEveryFileAsBefore) {
+  std::vector<std::string> paths = {makeFile("A.LKF", {{1, "a"}}), makeFile("B.LKF", {{1, "b"}})};
+  std::vector<std::unique_ptr<DeclaredFile>> files;
+  for (auto& p : paths) {
+    files.push_back(std::make_unique<DeclaredFile>(p));
+    ASSERT_EQ(files.back()->call(25, {u16Arg(kSharedMode)}), 0);
+    ASSERT_EQ(files.back()->call(22), 0);
+    files.back()->set(1, "");
+    ASSERT_EQ(files.back()->call(15, {u16Arg(1)}), 0);
+    files.back()->set(1, "changed");
+    ASSERT_EQ(files.back()->call(30), 0);
+    files.back()->set(2, "added");
+    ASSERT_EQ(files.back()->call(1), 0);
+  }
+  EXPECT_EQ(files[0]->records(), "1:changed,2:added");  // the transaction sees its own changes
+  ASSERT_EQ(files[0]->call(40), 0);
+  EXPECT_EQ(files[0]->records(), "1:a");
+  EXPECT_EQ(files[1]->records(), "1:b");
+  EXPECT_EQ(recordsSeenElsewhere(paths[1]), "1:b");
+  EXPECT_EQ(files[1]->call(7), 0);
+  EXPECT_EQ(files[1]->lastError(), 0);
+}
+
+TEST_F(Txn, OperationsThatEndOrRebuildTheTableAreRefusedDuringATransaction) {
+  std::string path = makeFile("R.LKF", {{1, "a"}});
+  DeclaredFile f(path);
+  ASSERT_EQ(f.call(25, {u16Arg(0x12)}), 0);  // read/write, deny all: rebuilds are allowed
+  ASSERT_EQ(f.call(20), 0);
+  ASSERT_EQ(f.call(22), 0);
+  struct Refused {
+    uint16_t op;
+    const char* what;
+  } refused[] = {{7, "close"}, {13, "empty"}, {3, "rebuild"}, {26, "pack"}, {6, "rebuild a key"},
+                 {50, "unlock"}, {22, "begin again"}};
+  for (const Refused& r : refused) {
+    runtimeRecord().errors.clear();
+    if (r.op == 6) f.call(r.op, {u16Arg(1)});
+    else f.call(r.op);
+    EXPECT_EQ(f.lastError(), 56) << r.what;
+  }
+  ASSERT_EQ(f.call(40), 0);
+  runtimeRecord().errors.clear();
+  EXPECT_EQ(f.call(8), -1) << "a commit without a transaction must be refused";
+  EXPECT_EQ(f.call(40), -1);
+  EXPECT_TRUE(runtimeRecord().errors.empty());
+  EXPECT_EQ(f.call(50), 0);
+  EXPECT_EQ(f.records(), "1:a");
+}
+
+// ---- a failing first pass -----------------------------------------------------------------
+
+struct FaultCase {
+  const char* name;
+  size_t faulty;  // which file's disk fails (0-based, in the order they joined)
+  bool flush;     // the fault hits a flush instead of a write
+};
+class TxnFault : public Txn, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(TxnFault, AFailingFirstPassLeavesEveryFileAsBeforeAndTheCommitReturnsTheError) {
+  const FaultCase c = GetParam();
+  std::vector<std::string> paths;
+  std::vector<std::unique_ptr<PageFile>> files;
+  platform::FaultyDiskFile* faulty = nullptr;
+  for (size_t i = 0; i < 3; ++i) {
+    paths.push_back(dir_.file("F" + std::to_string(i) + ".LKF"));
+    std::unique_ptr<platform::DiskFile> disk;
+    if (i == c.faulty) {
+      auto f = std::make_unique<platform::FaultyDiskFile>();
+      faulty = f.get();
+      disk = std::move(f);
+    }
+    files.push_back(std::make_unique<PageFile>(std::move(disk)));
+    ASSERT_EQ(files.back()->open(paths.back(), "", kSharedCreate), 0);
+    larkspur::Access a(*files.back(), true);
+    put(*files.back(), "before", std::string(300, char('a' + i)));
+    ASSERT_EQ(a.end(), 0);
+  }
+  auto& txn = larkspur::transaction();
+  for (auto& pf : files) {
+    ASSERT_EQ(txn.join(*pf), 0);
+    for (int k = 0; k < 40; ++k) put(*pf, "during-" + std::to_string(k), std::string(200, 'x'));
+    erase(*pf, "before");
+  }
+  if (c.flush) faulty->failFlush(faulty->flushes() + 1);
+  else faulty->failWrite(faulty->writes() + 2);
+  EXPECT_NE(txn.commit(), 0);
+  EXPECT_FALSE(txn.active());
+
+  Model before;
+  for (size_t i = 0; i < files.size(); ++i) {
+    files[i]->close();
+    EXPECT_FALSE(readRawHeader(paths[i]).pendingLog()) << paths[i];
+    Snapshot s = snapshotOf(paths[i], kShared);
+    EXPECT_EQ(s.fault(), "");
+    EXPECT_EQ(s.entries, (Model{{"before", std::string(300, char('a' + i))}})) << paths[i];
+  }
+  // The control file keeps no id of the failed commit: it holds no entries at all.
+  Snapshot control = snapshotOf(dir_.file("TEST.TCF"), kShared);
+  EXPECT_TRUE(control.entries.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, TxnFault,
+    ::testing::Values(FaultCase{"FirstFileWrite", 0, false}, FaultCase{"SecondFileWrite", 1, false},
+                      FaultCase{"LastFileWrite", 2, false}, FaultCase{"LastFileFlush", 2, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- stream batches -----------------------------------------------------------------------
+
+TEST_F(Txn, AStreamBatchCommitsOnlyWhenManyPagesAreDirtyAndAtItsEnd) {
+  std::string path = makeFile("S.LKF", {});
+  DeclaredFile f(path);
+  ASSERT_EQ(f.call(25, {u16Arg(kSharedMode)}), 0);
+  const uint32_t start = readRawHeader(path).changeCount;
+  ASSERT_EQ(f.call(56), 0);
+  for (int i = 1; i <= 20; ++i) {
+    f.set(i, "p" + std::to_string(i));
+    ASSERT_EQ(f.call(1), 0);
+  }
+  EXPECT_EQ(readRawHeader(path).changeCount, start) << "a small batch committed before its end";
+  ASSERT_EQ(f.call(29), 0);
+  EXPECT_EQ(readRawHeader(path).changeCount, start + 1);
+  EXPECT_EQ(recordsSeenElsewhere(path).substr(0, 8), "1:p1,2:p");
+
+  // A long batch commits along the way, far less often than once per record.
+  ASSERT_EQ(f.call(56), 0);
+  for (int i = 21; i <= 6000; ++i) {
+    f.set(i, "p" + std::to_string(i));
+    ASSERT_EQ(f.call(1), 0);
+  }
+  uint32_t during = readRawHeader(path).changeCount - (start + 1);
+  EXPECT_GT(during, 0u);
+  EXPECT_LT(during, 600u);
+  ASSERT_EQ(f.call(29), 0);
+  EXPECT_EQ(f.call(32), 6000);
+}
+
+// ---- driver options -----------------------------------------------------------------------
+
+TEST_F(Txn, DriverOptionsListTablesSetTheControlFileAndRefuseTheRest) {
+  std::string path = dir_.file("TWO.LKF");
+  for (const char* table : {"B", "A"}) {
+    DeclaredFile t(path + "\\!" + table);
+    ASSERT_EQ(t.call(10), 0);
+  }
+  DeclaredFile a(path + "\\!A");
+  EXPECT_EQ(a.send("PNM="), 24) << "PNM= on a table that is not open is not recognised";
+  EXPECT_EQ(runtimeRecord().text, "SEND arg not recognised");
+  ASSERT_EQ(a.call(25, {u16Arg(kSharedMode)}), 0);
+  struct Option {
+    const char* text;
+    const char* answer;
+  } options[] = {{"PNM=", "A"}, {"PNM=A", "B"}, {"PNM=B", ""},
+                 {"QUICKSCAN=on", "SEND arg not recognised"},
+                 {"QUICKSCAN=off", "SEND arg not recognised"}};
+  for (const Option& o : options) {
+    a.send(o.text);
+    EXPECT_EQ(runtimeRecord().text, o.answer) << o.text;
+  }
+  EXPECT_EQ(a.send("QUICKSCAN=on"), 24);
+
+  std::string tcf = dir_.file("OTHER.TCF");
+  EXPECT_EQ(a.send("TCF=" + tcf), 0);
+  EXPECT_EQ(runtimeRecord().text, "");
+  EXPECT_EQ(larkspur::transaction().controlFile(), tcf);
+  // Set through one table, it serves every table of the process.
+  std::string p1 = makeFile("X1.LKF", {}), p2 = makeFile("X2.LKF", {});
+  DeclaredFile x1(p1), x2(p2);
+  for (DeclaredFile* x : {&x1, &x2}) {
+    ASSERT_EQ(x->call(25, {u16Arg(kSharedMode)}), 0);
+    ASSERT_EQ(x->call(22), 0);
+    x->set(1, "x");
+    ASSERT_EQ(x->call(1), 0);
+  }
+  ASSERT_EQ(x2.call(8), 0);
+  EXPECT_TRUE(fs::exists(tcf));
+  EXPECT_FALSE(fs::exists(dir_.file("TEST.TCF")));
+}
+
+// ---- a key that must be rebuilt -------------------------------------------------------------
+
+TEST_F(Txn, OpeningATableWithAnIncompleteKeyReports46AndLeavesItOpenForTheRebuild) {
+  std::string path = makeFile("K.LKF", {{1, "one"}});
+  {
+    DeclaredFile f(path);
+    ASSERT_EQ(f.call(25, {u16Arg(kSharedMode)}), 0);
+    f.set(2, "two");
+    ASSERT_EQ(f.call(4), 0);  // appended: key 1 now misses record 2
+    ASSERT_EQ(f.call(7), 0);
+  }
+  DeclaredFile f(path);
+  EXPECT_EQ(f.call(25, {u16Arg(kSharedMode)}), 0);
+  EXPECT_EQ(f.lastError(), 46);
+  EXPECT_EQ(f.call(32), 2) << "the table must be open and usable";
+  ASSERT_EQ(f.call(20), 0);  // the lock gives the exclusive access a rebuild needs
+  runtimeRecord().errors.clear();
+  ASSERT_EQ(f.call(3), 0);
+  EXPECT_EQ(f.lastError(), 0);
+  ASSERT_EQ(f.call(50), 0);
+  EXPECT_EQ(f.call(33, {u16Arg(1)}), 2);
+  ASSERT_EQ(f.call(7), 0);
+  runtimeRecord().errors.clear();
+  EXPECT_EQ(f.call(25, {u16Arg(kSharedMode)}), 0);
+  EXPECT_EQ(f.lastError(), 0) << "a rebuilt key must not be reported again";
+}
+
+// ---- validation and import ------------------------------------------------------------------
+
+TEST_F(Txn, ValidateFileAnswersWhetherTheDeclarationMatches) {
+  std::string path = makeFile("V.LKF", {{1, "a"}});
+  struct Case {
+    const char* name;
+    std::string file;
+    uint16_t idOffset;
+    const char* idLabel;
+    int32_t answer;
+  } cases[] = {{"same", path, 0, "C:ID", 0},
+               {"another label", path, 0, "C:NUMBER", 0},
+               {"other offsets", path, 8, "C:ID", 47},
+               {"no such file", dir_.file("NONE.LKF"), 0, "C:ID", 2},
+               {"no such table", path + "\\!OTHER", 0, "C:ID", 2}};
+  for (const Case& c : cases) {
+    DeclaredFile f(c.file, c.idOffset, c.idLabel);
+    EXPECT_EQ(f.send("VALIDATEFILE"), c.answer) << c.name;
+    EXPECT_NE(f.cb.tableHandle, nullptr);
+    EXPECT_EQ(f.send("FREEFILE"), 0);
+    EXPECT_EQ(f.cb.tableHandle, nullptr) << c.name;
+  }
+  EXPECT_FALSE(fs::exists(dir_.file("NONE.LKF")));
+  DeclaredFile open(path);
+  ASSERT_EQ(open.call(25, {u16Arg(kSharedMode)}), 0);
+  open.send("VALIDATEFILE");
+  EXPECT_EQ(open.lastError(), 52);
+}
+
+// The import windows as a script: what to type and choose, and what was shown.
+struct ScriptedUi {
+  std::string file, owner;
+  int pickFileResult = 1;
+  std::string choose;  // the table to pick in "Select"
+  std::vector<std::string> listed;
+  std::string caption, prompt, browseTitle, browseFilter;
+  int pickFileCalls = 0;
+} gScript;
+
+int scriptedPickFile(char* name, size_t nameCap, char* owner, size_t ownerCap, char*, size_t,
+                     const larkspur::OpenFileRequest* browse) {
+  ++gScript.pickFileCalls;
+  gScript.browseTitle = browse->title;
+  gScript.browseFilter = browse->filter;
+  if (std::string(name).find_first_not_of(' ') != std::string::npos || nameCap != 81 || ownerCap != 81)
+    return -9999;  // the entries must start blank, with room for 80 characters
+  std::snprintf(name, nameCap, "%s   ", gScript.file.c_str());
+  std::snprintf(owner, ownerCap, "%s", gScript.owner.c_str());
+  return gScript.pickFileResult;
+}
+
+int scriptedPickItem(const char* caption, const char* prompt, const char* const* items, size_t count) {
+  gScript.caption = caption;
+  gScript.prompt = prompt;
+  gScript.listed.assign(items, items + count);
+  for (size_t i = 0; i < count; ++i)
+    if (gScript.choose == items[i]) return int(i);
+  return -1;
+}
+
+const larkspur::ImportUi kScriptedUi{scriptedPickFile, scriptedPickItem};
+
+TEST_F(Txn, ImportOffersTheTablesOfAFileAndReadsTheChosenDefinition) {
+  registerRuntime(&kScriptedUi);
+  std::string two = dir_.file("TWO.LKF");
+  for (const char* table : {"A", "B"}) {
+    DeclaredFile t(two + "\\!" + table);
+    ASSERT_EQ(t.call(10), 0);
+  }
+  std::string single = makeFile("ONE.LKF", {{1, "a"}});
+
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::string choose;
+    int pickFileResult;
+    int32_t result;
+    std::string fullName;
+    std::vector<std::string> listed;
+  } cases[] = {
+      {"two tables, B chosen", dir_.file("TWO"), "B", 1, 1, two + "\\!B", {"A", "B"}},
+      {"two tables, cancelled", two, "", 1, 0, "", {"A", "B"}},
+      {"one unnamed table", single, "", 1, 1, single, {}},
+      {"the file window cancelled", single, "", 0, 0, "", {}},
+  };
+  for (const Case& c : cases) {
+    gScript = ScriptedUi();
+    gScript.file = c.typed;
+    gScript.choose = c.choose;
+    gScript.pickFileResult = c.pickFileResult;
+    larkspur::ControlBlock cb;  // no declaration: only the three texts, all empty
+    std::string import = "IMPORTFILE";
+    Arg arg = textArg(import);
+    ArgList list{&arg, 1};
+    runtimeRecord().clear();
+    EXPECT_EQ(LARKSPUR(60, &cb, &list), c.result) << c.name;
+    EXPECT_TRUE(runtimeRecord().errors.empty()) << c.name;
+    EXPECT_EQ(gScript.pickFileCalls, 1);
+    EXPECT_EQ(gScript.browseTitle, "Open Larkspur File");
+    EXPECT_EQ(gScript.browseFilter, "Larkspur Files (*.lkf)|*.LKF|All Files (*.*)|*.*");
+    EXPECT_EQ(gScript.listed, c.listed) << c.name;
+    if (!c.listed.empty()) {
+      EXPECT_EQ(gScript.caption, "Select Larkspur Table");
+      EXPECT_EQ(gScript.prompt, "Table &Name");
+    }
+    auto* t = static_cast<larkspur::TableHandle*>(cb.tableHandle);
+    ASSERT_NE(t, nullptr);
+    if (c.result == 1) {
+      EXPECT_EQ(runtimeRecord().text, c.fullName) << c.name;
+      EXPECT_EQ(t->declaredName(), c.fullName);
+      ASSERT_EQ(t->definition().fields.size(), 2u);
+      EXPECT_EQ(t->definition().fields[1].label, "C:NAME");
+      EXPECT_EQ(t->definition().recordLength, 12);
+      ASSERT_EQ(t->definition().keys.size(), 1u);
+    } else {
+      EXPECT_TRUE(t->definition().fields.empty()) << c.name;
+    }
+    EXPECT_EQ(LARKSPUR(60, &cb, &(list = ArgList{&(arg = textArg("FREEFILE")), 1})), 0);
+    EXPECT_EQ(cb.tableHandle, nullptr);
+  }
+}
+
+TEST_F(Txn, ImportOfANamedFileAsksNothingAndReportsOpenErrors) {
+  registerRuntime(&kScriptedUi);
+  gScript = ScriptedUi();
+  std::string single = makeFile("ONE.LKF", {{1, "a"}});
+  writeBytes(dir_.file("JUNK.LKF"), std::string(600, 'j'));
+  struct Case {
+    std::string name;
+    int32_t result;
+    int error;
+  } cases[] = {{single, 1, 0}, {dir_.file("NONE.LKF"), -1, 2}, {dir_.file("JUNK.LKF"), -1, 36}};
+  for (const Case& c : cases) {
+    DeclaredFile f(c.name);
+    f.cb.fields = nullptr;  // an import request carries no declaration
+    f.cb.fieldCount = 0;
+    runtimeRecord().clear();
+    EXPECT_EQ(f.send("IMPORTFILE"), c.result) << c.name;
+    EXPECT_EQ(f.lastError(), c.error) << c.name;
+    if (c.result == 1) {
+      EXPECT_EQ(runtimeRecord().text, c.name);
+    }
+  }
+  EXPECT_EQ(gScript.pickFileCalls, 0);
+  EXPECT_EQ(readBytes(dir_.file("JUNK.LKF")), std::string(600, 'j'));
+}
+
+}  // namespace
