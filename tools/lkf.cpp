@@ -39,6 +39,7 @@
 #include "driver/table/definition.h"
 #include "driver/table/key_encoding.h"
 #include "driver/table/table.h"
+#include "driver/txn/transaction.h"
 #include "platform/os/disk_file.h"
 #include "platform/os/fatal.h"
 
@@ -513,6 +514,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc < 2) return usage();
+  // A file left with the pending log of an unfinished transaction is read as its control
+  // file says: rolled back while the transaction's id is still there.
+  larkspur::installRecovery();
   std::string command = argv[1];
   std::vector<std::string> rest(argv + 2, argv + argc);
   if (command == "dump") return dump(rest);

@@ -11,6 +11,7 @@
 #include "driver/entry/rules.h"
 #include "driver/import/import.h"
 #include "driver/ops/table_handle.h"
+#include "platform/os/fatal.h"
 #include "driver/table/table.h"
 #include "driver/txn/transaction.h"
 #include "platform/os/dos_name.h"
@@ -358,6 +359,11 @@ extern "C" int32_t LARKSPUR(uint16_t op, ControlBlock* cb, const ArgList* argume
       auto* services = static_cast<const RuntimeServices*>(args.pointer());
       if (services) gRuntime = *services;
       setFileNameCompletion(gRuntime.completeFileName ? runtimeCompletion : nullptr);
+      // The engine's own fatal exits show through the runtime's display.
+      if (gRuntime.showFatal)
+        platform::setFatalDisplay([show = gRuntime.showFatal](int code, const std::string& message) {
+          show(code, message.c_str());
+        });
       if (auto* t = static_cast<TableHandle*>(cb->tableHandle); t && !t->isOpen())
         discardHandle(*cb, t);
       return int32_t(uintptr_t(LKF_DRVREG) & 0x7FFFFFFF);

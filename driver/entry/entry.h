@@ -63,6 +63,9 @@ struct RuntimeServices {
   void (*pump)();
   // The import windows; null when the runtime has no UI (the import then ends as cancelled).
   const ImportUi* importUi;
+  // Shows a fatal error (an internal check, a disk read failure) before the engine ends the
+  // process; the engine writes the text to standard error when this is null.
+  void (*showFatal)(int code, const char* message);
 };
 
 }  // namespace larkspur

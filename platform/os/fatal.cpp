@@ -46,6 +46,11 @@ void setFatalDisplay(FatalDisplay d) {
   display() = std::move(d);
 }
 
+FatalDisplay fatalDisplay() {
+  std::lock_guard<std::mutex> lock(displayMutex());
+  return display();
+}
+
 void fatalExit(int code, const std::string& message) {
   FatalDisplay hook;
   bool first = !exiting.exchange(true);

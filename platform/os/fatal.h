@@ -16,6 +16,7 @@ struct FatalUnwind {
 };
 using FatalDisplay = std::function<void(int code, const std::string& message)>;
 void setFatalDisplay(FatalDisplay display);
+FatalDisplay fatalDisplay();  // the installed display (empty when none)
 
 // Shows the message and ends the process at once with exit status 3.
 [[noreturn]] void fatalExit(int code, const std::string& message);

@@ -54,6 +54,12 @@ void pump() {
   if (gPump) gPump();
 }
 
+// The engine's fatal errors reach the display installed in this copy of the platform layer.
+void showFatal(int code, const char* message) {
+  platform::FatalDisplay display = platform::fatalDisplay();
+  if (display) display(code, message ? message : "");
+}
+
 // The import windows as the engine sees them: forwarded to whatever the UI installed.
 int pickFile(char* name, size_t nameCapacity, char* owner, size_t ownerCapacity, char* options,
              size_t optionsCapacity, const larkspur::OpenFileRequest* browse) {
@@ -89,6 +95,7 @@ int registerDriver() {
   gServices.completeFileName = completeName;
   gServices.pump = pump;
   gServices.importUi = &kImportUi;
+  gServices.showFatal = showFatal;
   ControlBlock any{};
   EngineCall call;
   rawCall(60, any, {argText("REGISTER"), argPointer(&gServices)}, call);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/runtime/files_test_fixture.h"
@@ -142,6 +143,31 @@ TEST(DriverServices, ALockWaitRunsThePumpAndGivesUpAtItsTimeOut) {
   ASSERT_EQ(beginTransaction({f.stats.get()}, 1), 0) << lastFileError().text;
   EXPECT_EQ(rollbackTransaction(), 0);
   child.send("stop");
+}
+
+// The engine's fatal exits (here a damaged header found at open) show through the display the
+// runtime installed, although the engine library carries its own copy of the platform layer.
+TEST(DriverServicesDeathTest, TheEnginesFatalErrorsReachTheRuntimesDisplay) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  lktest::TempDir dir;
+  TeamRecord rec{};
+  const std::string path = folderOf(dir) + "/TEAMS.LKF";
+  {
+    DataFile teams(teamsDeclaration(folderOf(dir), &rec));
+    ASSERT_EQ(teams.create(), 0);
+  }
+  std::string bytes = lktest::readBytes(path);
+  bytes[272 + 4 + 2] = bytes[272 + 4 + 3] = '\xff';  // the end of region 1 in the header
+  lktest::writeBytes(path, bytes);
+  EXPECT_EXIT(
+      {
+        setFatalDisplay([](int code, const std::string& message) {
+          std::fprintf(stderr, "shown by the runtime: %d %s\n", code, message.c_str());
+        });
+        DataFile teams(teamsDeclaration(folderOf(dir), &rec));
+        teams.open();
+      },
+      ::testing::ExitedWithCode(3), "shown by the runtime: 215 Internal error : lkfbt line 215");
 }
 
 }  // namespace
