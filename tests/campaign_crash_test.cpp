@@ -168,7 +168,7 @@ struct Station {
     f.setLong(op.kind == OpKind::CountGame ? "TEASYSID" : "PLASYSID", op.id);
     f.call(15, {u16Arg(op.kind == OpKind::CountGame ? kTeamKey : kPlayerKey)});
     if (f.error()) return f.error();
-    std::memcpy(f.record(), op.image.data(), op.image.size());
+    if (!op.image.empty()) std::memcpy(f.record(), op.image.data(), op.image.size());  // deletes carry none
     f.call(op.kind == OpKind::Delete ? 11 : 30);
     return f.error();
   }

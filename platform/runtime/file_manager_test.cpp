@@ -108,7 +108,7 @@ TEST_F(FileManager, FieldsByNameInAnyCase) {
   EXPECT_TRUE(teams().set("TEA:WINLOSSPCT", *Decimal::parse("0.5")));
   EXPECT_TRUE(teams().set("Tea:EraCalc", int64_t(7)));
   EXPECT_EQ(textOf(f.team.TEAMNAME), "Hawks");
-  EXPECT_EQ(f.team.ERACALC, 7);
+  EXPECT_EQ(int(f.team.ERACALC), 7);  // a packed member: compared by value
   EXPECT_EQ(compareValues(*teams().get("TEA:WINLOSSPCT"), *Decimal::parse("0.500")), 0);
   EXPECT_FALSE(teams().get("TEA:NOSUCH"));
   EXPECT_FALSE(teams().set("TEA:NOSUCH", int64_t(1)));
