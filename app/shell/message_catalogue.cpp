@@ -16,15 +16,23 @@ std::string lower(std::string s) {
   return s;
 }
 
+// A message with the information icon and an OK button.
+CatalogueMessage message(std::string caption, std::string text) {
+  CatalogueMessage m;
+  m.caption = std::move(caption);
+  m.text = std::move(text);
+  return m;
+}
+
 CatalogueMessage ending(std::string caption, std::string text, std::string endText) {
-  CatalogueMessage m{std::move(caption), std::move(text)};
+  CatalogueMessage m = message(std::move(caption), std::move(text));
   m.endText = std::move(endText);
   return m;
 }
 
 CatalogueMessage question(std::string caption, std::string text, int buttons, int defaultButton,
                           int icon) {
-  CatalogueMessage m{std::move(caption), std::move(text)};
+  CatalogueMessage m = message(std::move(caption), std::move(text));
   m.buttons = buttons;
   m.defaultButton = defaultButton;
   m.icon = icon;
@@ -69,40 +77,40 @@ std::optional<CatalogueMessage> composeMessage(int number, std::string_view t1v,
                     "Error: (" + e + ") opening created file:" + t1 + ".  Press OK to end this application.",
                     "File Creation Error!");
     case 14:
-      return CatalogueMessage{"Record Insert Error",
-                              "An error was experienced during the update of record.  Error: " + e + "."};
+      return message("Record Insert Error",
+                              "An error was experienced during the update of record.  Error: " + e + ".");
     case 15:
       if (lastError == 0 || lastError == 89)
-        return CatalogueMessage{"Update Operation Error", "This record was changed by another station."};
-      return CatalogueMessage{"Update Operation Error",
+        return message("Update Operation Error", "This record was changed by another station.");
+      return message("Update Operation Error",
                               "An error (" + e + ") was experienced when attempting to update a record from the "
-                              "file.  Probable Cause: " + t1 + "."};
+                              "file.  Probable Cause: " + t1 + ".");
     case 16:
       return question("Record Update Error",
                       "An error was experienced changing this record.  Do you want to try to save again?",
                       Yes + No + Cancel, Cancel, Icon::Information);
     case 17:
-      return CatalogueMessage{"Delete Operation Error",
+      return message("Delete Operation Error",
                               "An error (" + e + ") was experienced when attempting to delete a record from the file " +
-                                  t1 + "."};
+                                  t1 + ".");
     case 18:
       return question("Record Update Error",
                       "An error was experienced deleting this record.  Do you want to try to save again?",
                       Yes + No + Cancel, Cancel, Icon::Information);
     case 24:
-      return CatalogueMessage{"Duplicate Key Error", "Adding this record creates a duplicate entry for the key:" + t1};
+      return message("Duplicate Key Error", "Adding this record creates a duplicate entry for the key:" + t1);
     case 25:
       return question("Auto Increment Error",
                       "Attempts to automatically number this record have failed.  Error: " + e + ".",
                       Retry + Cancel, Cancel, Icon::Information);
     case 30:
-      return CatalogueMessage{"File Access Error", "File (" + t1 + ") could not be opened.  Error: " + e + "."};
+      return message("File Access Error", "File (" + t1 + ") could not be opened.  Error: " + e + ".");
     case 31:
       if (t1 == "Put")
-        return CatalogueMessage{"Process PUT Error",
-                                "An error was experienced when making changes to the " + t2 + " file.  Error: " + e};
-      return CatalogueMessage{"Process DELETE Error",
-                              "An error was experienced when deleting a record from the " + t2 + " file.  Error: " + e};
+        return message("Process PUT Error",
+                                "An error was experienced when making changes to the " + t2 + " file.  Error: " + e);
+      return message("Process DELETE Error",
+                              "An error was experienced when deleting a record from the " + t2 + " file.  Error: " + e);
     case 32:
       return question("Confirm Delete",
                       "You've selected to delete the highlighted record.  Press OK to confirm deletion of this record.",
@@ -111,16 +119,16 @@ std::optional<CatalogueMessage> composeMessage(int number, std::string_view t1v,
       return question("Update Cancelled", "Do you want to save the changes to this record?", Yes + No + Cancel, No,
                       Icon::Exclamation);
     case 34:
-      return CatalogueMessage{"Transaction Framing Error", "Error: (" + e + ") attempting to frame the " + lower(t1) +
+      return message("Transaction Framing Error", "Error: (" + e + ") attempting to frame the " + lower(t1) +
                                                                " transaction on " + t2 + ".  " + t1 +
-                                                               " transaction cancelled."};
+                                                               " transaction cancelled.");
     case 35:
-      return CatalogueMessage{"Record Retrieval Error", "Error: (" + e + ") attempting to access a record from the " +
-                                                            t1 + " file.  Returning to previous window."};
+      return message("Record Retrieval Error", "Error: (" + e + ") attempting to access a record from the " +
+                                                            t1 + " file.  Returning to previous window.");
     case 36:
-      return CatalogueMessage{"View Open Error", "Error: (" + e +
+      return message("View Open Error", "Error: (" + e +
                                                      ") attempting to open the current VIEW. Filter and Range Limits "
-                                                     "ignored."};
+                                                     "ignored.");
     default:
       return std::nullopt;
   }

@@ -193,7 +193,8 @@ void DataFile::bindFields(Bindings& names) const {
 
 int DataFile::open(uint16_t mode) {
   Outcome o = call(25, {argU16(mode)});
-  if (!o.error) open_ = true;
+  // 46: the table is open and usable, but a key must be rebuilt before it can be trusted.
+  if (!o.error || o.error == ErrorCode::KeyInvalid) open_ = true;
   return o.error;
 }
 

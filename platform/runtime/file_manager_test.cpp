@@ -59,6 +59,11 @@ TEST_F(FileManager, CreateAddFetchRewriteDeleteCountAndRebuild) {
   ASSERT_EQ(teams().append(), 0);
   EXPECT_EQ(teams().entries(teamKey()), 2);
   ASSERT_EQ(teams().close(), 0);
+  // The next open says a key must be rebuilt, and leaves the table open and usable.
+  EXPECT_EQ(teams().open(), ErrorCode::KeyInvalid);
+  EXPECT_TRUE(teams().isOpen());
+  EXPECT_EQ(teams().records(), 3);
+  ASSERT_EQ(teams().close(), 0);
   ASSERT_EQ(teams().rebuildKeys(), 0);
   ASSERT_EQ(teams().open(), 0);
   EXPECT_EQ(teams().entries(teamKey()), 3);

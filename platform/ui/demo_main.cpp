@@ -1,8 +1,10 @@
 // A sample frame: the menu bar, the tool bar with icons over their texts, the status line
-// with its zones, and an MDI window with the games list.
+// with its zones, and an MDI window with the games list (or, with --stats, the players'
+// figures of one game, whose group of figures scrolls sideways beside the player column).
 //
 //   ui_demo                 shows it until the frame is closed
 //   ui_demo --shot FILE     writes a picture of it to FILE and ends
+//   ui_demo --stats         the statistics list instead of the games list (with --shot too)
 #include <cstdio>
 #include <string>
 
@@ -66,18 +68,17 @@ WindowDesc MainFrame() {
   return d;
 }
 
-WindowDesc GamesWindow() {
+// An MDI list window: its list `width` wide, then Add, Change and Delete in a row under it.
+WindowDesc ListWindow(const char* title, int width, std::string format) {
   WindowDesc d;
   d.kind = WindowKind::MdiChild;
-  d.title = "Game Information";
-  d.at = {8, 8, 330, 150};
+  d.title = title;
+  d.at = {8, 8, width + 12, 150};
   ControlDesc list;
   list.number = 1;
   list.type = ControlType::List;
-  list.format =
-      "50C|~Date~@d2b@105L(2)|~Opponent~C(0)@s25@35L(8)|~Outcome~C(0)@s4@[31L(10)|~For~C(0)@n2b@10L(3)|~Against~"
-      "C(0)@n2b@](60)|~Runs Scored~45L(2)~Game Type~C(0)@s10@";
-  list.at = {6, 6, 318, 112};
+  list.format = std::move(format);
+  list.at = {6, 6, width, 112};
   list.tip = "Browsing Records";
   d.controls.push_back(list);
   const char* buttons[] = {"&Add", "&Change", "&Delete"};
@@ -92,6 +93,12 @@ WindowDesc GamesWindow() {
     d.controls.push_back(b);
   }
   return d;
+}
+
+WindowDesc GamesWindow() {
+  return ListWindow("Game Information", 318,
+                    "50C|~Date~@d2b@105L(2)|~Opponent~C(0)@s25@35L(8)|~Outcome~C(0)@s4@[31L(10)|~For~C(0)@n2b@10L(3)|~"
+                    "Against~C(0)@n2b@](60)|~Runs Scored~45L(2)~Game Type~C(0)@s10@");
 }
 
 int64_t Day(const char* date) {
@@ -113,7 +120,42 @@ Procedure Games() {
   }
 }
 
-Procedure Main(std::string shot) {
+// The players' figures of one game: the group of twelve figures scrolls sideways within 110.
+WindowDesc StatsWindow() {
+  std::string format = "126L(2)|~Players~C(0)@s30@[";
+  for (const char* h : {"AB", "1B", "2B", "3B", "HR", "BB", "SO", "HBP", "SAC", "SB", "RBI"})
+    format += std::string("22L(2)|~") + h + "~C(0)@n4b@";
+  format += "22L(2)~Runs~C(0)@n4b@]|~Game Stats~S(110)";
+  return ListWindow("Player Stats Vs. Eagles on 06/14/1997", 250, format);
+}
+
+Procedure Stats() {
+  Window w{StatsWindow()};
+  struct Line {
+    const char* name;
+    int64_t figures[12];   // AB 1B 2B 3B HR BB SO HBP SAC SB RBI Runs
+  } lines[] = {
+      {"Baker, Ann", {4, 1, 1, 0, 0, 1, 0, 0, 0, 1, 2, 1}},
+      {"Diaz, Carl", {3, 0, 0, 0, 1, 1, 1, 0, 1, 0, 3, 1}},
+      {"Fox, Eve", {4, 2, 0, 1, 0, 0, 2, 1, 0, 2, 1, 2}},
+      {"Garcia, Hal", {5, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0}},
+      {"Ito, June", {4, 0, 2, 0, 0, 1, 0, 0, 0, 0, 1, 1}},
+  };
+  std::vector<std::vector<Value>> rows;
+  for (const Line& l : lines) {
+    std::vector<Value> row;
+    row.emplace_back(std::string(l.name));
+    for (int64_t f : l.figures) row.emplace_back(f);
+    rows.push_back(std::move(row));
+  }
+  w.setRows(1, std::move(rows));
+  w.setSelection(1, 2);
+  w.setThumb(1, 0);
+  while (Event e = co_await w.nextEvent()) {
+  }
+}
+
+Procedure Main(std::string shot, bool stats) {
   Window w{MainFrame()};
   while (Event e = co_await w.nextEvent()) {
     switch (e.code()) {
@@ -122,7 +164,10 @@ Procedure Main(std::string shot) {
         w.setStatusText(2, "1997 Spring League");
         w.setStatusText(3, "Saturday, June 14, 1997");
         w.setStatusText(4, formatValue("T6", Value(int64_t{14 * 360000 + 5 * 6000 + 9 * 100})));
-        Start(Games);
+        if (stats)
+          Start(Stats);
+        else
+          Start(Games);
         if (!shot.empty())
           QTimer::singleShot(300, [&w, shot] {
             bool ok = w.widget()->grab().save(QString::fromStdString(shot));
@@ -143,6 +188,18 @@ Procedure Main(std::string shot) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Plateboard"));
-  std::string shot = argc > 2 && std::string(argv[1]) == "--shot" ? argv[2] : "";
-  return RunMain([shot] { return Main(shot); });
+  std::string shot;
+  bool stats = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--shot" && i + 1 < argc) {
+      shot = argv[++i];
+    } else if (arg == "--stats") {
+      stats = true;
+    } else {
+      std::fprintf(stderr, "ui_demo: unknown argument %s (use --shot FILE, --stats)\n", arg.c_str());
+      return 2;
+    }
+  }
+  return RunMain([shot, stats] { return Main(shot, stats); });
 }

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTextBrowser>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -59,6 +60,7 @@ std::vector<const HelpTopic*> HelpFile::search(std::string_view words) const {
   for (std::string w; in >> w;) wanted.push_back(Lower(w));
   std::vector<const HelpTopic*> found;
   for (const HelpTopic& t : topics) {
+    if (&t == contentsTopic()) continue;  // the contents page names every topic
     std::string hay = Lower(t.title + "\n" + t.text);
     if (std::all_of(wanted.begin(), wanted.end(), [&](const std::string& w) { return hay.find(w) != std::string::npos; }))
       found.push_back(&t);
@@ -66,22 +68,38 @@ std::vector<const HelpTopic*> HelpFile::search(std::string_view words) const {
   return found;
 }
 
+const HelpTopic* HelpFile::contentsTopic() const { return find("~Contents"); }
+
 HelpFile HelpFile::parse(std::string_view text) {
   HelpFile f;
   std::string* into = &f.contents;
+  bool titleNext = false;  // the line after a topic line is the topic's title
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find('\n', start);
     std::string line = TrimRight(std::string(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start)));
     if (!line.empty() && line.front() == '~' && line.size() > 1) {
-      f.topics.push_back(HelpTopic{line, TitleOf(line), {}});
+      if (titleNext) f.topics.back().title = TitleOf(f.topics.back().name);
+      f.topics.push_back(HelpTopic{line, {}, {}});
       into = &f.topics.back().text;
+      titleNext = true;
+    } else if (titleNext) {
+      HelpTopic& t = f.topics.back();
+      size_t lead = line.find_first_not_of(" \t");
+      if (lead == std::string::npos) {
+        t.title = TitleOf(t.name);
+      } else {
+        t.title = line.substr(lead);
+        line.clear();
+      }
+      titleNext = false;
     } else {
       into->append(line).append("\n");
     }
     if (end == std::string_view::npos) break;
     start = end + 1;
   }
+  if (titleNext) f.topics.back().title = TitleOf(f.topics.back().name);
   auto trimNewlines = [](std::string& s) {
     while (!s.empty() && s.back() == '\n') s.pop_back();
     size_t lead = s.find_first_not_of('\n');
@@ -89,6 +107,7 @@ HelpFile HelpFile::parse(std::string_view text) {
   };
   trimNewlines(f.contents);
   for (HelpTopic& t : f.topics) trimNewlines(t.text);
+  if (const HelpTopic* c = f.contentsTopic()) f.contents = c->text;
   return f;
 }
 
@@ -146,6 +165,10 @@ class HelpViewer : public QWidget {
     connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
       if (row >= 0 && row < static_cast<int>(listed_.size())) showTopic(*listed_[row]);
     });
+    text_->setOpenLinks(false);
+    connect(text_, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
+      openTopic(fromQ(link.fragment(QUrl::FullyDecoded)));
+    });
   }
 
   void load() {
@@ -179,7 +202,38 @@ class HelpViewer : public QWidget {
 
   void showTopic(const HelpTopic& t) {
     title_ = t.title;
-    text_->setPlainText(toQ(t.title + "\n\n" + t.text));
+    selectInList(&t);
+    text_->setHtml(WithLinks(t.title, t.text));
+  }
+
+  void selectInList(const HelpTopic* t) {
+    list_->blockSignals(true);
+    list_->setCurrentRow(-1);
+    for (size_t i = 0; i < listed_.size(); ++i)
+      if (listed_[i] == t) list_->setCurrentRow(static_cast<int>(i));
+    list_->blockSignals(false);
+  }
+
+  // The title in bold over the text as written, each topic name of the file a link to it.
+  QString WithLinks(const std::string& title, const std::string& text) const {
+    QString html = QStringLiteral("<p><b>%1</b></p><pre style=\"white-space: pre-wrap; font-family: sans-serif\">")
+                       .arg(toQ(title).toHtmlEscaped());
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t tilde = text.find('~', at);
+      if (tilde == std::string::npos) tilde = text.size();
+      html += toQ(text.substr(at, tilde - at)).toHtmlEscaped();
+      if (tilde == text.size()) break;
+      size_t end = tilde + 1;
+      while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ++end;
+      std::string name = text.substr(tilde, end - tilde);
+      if (name.size() > 1 && file_.find(name))
+        html += QStringLiteral("<a href=\"#%1\">%2</a>").arg(toQ(name.substr(1)), toQ(name).toHtmlEscaped());
+      else
+        html += toQ(name).toHtmlEscaped();
+      at = end;
+    }
+    return html + QStringLiteral("</pre>");
   }
 
   void openTopic(std::string_view name) {
@@ -189,17 +243,16 @@ class HelpViewer : public QWidget {
       say("The topic \"" + std::string(name) + "\" is not in the help file \"" + g_helpName + "\".");
       return;
     }
-    for (size_t i = 0; i < listed_.size(); ++i)
-      if (listed_[i] == t) {
-        list_->blockSignals(true);
-        list_->setCurrentRow(static_cast<int>(i));
-        list_->blockSignals(false);
-      }
     showTopic(*t);
   }
 
   void showContents() {
     if (missingFile()) return;
+    if (const HelpTopic* c = file_.contentsTopic()) {
+      showTopic(*c);
+      return;
+    }
+    selectInList(nullptr);
     std::string text = file_.contents.empty() ? std::string() : file_.contents + "\n\n";
     for (const HelpTopic& t : file_.topics) text += "  " + t.title + "\n";
     title_ = "Contents";

@@ -1,6 +1,9 @@
 #include "platform/ui/list_control.h"
 
+#include <algorithm>
+
 #include <QAbstractTableModel>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -119,7 +122,8 @@ class ColumnDelegate : public QStyledItemDelegate {
   const ListFormat& format_;
 };
 
-// Headings: a group's heading spans its columns above their own headings.
+// Headings: a group's heading spans its columns above their own headings; the heading of a
+// group that scrolls sideways stays over the group's viewport while its columns move under it.
 class ListHeader : public QHeaderView {
  public:
   ListHeader(const ListFormat& f, QWidget* parent) : QHeaderView(Qt::Horizontal, parent), format_(f) {
@@ -146,6 +150,10 @@ class ListHeader : public QHeaderView {
       const ListGroup& g = format_.groups[c.group];
       int left = sectionViewportPosition(g.first);
       int right = sectionViewportPosition(g.last) + sectionSize(g.last);
+      if (g.scrollWidth > 0) {
+        left = std::max(left, 0);
+        right = std::min(right, viewport()->width());
+      }
       QRect band(left, rect.top(), right - left, rect.height() / 2);
       paintBox(p, band, toQ(g.heading), g.headingAlign, 0);
       own.setTop(band.bottom() + 1);
@@ -170,10 +178,13 @@ class ListHeader : public QHeaderView {
   const ListFormat& format_;
 };
 
-// The view: a person's keys and clicks become the list's events; it moves nothing itself.
+// The view (or one part of a list whose group scrolls sideways): a person's keys and clicks
+// become the list's events; it moves nothing itself.
 class ListView : public QTreeView {
  public:
-  explicit ListView(ListControl* list) : QTreeView(list), list_(list) {}
+  ListView(ListControl* list, QWidget* parent) : QTreeView(parent), list_(list) {}
+
+  bool edgeBorder = false;   // a line down the viewport's right edge (a sideways group's border)
 
  protected:
   void keyPressEvent(QKeyEvent* e) override {
@@ -191,6 +202,13 @@ class ListView : public QTreeView {
       case Qt::Key_PageDown: send(EventCode::PageDown); return;
       case Qt::Key_Home: send(EventCode::ScrollTop); return;
       case Qt::Key_End: send(EventCode::ScrollBottom); return;
+      case Qt::Key_Left:
+      case Qt::Key_Right:
+        if (list_->sidewaysBar()) {
+          list_->scrollSideways(e->key() == Qt::Key_Right ? 1 : -1);
+          return;
+        }
+        break;
       case Qt::Key_Insert:
         if (list_->armed(AlertKeyCode::Insert)) alert(AlertKeyCode::Insert);
         return;
@@ -236,6 +254,11 @@ class ListView : public QTreeView {
   void mouseMoveEvent(QMouseEvent*) override {}  // no drag-selection: rows move only by events
 
   void wheelEvent(QWheelEvent* e) override {
+    if (list_->sidewaysBar()) {
+      wheelX_ += e->angleDelta().x();
+      for (; wheelX_ >= 120; wheelX_ -= 120) list_->scrollSideways(-1);
+      for (; wheelX_ <= -120; wheelX_ += 120) list_->scrollSideways(1);
+    }
     wheel_ += e->angleDelta().y();
     while (wheel_ >= 120) {
       wheel_ -= 120;
@@ -248,9 +271,20 @@ class ListView : public QTreeView {
     e->accept();
   }
 
+  void paintEvent(QPaintEvent* e) override {
+    QTreeView::paintEvent(e);
+    if (!edgeBorder || model()->rowCount() == 0) return;
+    QPainter p(viewport());
+    p.setPen(palette().color(QPalette::Mid));
+    int x = viewport()->width() - 1;
+    QRect last = visualRect(model()->index(model()->rowCount() - 1, 0));
+    p.drawLine(x, 0, x, last.bottom());
+  }
+
  private:
   ListControl* list_;
   int wheel_ = 0;
+  int wheelX_ = 0;
 };
 
 }  // namespace
@@ -262,26 +296,11 @@ ListControl::ListControl(ListFormat format, QWidget* parent) : QWidget(parent), 
     for (int c = g.first; c <= g.last; ++c) sum += format_.columns[c].width;
     if (g.width > sum) format_.columns[g.last].width += g.width - sum;
   }
+  for (size_t g = 0; g < format_.groups.size() && sidewaysGroup_ < 0; ++g)
+    if (format_.groups[g].scrollWidth > 0) sidewaysGroup_ = static_cast<int>(g);
   model_ = new PageModel(format_);
   model_->setParent(this);
-  view_ = new ListView(this);
-  view_->setModel(model_);
-  view_->setHeader(new ListHeader(format_, view_));
-  view_->setHeaderHidden(!format_.hasHeadings());
-  view_->setItemDelegate(new ColumnDelegate(format_, view_));
-  view_->setRootIsDecorated(false);
-  view_->setItemsExpandable(false);
-  view_->setUniformRowHeights(true);
-  view_->setAllColumnsShowFocus(true);
-  view_->setSelectionMode(QAbstractItemView::SingleSelection);
-  view_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-  view_->header()->setStretchLastSection(true);
-  for (size_t c = 0; c < format_.columns.size(); ++c)
-    view_->header()->resizeSection(static_cast<int>(c), DialogToPixelsX(format_.columns[c].width));
+  const int columns = static_cast<int>(format_.columns.size());
 
   bar_ = new QScrollBar(Qt::Vertical, this);
   bar_->setRange(0, 100);
@@ -296,9 +315,89 @@ ListControl::ListControl(ListFormat format, QWidget* parent) : QWidget(parent), 
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(view_, 1);
+  if (sidewaysGroup_ < 0) {
+    view_ = addPart(0, columns - 1);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    view_->header()->setStretchLastSection(true);
+    layout->addWidget(view_, 1);
+  } else {
+    // One frame around the parts, so that they read as one list.
+    auto* frame = new QFrame(this);
+    frame->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    frame->setBackgroundRole(QPalette::Base);
+    frame->setAutoFillBackground(true);
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    const ListGroup& g = format_.groups[sidewaysGroup_];
+    auto fixedWidth = [this](int first, int last) {
+      int px = 0;
+      for (int c = first; c <= last; ++c) px += DialogToPixelsX(format_.columns[c].width);
+      return px;
+    };
+    if (g.first > 0) {
+      QTreeView* before = addPart(0, g.first - 1);
+      before->setFixedWidth(fixedWidth(0, g.first - 1));
+      row->addWidget(before);
+    }
+    sideways_ = addPart(g.first, g.last);
+    sideways_->setFixedWidth(DialogToPixelsX(g.scrollWidth));
+    sideways_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    static_cast<ListView*>(sideways_)->edgeBorder = g.rightBorder;
+    // The heading band is drawn over the viewport, not with the columns: redraw it whole.
+    connect(sideways_->horizontalScrollBar(), &QScrollBar::valueChanged, sideways_->header()->viewport(),
+            qOverload<>(&QWidget::update));
+    row->addWidget(sideways_);
+    // The columns after the group take the rest of the width (an empty part when there are none).
+    QTreeView* after = addPart(g.last + 1, columns - 1);
+    after->header()->setStretchLastSection(true);
+    after->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+    row->addWidget(after, 1);
+    view_ = parts_.front();
+    for (QTreeView* part : parts_) {
+      part->setFrameShape(QFrame::NoFrame);
+      part->setAutoScroll(false);  // the list scrolls only as the program says, and never sideways
+      if (part != view_) {
+        part->setSelectionModel(view_->selectionModel());
+        part->setFocusPolicy(Qt::ClickFocus);  // Tab leaves the list as a whole
+      }
+      // One vertical position for every part (the page always fits; this keeps rows in line
+      // should it not).
+      for (QTreeView* other : parts_)
+        if (other != part)
+          connect(part->verticalScrollBar(), &QScrollBar::valueChanged, other->verticalScrollBar(),
+                  &QScrollBar::setValue);
+    }
+    layout->addWidget(frame, 1);
+  }
   layout->addWidget(bar_);
   setFocusProxy(view_);
+}
+
+// A view over the page that shows the columns first..last (none when last < first).
+QTreeView* ListControl::addPart(int first, int last) {
+  auto* part = new ListView(this, this);
+  part->setModel(model_);
+  part->setHeader(new ListHeader(format_, part));
+  part->setHeaderHidden(!format_.hasHeadings());
+  part->setItemDelegate(new ColumnDelegate(format_, part));
+  part->setRootIsDecorated(false);
+  part->setItemsExpandable(false);
+  part->setUniformRowHeights(true);
+  part->setAllColumnsShowFocus(true);
+  part->setSelectionMode(QAbstractItemView::SingleSelection);
+  part->setSelectionBehavior(QAbstractItemView::SelectRows);
+  part->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  part->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  part->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  part->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  part->header()->setStretchLastSection(false);
+  for (int c = 0; c < static_cast<int>(format_.columns.size()); ++c) {
+    part->header()->resizeSection(c, DialogToPixelsX(format_.columns[c].width));
+    part->setColumnHidden(c, c < first || c > last);
+  }
+  parts_.push_back(part);
+  return part;
 }
 
 ListControl::~ListControl() = default;
@@ -344,18 +443,36 @@ void ListControl::setSelection(int row) {
   }
   QModelIndex i = model_->index(row - 1, 0);
   view_->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  view_->scrollTo(i);
+  if (!sideways_) {
+    view_->scrollTo(i);
+    return;
+  }
+  // Every part brings the row into view; the sideways group stays where the user put it.
+  for (QTreeView* part : parts_) {
+    QScrollBar* across = part->horizontalScrollBar();
+    int keep = across->value();
+    part->scrollTo(i);
+    across->setValue(keep);
+  }
+}
+
+int ListControl::visibleRowsOf(const QTreeView* part) const {
+  int height = part->viewport()->height();
+  if (!part->isVisible()) {
+    // Before the first show the viewport has no size yet: take it from the control's own.
+    auto* frame = qobject_cast<const QFrame*>(part->parentWidget());
+    height = this->height() - (part->isHeaderHidden() ? 0 : part->header()->sizeHint().height()) -
+             2 * (frame ? frame->frameWidth() : part->frameWidth());
+    if (part->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+      height -= part->horizontalScrollBar()->sizeHint().height();
+  }
+  int row = ColumnDelegate::RowHeight(part->fontMetrics());
+  return std::max(0, height / row);
 }
 
 int ListControl::visibleRows() const {
-  int height = view_->viewport()->height();
-  if (!view_->isVisible()) {
-    // Before the first show the viewport has no size yet: take it from the control's own.
-    height = this->height() - (view_->isHeaderHidden() ? 0 : view_->header()->sizeHint().height()) -
-             2 * view_->frameWidth();
-  }
-  int row = ColumnDelegate::RowHeight(view_->fontMetrics());
-  return std::max(0, height / row);
+  // The sideways group's own scroll bar makes its part the lowest.
+  return visibleRowsOf(sideways_ ? sideways_ : view_);
 }
 
 void ListControl::setScrollBarVisible(bool visible) { bar_->setVisible(visible); }
@@ -367,6 +484,36 @@ void ListControl::setThumb(int position) {
   bar_->setValue(thumb_);
 }
 
-QTreeView* ListControl::view() const { return view_; }
+QTreeView* ListControl::view(int column) const {
+  for (QTreeView* part : parts_)
+    if (!part->isColumnHidden(column)) return part;
+  return view_;
+}
+
+QScrollBar* ListControl::sidewaysBar() const { return sideways_ ? sideways_->horizontalScrollBar() : nullptr; }
+
+void ListControl::scrollSideways(int columns) {
+  if (!sideways_) return;
+  const ListGroup& g = format_.groups[sidewaysGroup_];
+  QHeaderView* header = sideways_->header();
+  QScrollBar* across = sideways_->horizontalScrollBar();
+  int at = across->value();
+  for (; columns > 0; --columns) {
+    int next = across->maximum();
+    for (int c = g.first; c <= g.last; ++c)
+      if (header->sectionPosition(c) > at) {
+        next = header->sectionPosition(c);
+        break;
+      }
+    at = std::min(next, across->maximum());
+  }
+  for (; columns < 0; ++columns) {
+    int previous = 0;
+    for (int c = g.first; c <= g.last; ++c)
+      if (header->sectionPosition(c) < at) previous = header->sectionPosition(c);
+    at = previous;
+  }
+  across->setValue(at);
+}
 
 }  // namespace runtime

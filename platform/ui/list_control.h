@@ -5,6 +5,13 @@
 // The list never scrolls by itself: it holds only the page it is given, and every key or
 // scroll-bar action that would move past it is reported as an event (one row, a page, the
 // top, the bottom, the thumb let go at a position) for the program to fill the next page.
+//
+// A group that scrolls sideways ("S(n)") splits the list into parts side by side: the
+// columns before the group and those after it stay in place, the group's columns show in a
+// viewport n dialog units wide with a horizontal scroll bar of its own, and its heading stays
+// above that viewport. The parts share the page, the row height and the one selected row; a
+// click or a key in any of them gives the same events. Left and Right move the group by a
+// column. Only the first such group scrolls; a later "S(n)" is laid out as an ordinary group.
 #pragma once
 #include <functional>
 #include <set>
@@ -48,15 +55,25 @@ class ListControl : public QWidget {
   bool armed(AlertKeyCode key) const { return armed_.count(key) != 0; }
 
   const ListFormat& format() const { return format_; }
-  QTreeView* view() const;
+  // The view that shows `column`: the list's only view unless a group scrolls sideways.
+  QTreeView* view(int column = 0) const;
   QScrollBar* scrollBar() const { return bar_; }
+  // The sideways group's own horizontal scroll bar; null when no group scrolls sideways.
+  QScrollBar* sidewaysBar() const;
+  // Moves the sideways group by whole columns (negative: towards its first column).
+  void scrollSideways(int columns);
 
  private:
   void scrollAction(int action);
+  QTreeView* addPart(int first, int last);
+  int visibleRowsOf(const QTreeView* part) const;
 
   ListFormat format_;
   PageModel* model_;
-  QTreeView* view_;
+  QTreeView* view_;                 // the first part; it takes the focus
+  std::vector<QTreeView*> parts_;   // left to right
+  int sidewaysGroup_ = -1;          // the first group with "S(n)"; it scrolls sideways
+  QTreeView* sideways_ = nullptr;   // its part
   QScrollBar* bar_;
   int thumb_ = 0;
   std::set<AlertKeyCode> armed_;

@@ -1,8 +1,11 @@
 // The list control in a window: the games list shows its columns, headings and pictures;
 // keys, clicks and the scroll bar become the list's events; the page size follows the list.
+// The statistics list's group scrolls sideways beside the fixed player column, with one
+// selection and one row height across both parts.
 #include "platform/ui/list_control.h"
 
 #include <QHeaderView>
+#include <QImage>
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeView>
@@ -32,16 +35,17 @@ int64_t Day(const char* mmddyyyy) {
   return v ? std::get<int64_t>(*v) : -1;
 }
 
-Procedure GamesWindow(std::vector<Event>* seen) {
+// A dialog holding one list `width` wide with the alert keys armed; it records its events.
+Procedure ListWindow(std::vector<Event>* seen, std::string title, std::string format, int width) {
   WindowDesc d;
   d.kind = WindowKind::Dialog;
-  d.title = "Game Information";
-  d.at = {0, 0, 320, 140};
+  d.title = title;
+  d.at = {0, 0, width + 20, 140};
   ControlDesc list;
   list.number = kList;
   list.type = ControlType::List;
-  list.format = kGames;
-  list.at = {4, 4, 300, 120};
+  list.format = format;
+  list.at = {4, 4, width, 120};
   list.tip = "Browsing Records";
   d.controls.push_back(list);
   Window w{d};
@@ -51,7 +55,7 @@ Procedure GamesWindow(std::vector<Event>* seen) {
 
 struct ListTest : ::testing::Test {
   void SetUp() override {
-    thread = Start([this] { return GamesWindow(&seen); });
+    thread = Start([this] { return ListWindow(&seen, "Game Information", kGames, 300); });
     Settle();
     w = TopWindow(thread);
     ASSERT_NE(w, nullptr);
@@ -199,6 +203,215 @@ TEST_F(ListTest, VisibleRowsFollowTheListsHeightAndTheScrollBarShowsOrHides) {
   EXPECT_EQ(w->thumb(kList), 100);
   w->setRows(kList, {});
   EXPECT_EQ(w->selection(kList), 0);
+}
+
+TEST_F(ListTest, AListWithoutASidewaysGroupIsOneView) {
+  for (int c = 0; c < 6; ++c) EXPECT_EQ(list->view(c), view()) << c;
+  EXPECT_EQ(list->sidewaysBar(), nullptr);
+  seen.clear();
+  QTest::keyClick(view(), Qt::Key_Right);
+  Settle();
+  EXPECT_TRUE(codes().empty());
+}
+
+// The statistics list of the games window: the player column, then twelve figures in a group
+// that scrolls sideways within 110.
+std::string StatsFormat() {
+  std::string f = "126L(2)|~Players~C(0)@s30@[";
+  for (const char* h : {"AB", "1B", "2B", "3B", "HR", "BB", "SO", "HBP", "SAC", "SB", "RBI"})
+    f += std::string("22L(2)|~") + h + "~C(0)@n4b@";
+  return f + "22L(2)~Runs~C(0)@n4b@]|~Game Stats~S(110)";
+}
+
+std::vector<Value> StatsRow(const char* name, int64_t base) {
+  std::vector<Value> row;
+  row.emplace_back(std::string(name));
+  for (int64_t i = 0; i < 12; ++i) row.emplace_back(base + i);
+  return row;
+}
+
+struct StatsTest : ListTest {
+  void SetUp() override {
+    thread = Start([this] { return ListWindow(&seen, "Player Stats", StatsFormat(), 262); });
+    Settle();
+    w = TopWindow(thread);
+    ASSERT_NE(w, nullptr);
+    list = static_cast<ListControl*>(w->controlWidget(kList));
+    w->setRows(kList, {StatsRow("Ann Baker", 10), StatsRow("Carl Diaz", 20), StatsRow("Eve Fox", 30)});
+    w->setSelection(kList, 1);
+    Settle();
+    players = list->view(0);
+    group = list->view(1);
+    across = list->sidewaysBar();
+    ASSERT_NE(across, nullptr);
+  }
+  // Where a cell of the page lies in the window.
+  QRect cell(int row, int column) const {
+    QTreeView* part = list->view(column);
+    QRect r = part->visualRect(part->model()->index(row - 1, column));
+    return QRect(part->viewport()->mapTo(w->widget(), r.topLeft()), r.size());
+  }
+
+  QTreeView* players = nullptr;
+  QTreeView* group = nullptr;
+  QScrollBar* across = nullptr;
+};
+
+TEST_F(StatsTest, TheGroupHasAViewportOfItsOwnBesideThePlayerColumn) {
+  EXPECT_NE(players, group);
+  for (int c = 1; c <= 12; ++c) EXPECT_EQ(list->view(c), group) << c;
+  EXPECT_EQ(group->viewport()->width(), DialogToPixelsX(110));
+  EXPECT_EQ(players->header()->sectionSize(0), DialogToPixelsX(126));
+  EXPECT_EQ(group->header()->sectionSize(5), DialogToPixelsX(22));
+  // The group starts where the player column ends; its scroll bar lies under it alone.
+  EXPECT_EQ(cell(1, 1).left(), cell(1, 0).right() + 1);
+  EXPECT_TRUE(across->isVisible());
+  EXPECT_EQ(across->mapTo(w->widget(), QPoint(0, 0)).x(), group->mapTo(w->widget(), QPoint(0, 0)).x());
+  EXPECT_EQ(across->width(), group->viewport()->width());
+  EXPECT_EQ(across->maximum(), 12 * DialogToPixelsX(22) - DialogToPixelsX(110));
+  // The figures are shown through their pictures in the group's part.
+  EXPECT_EQ(w->cellText(kList, 2, 0), "Carl Diaz                     ");
+  EXPECT_EQ(w->cellText(kList, 2, 12), "  31");
+  EXPECT_EQ(group->model()->headerData(12, Qt::Horizontal).toString(), "Runs");
+}
+
+TEST_F(StatsTest, RowsLineUpAcrossThePartsAndThePageFitsTheGroupsViewport) {
+  for (int row = 1; row <= 3; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(cell(row, 0).top(), cell(row, 1).top());
+    EXPECT_EQ(cell(row, 0).height(), cell(row, 12).height());
+  }
+  EXPECT_EQ(players->header()->height(), group->header()->height());
+  int rows = w->visibleRows(kList);
+  int height = cell(1, 0).height();
+  EXPECT_LE(rows * height, group->viewport()->height());
+  EXPECT_GT((rows + 1) * height, group->viewport()->height());
+
+  // Before the list is first shown the page size is reckoned from its size alone, and agrees.
+  ListControl alone(*ParseListFormat(StatsFormat(), nullptr), nullptr);
+  alone.resize(list->size());
+  int before = alone.visibleRows();
+  alone.show();
+  Settle();
+  EXPECT_EQ(before, alone.visibleRows());
+}
+
+TEST_F(StatsTest, ThePlayerColumnStaysWhileTheGroupScrolls) {
+  QRect player = cell(2, 0), ab = cell(2, 1);
+  QImage bandBefore = group->header()->grab().toImage();
+
+  seen.clear();
+  QTest::keyClick(players, Qt::Key_Right);   // a column to the right
+  Settle();
+  EXPECT_EQ(across->value(), DialogToPixelsX(22));
+  across->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  Settle();
+  EXPECT_GT(across->value(), DialogToPixelsX(22));
+  across->triggerAction(QAbstractSlider::SliderToMaximum);
+  Settle();
+  EXPECT_EQ(across->value(), across->maximum());
+  EXPECT_TRUE(codes().empty()) << "scrolling sideways is the list's own business";
+
+  EXPECT_EQ(cell(2, 0), player);
+  EXPECT_EQ(cell(2, 1).left(), ab.left() - across->maximum());
+  EXPECT_EQ(cell(2, 12).right(), group->viewport()->mapTo(w->widget(), QPoint(group->viewport()->width() - 1, 0)).x());
+
+  // The heading "Game Stats" stays over the viewport: the upper half of the heading is drawn the
+  // same, the column headings under it have moved.
+  QImage bandAfter = group->header()->grab().toImage();
+  int half = bandBefore.height() / 2;
+  EXPECT_EQ(bandBefore.copy(0, 0, bandBefore.width(), half - 1), bandAfter.copy(0, 0, bandAfter.width(), half - 1));
+  EXPECT_NE(bandBefore.copy(0, half + 1, bandBefore.width(), half - 1),
+            bandAfter.copy(0, half + 1, bandAfter.width(), half - 1));
+
+  // Left comes back a column at a time, from the group's part as from the player's.
+  QTest::keyClick(group, Qt::Key_Left);
+  Settle();
+  int start = 0;   // of the last column that begins left of the viewport's edge
+  for (int c = 1; c <= 12; ++c)
+    if (group->header()->sectionPosition(c) < across->maximum()) start = group->header()->sectionPosition(c);
+  EXPECT_EQ(across->value(), start);
+  for (int i = 0; i < 12; ++i) QTest::keyClick(players, Qt::Key_Left);
+  Settle();
+  EXPECT_EQ(across->value(), 0);
+  EXPECT_EQ(cell(2, 1), ab);
+}
+
+TEST_F(StatsTest, OneSelectionAcrossBothPartsAndTheSameEvents) {
+  across->setValue(across->maximum());
+  seen.clear();
+  QTest::mouseClick(group->viewport(), Qt::LeftButton, {}, group->visualRect(group->model()->index(1, 10)).center());
+  Settle();
+  EXPECT_EQ(w->selection(kList), 2);
+  ASSERT_EQ(codes(), std::vector<EventCode>{EventCode::NewSelection});
+  EXPECT_EQ(players->selectionModel(), group->selectionModel());
+  EXPECT_TRUE(players->selectionModel()->isRowSelected(1, {}));
+  EXPECT_EQ(across->value(), across->maximum()) << "a click does not move the group";
+
+  seen.clear();
+  QTest::mouseClick(players->viewport(), Qt::RightButton, {}, players->visualRect(players->model()->index(2, 0)).center());
+  Settle();
+  EXPECT_EQ(w->selection(kList), 3);
+  ASSERT_EQ(codes(), std::vector<EventCode>{EventCode::NewSelection});
+  EXPECT_TRUE(seen.back().rightButton());
+
+  // The program's selection keeps the group where the user scrolled it.
+  w->setSelection(kList, 1);
+  EXPECT_EQ(w->selection(kList), 1);
+  EXPECT_EQ(across->value(), across->maximum());
+
+  // Keys and the wheel in the group's part are the list's events, as in the player's.
+  struct Case {
+    QTreeView* part;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    EventCode code;
+  } keys[] = {
+      {group, Qt::Key_Down, {}, EventCode::ScrollDown},     {group, Qt::Key_PageUp, {}, EventCode::PageUp},
+      {group, Qt::Key_Insert, {}, EventCode::AlertKey},     {group, Qt::Key_Return, Qt::ControlModifier, EventCode::AlertKey},
+      {players, Qt::Key_Up, {}, EventCode::ScrollUp},       {players, Qt::Key_Delete, {}, EventCode::AlertKey},
+  };
+  for (const Case& c : keys) {
+    seen.clear();
+    QTest::keyClick(c.part, c.key, c.mods);
+    Settle();
+    ASSERT_EQ(codes(), std::vector<EventCode>{c.code}) << c.key;
+    EXPECT_EQ(w->selection(kList), 1);
+  }
+  seen.clear();
+  QWheelEvent down(QPointF(5, 5), group->viewport()->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120), Qt::NoButton,
+                   {}, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(group->viewport(), &down);
+  Settle();
+  EXPECT_EQ(codes(), std::vector<EventCode>{EventCode::ScrollDown});
+
+  seen.clear();
+  QTest::mouseDClick(group->viewport(), Qt::LeftButton, {}, group->visualRect(group->model()->index(0, 11)).center());
+  Settle();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back().key(), AlertKeyCode::DoubleClick);
+
+  // Tab leaves the list as a whole; the window sees the list as the control with the focus.
+  group->setFocus();
+  EXPECT_EQ(w->focus(), kList);
+  EXPECT_EQ(group->focusPolicy(), Qt::ClickFocus);
+}
+
+TEST(ListControl, ColumnsAfterASidewaysGroupStayInAPartOfTheirOwn) {
+  ListControl list(*ParseListFormat("[20L@n4b@20L@n4b@20L@n4b@]~Figures~S(30)40L@s10@", nullptr), nullptr);
+  list.resize(300, 150);
+  list.show();
+  Settle();
+  QTreeView* group = list.view(0);
+  EXPECT_EQ(list.view(1), group);
+  EXPECT_EQ(list.view(2), group);
+  EXPECT_NE(list.view(3), group);
+  EXPECT_EQ(group->viewport()->width(), DialogToPixelsX(30));
+  list.setRows({{int64_t{1}, int64_t{2}, int64_t{3}, std::string("last")}});
+  list.setSelection(1);
+  EXPECT_EQ(list.cellText(1, 3), "last      ");
+  EXPECT_TRUE(list.view(3)->selectionModel()->isRowSelected(0, {}));
+  EXPECT_EQ(list.focusProxy(), group);
 }
 
 }  // namespace

@@ -169,6 +169,7 @@ class WindowCore : public QObject {
   QPushButton* defaultButton_ = nullptr;
   QPointer<QWidget> disabledEarlier_;  // the earlier window of the thread, kept from input
   std::vector<QAction*> windowListActions_;
+  std::multimap<int, QAction*> actions_;  // a frame's menu items and tool buttons by number
 
   std::deque<Event> queue_;
   std::coroutine_handle<> waiting_;
@@ -366,6 +367,7 @@ void WindowCore::buildMenu(QMenu* menu, const MenuDesc& m) {
 
 // A menu item or tool button: a standard action the runtime carries out, else an event.
 void WindowCore::connectAction(QAction* a, int number, MenuDesc::Standard s) {
+  if (s == MenuDesc::Standard::None && number != 0) actions_.emplace(number, a);
   connect(a, &QAction::triggered, this, [this, number, s] {
     if (s != MenuDesc::Standard::None)
       standard(s);
@@ -427,7 +429,9 @@ void WindowCore::buildClient() {
   if (desc_.kind == WindowKind::MdiChild && g_frame) {
     mdi_ = g_frame->mdi_;
     sub_ = mdi_->addSubWindow(client_);
-    sub_->setWindowIcon(client_->windowIcon());
+    // A child without an icon of its own shows the program's (the frame's), never the toolkit's.
+    QIcon icon = desc_.icon.empty() ? g_frame->frame_->windowIcon() : client_->windowIcon();
+    sub_->setWindowIcon(icon.isNull() ? RuntimeIcon("Application") : icon);
     if (!desc_.resizable) sub_->setWindowFlags(sub_->windowFlags() & ~Qt::WindowMaximizeButtonHint);
     top_ = sub_;
   } else {
@@ -1019,11 +1023,19 @@ void Window::setControlPosition(int n, const Rect& r) {
 
 bool Window::enabled(int n) const {
   const WindowCore::Control* c = core_->control(n);
-  return c && !c->d.disabled;
+  if (!c) {
+    auto it = core_->actions_.find(n);
+    return it != core_->actions_.end() && it->second->isEnabled();
+  }
+  return !c->d.disabled;
 }
 void Window::setEnabled(int n, bool on) {
   WindowCore::Control* c = core_->control(n);
-  if (!c) return;
+  if (!c) {
+    auto [from, to] = core_->actions_.equal_range(n);
+    for (auto it = from; it != to; ++it) it->second->setEnabled(on);
+    return;
+  }
   c->d.disabled = !on;
   if (c->d.type == ControlType::Tab) {
     if (QTabWidget* sheet = core_->sheetOf(*c)) sheet->setTabEnabled(core_->tabIndex(*c), on);

@@ -80,6 +80,8 @@ class Window {
   void setText(int control, std::string_view text);
   Rect controlPosition(int control) const;   // relative to the window's client area
   void setControlPosition(int control, const Rect& r);
+  // A frame's menu items and tool bar buttons are enabled by their number too (a number
+  // that is no control's); every item and button with that number follows.
   bool enabled(int control) const;
   void setEnabled(int control, bool enabled);
   bool hidden(int control) const;

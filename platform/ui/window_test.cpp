@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "platform/ui/icons.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/procedure.h"
 #include "platform/ui/ui_test_support.h"
@@ -357,6 +358,9 @@ TEST(Frame, MenuItemsAndToolButtonsAreEventsAndStandardItemsActByThemselves) {
   auto* mdi = main->findChild<QMdiArea*>();
   ASSERT_EQ(mdi->subWindowList().size(), 1);
   EXPECT_EQ(childSeen.front().code(), EventCode::OpenWindow);
+  // A child without an icon of its own shows the program's.
+  EXPECT_EQ(mdi->subWindowList()[0]->windowIcon().pixmap(16).toImage(),
+            RuntimeIcon("Application").pixmap(16).toImage());
   EXPECT_EQ(TopWindow(child)->timer(), 5);
 
   QMenu* window = main->menuBar()->actions()[1]->menu();

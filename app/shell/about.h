@@ -1,0 +1,15 @@
+// The About window and the program's own picture: a home plate under a ball, drawn here, which
+// is the About window's logo and the application's icon.
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+
+namespace app {
+
+// The logo, `size` pixels square.
+QPixmap PlateboardLogo(int size);
+// The application icon: the logo in the usual icon sizes.
+QIcon ApplicationIcon();
+
+}  // namespace app

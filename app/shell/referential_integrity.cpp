@@ -1,0 +1,193 @@
+#include "app/shell/referential_integrity.h"
+
+#include <array>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "app/shell/data_files.h"
+#include "app/shell/show_warning.h"
+#include "platform/runtime/file_manager.h"
+
+namespace app {
+
+namespace {
+
+using runtime::DataFile;
+
+// Every transaction waits this long for the locks of other stations.
+constexpr int kLockWaitSeconds = 2;
+
+std::array<int32_t, std::size(kAllFiles)> gRemembered{};
+
+int32_t longValue(const DataFile& file, std::string_view field) {
+  std::optional<runtime::Value> v = file.get(field);
+  return v ? int32_t(runtime::toInteger(*v)) : 0;
+}
+
+int32_t identifierOf(FileId f) {
+  std::string_view field = identifierField(f);
+  return field.empty() ? 0 : longValue(dataFile(f), field);
+}
+
+// Puts the child's sequence at the first entry of `r.childKey` whose link equals `id`: the
+// link set, every other component of the key at its lowest value.
+int seekChildren(const Relation& r, int32_t id) {
+  DataFile& child = dataFile(r.child);
+  const runtime::FileDeclaration& decl = child.declaration();
+  const int key = child.keyNumber(r.childKey);
+  child.clear();
+  const runtime::KeyDecl& k = decl.keys[size_t(key - 1)];
+  for (size_t i = 1; i < k.components.size(); ++i) {
+    const runtime::FieldDecl& f = decl.fields[k.components[i].field];
+    const bool down = k.components[i].descending;
+    switch (f.type) {
+      case runtime::FieldType::String:
+        std::memset(child.record() + f.offset, down ? 0xFF : 0x00, f.size);
+        break;
+      case runtime::FieldType::Short:
+        child.set(f.name, int64_t(down ? std::numeric_limits<int16_t>::max() : std::numeric_limits<int16_t>::min()));
+        break;
+      case runtime::FieldType::Long:
+        child.set(f.name, int64_t(down ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min()));
+        break;
+      case runtime::FieldType::Decimal: {
+        runtime::Decimal most = runtime::Decimal::largest(f.size, f.places);
+        child.set(f.name, down ? most : runtime::Decimal(0) - most);
+        break;
+      }
+    }
+  }
+  child.set(r.childLink, int64_t(id));
+  return child.setKeyFromValues(key);
+}
+
+// Reads the first remaining child of `id` into the child's buffer: 1 one was read, 0 none is
+// left, -1 the reading failed (message 35 shown).
+int firstChild(const Relation& r, int32_t id) {
+  DataFile& child = dataFile(r.child);
+  int rc = seekChildren(r, id);
+  if (!rc) rc = child.next();
+  if (rc == runtime::ErrorCode::NoRecord) return 0;
+  if (rc) {
+    ShowWarning(35, displayName(r.child));
+    return -1;
+  }
+  return longValue(child, r.childLink) == id ? 1 : 0;
+}
+
+// Deletes every child of `id` in `r.child`, each with its own descendants first. The search
+// starts again after each delete, so the sequence never stands on a deleted entry.
+int cascadeDelete(const Relation& r, int32_t id) {
+  DataFile& child = dataFile(r.child);
+  for (;;) {
+    int found = firstChild(r, id);
+    if (found <= 0) return found < 0 ? 1 : 0;
+    const int32_t childId = identifierOf(r.child);
+    for (const Relation& below : childrenOf(r.child))
+      if (cascadeDelete(below, childId)) return 1;
+    if (child.remove()) {
+      ShowWarning(17, displayName(r.child));
+      return 1;
+    }
+  }
+}
+
+// Rewrites every child linked to `oldId` to link to `newId`. A rewritten child leaves the
+// range of `oldId`, so the search from its start finds the next one.
+int cascadeUpdate(const Relation& r, int32_t oldId, int32_t newId) {
+  DataFile& child = dataFile(r.child);
+  for (;;) {
+    int found = firstChild(r, oldId);
+    if (found <= 0) return found < 0 ? 1 : 0;
+    RememberLinkValue(r.child);
+    child.set(r.childLink, int64_t(newId));
+    if (child.rewrite()) {
+      ShowWarning(15, displayName(r.child));
+      return 1;
+    }
+  }
+}
+
+// The file set of a cascading operation on `f`, taken through the file-use protocol.
+struct TransactionFiles {
+  explicit TransactionFiles(FileId f) : use(transactionFiles(f)) {
+    for (FileId member : transactionFiles(f)) files.push_back(&dataFile(member));
+  }
+  FileUse use;
+  std::vector<DataFile*> files;
+};
+
+int failed() {
+  runtime::rollbackTransaction();
+  return 1;
+}
+
+}  // namespace
+
+void RememberLinkValue(FileId f) {
+  if (!identifierField(f).empty()) gRemembered[size_t(f)] = identifierOf(f);
+}
+
+int32_t rememberedLinkValue(FileId f) { return gRemembered[size_t(f)]; }
+
+int DeleteRecordCascading(FileId f) {
+  DataFile& file = dataFile(f);
+  const std::string_view name = displayName(f);
+  const std::string_view keyName = positionKey(f);
+  const int key = keyName.empty() ? 0 : file.keyNumber(keyName);
+  const std::string position = file.position(key);
+
+  TransactionFiles set(f);
+  if (runtime::beginTransaction(set.files, kLockWaitSeconds)) {
+    ShowWarning(34, "Delete", name);
+    return 1;
+  }
+  if (position.empty() || file.fetchPosition(key, position)) {
+    ShowWarning(35, name);
+    return failed();
+  }
+  const int32_t id = identifierOf(f);
+  for (const Relation& r : childrenOf(f))
+    if (cascadeDelete(r, id)) return failed();
+  if (file.remove()) {
+    ShowWarning(17, name);
+    return failed();
+  }
+  if (runtime::commitTransaction()) {
+    // Nothing of the delete was written.
+    ShowWarning(17, name);
+    return 1;
+  }
+  return 0;
+}
+
+int UpdateRecordCascading(FileId f) {
+  DataFile& file = dataFile(f);
+  const std::string_view name = displayName(f);
+
+  TransactionFiles set(f);
+  if (runtime::beginTransaction(set.files, kLockWaitSeconds)) {
+    ShowWarning(34, "Update", name);
+    return 1;
+  }
+  if (int rc = file.rewrite()) {
+    ShowWarning(15, rc == runtime::ErrorCode::Changed ? "Record Changed by Another Station" : name);
+    return failed();
+  }
+  const int32_t newId = identifierOf(f), oldId = rememberedLinkValue(f);
+  // Identifiers are positive: 0 means nothing was remembered, and no child links to 0.
+  if (oldId != 0 && newId != oldId)
+    for (const Relation& r : childrenOf(f))
+      if (cascadeUpdate(r, oldId, newId)) return failed();
+  if (runtime::commitTransaction()) {
+    // Nothing of the change was written.
+    ShowWarning(15, name);
+    return 1;
+  }
+  // The record now holds its new identifier; a later rewrite of it starts from there.
+  if (!identifierField(f).empty()) gRemembered[size_t(f)] = newId;
+  return 0;
+}
+
+}  // namespace app

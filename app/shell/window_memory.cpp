@@ -1,0 +1,52 @@
+#include "app/shell/window_memory.h"
+
+#include <string>
+
+#include "platform/runtime/ini.h"
+#include "platform/runtime/value.h"
+#include "platform/ui/procedure.h"
+#include "platform/ui/window.h"
+
+namespace app {
+
+void RestoreWindowPosition(std::string_view procedure, std::string_view iniFile) {
+  runtime::Window* w = runtime::TopWindow(runtime::CurrentThread());
+  if (!w) return;
+  const std::string file(iniFile);
+  const int x = int(runtime::iniReadInt(file, procedure, "XPosit"));
+  if (x == 0) return;
+  if (!w->isMaximized()) {
+    const int y = int(runtime::iniReadInt(file, procedure, "YPosit"));
+    if (y != 0) {
+      runtime::Rect r = w->position();
+      if (w->resizable()) {
+        const int width = int(runtime::iniReadInt(file, procedure, "Width"));
+        const int height = int(runtime::iniReadInt(file, procedure, "Height"));
+        if (width != 0 && height != 0) w->setPosition({x, y, width, height});
+      } else {
+        w->setPosition({x, y, r.width, r.height});
+      }
+    }
+  }
+  std::string maximize = runtime::iniRead(file, procedure, "Maximize").substr(0, 20);
+  w->setMaximized(runtime::clip(maximize) == "Yes");
+}
+
+void SaveWindowPosition(std::string_view procedure, std::string_view iniFile) {
+  runtime::Window* w = runtime::TopWindow(runtime::CurrentThread());
+  if (!w) return;
+  const std::string file(iniFile);
+  const bool maximized = w->isMaximized();
+  // The normal window's position and size, read before the window system has carried out the
+  // change back from maximized.
+  const runtime::Rect r = w->position();
+  w->setMaximized(false);
+  if (w->isMinimized()) return;
+  runtime::iniWrite(file, procedure, "Maximize", maximized ? "Yes" : "No");
+  runtime::iniWriteInt(file, procedure, "XPosit", r.x);
+  runtime::iniWriteInt(file, procedure, "YPosit", r.y);
+  runtime::iniWriteInt(file, procedure, "Width", r.width);
+  runtime::iniWriteInt(file, procedure, "Height", r.height);
+}
+
+}  // namespace app

@@ -1,0 +1,149 @@
+// Window position memory with real windows (offscreen): a browse-like procedure restores its
+// position when it opens and saves it on its close event, through "PLATEBOX.INI" in the data
+// folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/shell/core_test_support.h"
+#include "app/shell/window_memory.h"
+#include "platform/runtime/ini.h"
+#include "platform/ui/procedure.h"
+#include "platform/ui/ui_test_support.h"
+#include "platform/ui/window.h"
+
+namespace app {
+namespace {
+
+using runtime::Rect;
+using runtime::testing::RunUntil;
+using runtime::testing::Settle;
+
+constexpr const char* kIni = "PLATEBOX.INI";
+constexpr const char* kSection = "ViewTeams";
+const Rect kDesigned{20, 16, 240, 140};
+
+runtime::Procedure Browse(bool resizable) {
+  runtime::WindowDesc d;
+  d.kind = runtime::WindowKind::Dialog;
+  d.title = "Teams";
+  d.at = kDesigned;
+  d.resizable = resizable;
+  runtime::Window w{d};
+  RestoreWindowPosition(kSection, kIni);
+  while (runtime::Event e = co_await w.nextEvent())
+    if (e.code() == runtime::EventCode::CloseWindow) SaveWindowPosition(kSection, kIni);
+}
+
+class WindowMemoryTest : public testing::DataFolder {
+ protected:
+  runtime::Window* open(bool resizable = true) {
+    thread_ = runtime::Start([resizable] { return Browse(resizable); });
+    Settle();
+    return runtime::TopWindow(thread_);
+  }
+  void close(runtime::Window* w) {
+    w->close();
+    ASSERT_TRUE(RunUntil([&] { return runtime::TopWindow(thread_) == nullptr; }));
+    Settle();
+  }
+  void save(int x, int y, int width, int height, const char* maximize) {
+    runtime::iniWriteInt(kIni, kSection, "XPosit", x);
+    runtime::iniWriteInt(kIni, kSection, "YPosit", y);
+    runtime::iniWriteInt(kIni, kSection, "Width", width);
+    runtime::iniWriteInt(kIni, kSection, "Height", height);
+    runtime::iniWrite(kIni, kSection, "Maximize", maximize);
+  }
+  int64_t saved(const char* entry) { return runtime::iniReadInt(kIni, kSection, entry); }
+
+  int32_t thread_ = 0;
+};
+
+TEST_F(WindowMemoryTest, ClosedMaximizedReopensMaximizedOverItsNormalGeometry) {
+  runtime::Window* w = open();
+  ASSERT_NE(w, nullptr);
+  const Rect normal{48, 36, 260, 150};
+  w->setPosition(normal);
+  Settle();
+  w->setMaximized(true);
+  Settle();
+  ASSERT_TRUE(w->isMaximized());
+  close(w);
+  EXPECT_EQ(runtime::iniRead(kIni, kSection, "Maximize"), "Yes");
+  EXPECT_EQ(Rect(int(saved("XPosit")), int(saved("YPosit")), int(saved("Width")), int(saved("Height"))), normal);
+
+  w = open();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->isMaximized());
+  w->setMaximized(false);
+  Settle();
+  EXPECT_EQ(w->position(), normal);
+  close(w);
+  EXPECT_EQ(runtime::iniRead(kIni, kSection, "Maximize"), "No");
+}
+
+TEST_F(WindowMemoryTest, ClosedMinimizedSavesNothing) {
+  save(44, 30, 250, 130, "No");
+  const std::string before = lktest::readBytes(kIni);
+  runtime::Window* w = open();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->position(), Rect(44, 30, 250, 130));
+  w->setPosition({60, 50, 200, 100});
+  w->minimize();
+  Settle();
+  ASSERT_TRUE(w->isMinimized());
+  close(w);
+  EXPECT_EQ(lktest::readBytes(kIni), before);
+}
+
+TEST_F(WindowMemoryTest, WhatIsNotAPositionKeepsTheDesignedOne) {
+  // The designed position as the window reads it back in its own units.
+  runtime::Window* plain = open();
+  ASSERT_NE(plain, nullptr);
+  const Rect designed = plain->position();
+  close(plain);
+  std::filesystem::remove(kIni);
+  struct Case {
+    const char* what;
+    int x, y, width, height;
+    Rect expected;
+  };
+  const Case cases[] = {
+      {"XPosit 0", 0, 30, 250, 130, designed},
+      {"YPosit 0", 44, 0, 250, 130, designed},
+      {"Width 0", 44, 30, 0, 130, designed},
+      {"Height 0", 44, 30, 250, 0, designed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    save(c.x, c.y, c.width, c.height, "No");
+    runtime::Window* w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->position(), c.expected);
+    EXPECT_FALSE(w->isMaximized());
+    close(w);
+  }
+  // Text that is no number reads as 0, and an XPosit of 0 maximizes nothing either.
+  save(44, 30, 250, 130, "Yes");
+  runtime::iniWrite(kIni, kSection, "XPosit", "left");
+  runtime::Window* w = open();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->position(), designed);
+  EXPECT_FALSE(w->isMaximized());
+  close(w);
+}
+
+TEST_F(WindowMemoryTest, AFixedSizeWindowMovesButKeepsItsSize) {
+  save(44, 30, 400, 300, "No");
+  runtime::Window* w = open(false);
+  ASSERT_NE(w, nullptr);
+  const Rect r = w->position();
+  EXPECT_EQ(r.x, 44);
+  EXPECT_EQ(r.y, 30);
+  EXPECT_NE(r.width, 400);
+  EXPECT_NE(r.height, 300);
+  close(w);
+}
+
+}  // namespace
+}  // namespace app
