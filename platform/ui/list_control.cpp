@@ -400,7 +400,13 @@ QTreeView* ListControl::addPart(int first, int last) {
   return part;
 }
 
-ListControl::~ListControl() = default;
+ListControl::~ListControl() {
+  // The parts and their headers read format_ (a hide while closing asks for their size): destroy
+  // them while it still lives, not in QWidget's destructor after the members are gone.
+  const auto children = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  for (QWidget* child : children) delete child;
+  parts_.clear();
+}
 
 void ListControl::scrollAction(int action) {
   EventCode code = EventCode::None;
