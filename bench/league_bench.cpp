@@ -22,7 +22,8 @@
 // one 4096-byte page plus fdatasync, per second, divided by the flushes each engine's commit
 // used.
 //
-// Usage: league_bench [--dir DIR] [--records N] [--adds N] [--fetches N]
+// Usage: league_bench [--dir DIR] [--records N] [--adds N] [--fetches N] [--larkspur-only]
+// (--larkspur-only skips SQLite and the disk probe: for profiling the engine alone)
 #include <dlfcn.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -608,7 +609,7 @@ void row(const char* label, const Figure& l, const Figure& del, const Figure& wa
 }
 
 Figure limitAt(double syncPerSecond, const Figure& flushes) {
-  if (!flushes.value || *flushes.value <= 0) return {};
+  if (syncPerSecond <= 0 || !flushes.value || *flushes.value <= 0) return {};
   return {syncPerSecond / *flushes.value, ""};
 }
 
@@ -628,6 +629,7 @@ long peakRssKb() {
 int main(int argc, char** argv) {
   Workload w;
   std::string dir = "bench-data";
+  bool larkspurOnly = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&]() -> uint32_t {
@@ -638,8 +640,9 @@ int main(int argc, char** argv) {
     else if (a == "--records") w.records = value();
     else if (a == "--adds") w.adds = value();
     else if (a == "--fetches") w.fetches = value();
+    else if (a == "--larkspur-only") larkspurOnly = true;
     else {
-      std::fprintf(stderr, "usage: league_bench [--dir DIR] [--records N] [--adds N] [--fetches N]\n");
+      std::fprintf(stderr, "usage: league_bench [--dir DIR] [--records N] [--adds N] [--fetches N] [--larkspur-only]\n");
       return 2;
     }
   }
@@ -664,15 +667,18 @@ int main(int argc, char** argv) {
   w.season = seasonData(w.tl, w.gl, w.sl, rng);
 
   std::fprintf(stderr, "league_bench: write + fdatasync probe (2 s)\n");
-  const double sync = benchsupport::syncRate(dir, 4096);
+  const double sync = larkspurOnly ? 0 : benchsupport::syncRate(dir, 4096);
 
   registerRuntime(dir);
   std::fprintf(stderr, "Larkspur (entry function, ReadWrite|DenyNone)\n");
   Results lk = runLarkspur(w, dir);
-  std::fprintf(stderr, "SQLite, journal_mode=DELETE\n");
-  Results del = runSqlite(w, dir, "DELETE");
-  std::fprintf(stderr, "SQLite, journal_mode=WAL\n");
-  Results wal = runSqlite(w, dir, "WAL");
+  Results del, wal;
+  if (!larkspurOnly) {
+    std::fprintf(stderr, "SQLite, journal_mode=DELETE\n");
+    del = runSqlite(w, dir, "DELETE");
+    std::fprintf(stderr, "SQLite, journal_mode=WAL\n");
+    wal = runSqlite(w, dir, "WAL");
+  }
   // The transactions of workload 5 run last: they are the newest part of the engine.
   larkspurCascadeRun(w, dir, lk);
 

@@ -105,17 +105,19 @@ void freeNode(Node* n) {
 }
 
 Node* EntryTree::first() const {
+  if (first_) return first_;
   Node* n = root_;
   if (n->empty()) return nullptr;
   while (!n->left->empty()) n = n->left;
-  return n;
+  return first_ = n;
 }
 
 Node* EntryTree::last() const {
+  if (last_) return last_;
   Node* n = root_;
   if (n->empty()) return nullptr;
   while (!n->right->empty()) n = n->right;
-  return n;
+  return last_ = n;
 }
 
 Node* EntryTree::next(Node* n) {
@@ -246,12 +248,15 @@ bool EntryTree::insert(Node* n) {
   if (root_->empty()) {
     n->parent = &gEmpty;
     root_ = n;
+    first_ = last_ = n;
     return true;
   }
   Node* p = root_;
+  bool leftmost = true, rightmost = true;  // whether every step went left (right)
   for (;;) {
     int c = compareKeys(n->bytes(), n->keyLen, p->bytes(), p->keyLen);
     if (c == 0) return false;
+    (c < 0 ? rightmost : leftmost) = false;
     Node*& slot = c < 0 ? p->left : p->right;
     if (slot->empty()) {
       slot = n;
@@ -260,11 +265,15 @@ bool EntryTree::insert(Node* n) {
     }
     p = slot;
   }
+  if (leftmost) first_ = n;
+  if (rightmost) last_ = n;
   rebalanceUpFrom(p);
   return true;
 }
 
 void EntryTree::remove(Node* z) {
+  if (z == first_) first_ = next(z);
+  if (z == last_) last_ = previous(z);
   Node* fixFrom;  // lowest node whose subtree lost one entry
   if (z->left->empty() || z->right->empty()) {
     Node* child = z->left->empty() ? z->right : z->left;
@@ -307,6 +316,8 @@ Node* EntryTree::splitAtRoot(EntryTree& right) {
   if (r->empty()) return nullptr;
   right.root_ = r->right;
   setParent(right.root_, &gEmpty);
+  right.forgetEnds();
+  forgetEnds();
   root_ = r->left;
   setParent(root_, &gEmpty);
   r->left = r->right = r->parent = &gEmpty;
@@ -316,13 +327,17 @@ Node* EntryTree::splitAtRoot(EntryTree& right) {
 
 void EntryTree::moveTo(EntryTree& to) {
   to.root_ = root_;
+  to.first_ = first_;
+  to.last_ = last_;
   root_ = &gEmpty;
+  forgetEnds();
 }
 
 void EntryTree::clear() {
   // Iterative post-order free without recursion depth limits.
   Node* n = root_;
   root_ = &gEmpty;
+  forgetEnds();
   while (!n->empty()) {
     if (!n->left->empty()) {
       Node* l = n->left;

@@ -9,6 +9,8 @@
 //    and right in the mirrored case.
 //  - A node owns its bytes (key followed by data); at level > 0 it also carries the number of
 //    the child page it points to.
+//  - The first and last nodes are remembered once found (every descent checks a child page's
+//    first and last key); a change that may move either forgets or replaces them.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -96,7 +98,10 @@ class EntryTree {
  private:
   void rebalanceUpFrom(Node* q);
   void replaceChild(Node* parent, Node* old, Node* now);
+  void forgetEnds() const { first_ = last_ = nullptr; }
   Node* root_;
+  mutable Node* first_ = nullptr;  // nullptr: not known
+  mutable Node* last_ = nullptr;
 };
 
 }  // namespace larkspur

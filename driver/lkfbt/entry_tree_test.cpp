@@ -36,6 +36,14 @@ std::vector<std::string> audit(const EntryTree& t) {
   } walk{keys};
   walk(t.root(), emptyNode());
   for (size_t i = 1; i < keys.size(); ++i) EXPECT_LT(keys[i - 1], keys[i]);
+  // The remembered first and last nodes are the ends of the order.
+  if (keys.empty()) {
+    EXPECT_EQ(t.first(), nullptr);
+    EXPECT_EQ(t.last(), nullptr);
+  } else {
+    EXPECT_EQ(keyOf(t.first()), keys.front());
+    EXPECT_EQ(keyOf(t.last()), keys.back());
+  }
   return keys;
 }
 
@@ -59,6 +67,11 @@ TEST(EntryTree, RandomInsertRemoveMatchesSetAndStaysShallow) {
   EntryTree t;
   std::set<std::string> model;
   for (int i = 0; i < 20000; ++i) {
+    if (i % 97 == 0) {
+      // Asked between changes, so that the remembered ends must follow inserts and removals.
+      ASSERT_EQ(t.first() ? keyOf(t.first()) : "", model.empty() ? "" : *model.begin()) << i;
+      ASSERT_EQ(t.last() ? keyOf(t.last()) : "", model.empty() ? "" : *model.rbegin()) << i;
+    }
     std::string key = std::to_string(rng() % 5000);
     if (rng() % 3 != 0) {
       Node* n = make(key, "d");

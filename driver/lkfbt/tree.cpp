@@ -40,7 +40,23 @@ bool needsSplit(const Page* p) {
   return p->fullSize > kSplitFullSize || (p->fullSize > kSplitBusy && p->entries.count() > kBusyEntries);
 }
 
-Page* descend(PageFile& pf, const uint8_t* key, uint16_t len, uint8_t level) {
+namespace {
+// The leaf of the last descent for keys like `key`, when `key` lies between its first and
+// last entries (strictly above the first with `aboveFirst`, strictly below the last with
+// `belowLast`): then the key belongs in that leaf and no descent is needed.
+Page* hintedLeaf(PageFile& pf, const uint8_t* key, uint16_t len, bool aboveFirst, bool belowLast) {
+  Page* p = pf.leafHint(key, len);
+  if (!p) return nullptr;
+  const Node* first = p->entries.first();
+  int c = compareKeys(first->bytes(), first->keyLen, key, len);
+  if (c > 0 || (aboveFirst && c == 0)) return nullptr;
+  const Node* last = p->entries.last();
+  c = compareKeys(last->bytes(), last->keyLen, key, len);
+  if (c < 0 || (belowLast && c == 0)) return nullptr;
+  return p;
+}
+
+Page* descendFromRoot(PageFile& pf, const uint8_t* key, uint16_t len, uint8_t level) {
   Page* p = pf.rootPage();
   require(p->level >= level, Check::LevelMismatch);
   while (p->level > level) {
@@ -48,7 +64,15 @@ Page* descend(PageFile& pf, const uint8_t* key, uint16_t len, uint8_t level) {
     require(e != nullptr, Check::NoEntryOnDescent);
     p = child(pf, p, e);
   }
+  if (level == 0 && p->entries.count() > 0) pf.rememberLeaf(key, len, p);
   return p;
+}
+}  // namespace
+
+Page* descend(PageFile& pf, const uint8_t* key, uint16_t len, uint8_t level) {
+  if (level == 0)
+    if (Page* p = hintedLeaf(pf, key, len, false, false)) return p;
+  return descendFromRoot(pf, key, len, level);
 }
 
 Position find(PageFile& pf, const uint8_t* key, uint16_t len) {
@@ -57,6 +81,7 @@ Position find(PageFile& pf, const uint8_t* key, uint16_t len) {
 }
 
 Position findNext(PageFile& pf, const uint8_t* key, uint16_t len) {
+  if (Page* p = hintedLeaf(pf, key, len, false, true)) return {p, p->entries.higher(key, len)};
   // On the way down remember the nearest subtree to the right of the path.
   Page* p = pf.rootPage();
   Bytes right;
@@ -70,13 +95,15 @@ Position findNext(PageFile& pf, const uint8_t* key, uint16_t len) {
     }
     p = child(pf, p, e);
   }
+  if (p->entries.count() > 0) pf.rememberLeaf(key, len, p);
   if (Node* n = p->entries.higher(key, len)) return {p, n};
   if (!haveRight) return {};
-  Page* leaf = descend(pf, right.data(), uint16_t(right.size()), 0);
+  Page* leaf = descendFromRoot(pf, right.data(), uint16_t(right.size()), 0);
   return {leaf, leaf->entries.first()};
 }
 
 Position findPrevious(PageFile& pf, const uint8_t* key, uint16_t len) {
+  if (Page* p = hintedLeaf(pf, key, len, true, false)) return {p, p->entries.lower(key, len)};
   Page* p = pf.rootPage();
   int32_t leftChild = 0;
   uint8_t leftLevel = 0;
@@ -91,6 +118,7 @@ Position findPrevious(PageFile& pf, const uint8_t* key, uint16_t len) {
     }
     p = child(pf, p, e);
   }
+  if (p->entries.count() > 0) pf.rememberLeaf(key, len, p);
   if (Node* n = p->entries.lower(key, len)) return {p, n};
   if (!haveLeft) return {};
   // The right-most leaf of the nearest subtree to the left of the path.

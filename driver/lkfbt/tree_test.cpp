@@ -80,6 +80,19 @@ TEST_F(TreeFile, RandomOperationsMatchAMapAcrossCommitsAndReopens) {
           keys[idx] = keys.back();
           keys.pop_back();
         }
+        if (i % 7 == 0 && !keys.empty()) {
+          // Searches between changes go through the leaf the last search reached, which
+          // splits, removals and earlier commits' moves must never leave stale.
+          const Bytes& probe = keys[rng() % keys.size()];
+          auto found = lkfbt::find(*pf_, bytePtr(probe), uint16_t(probe.size()));
+          ASSERT_TRUE(found) << "round " << round << " op " << i;
+          auto next = model.upper_bound(probe);
+          auto pos = lkfbt::findNext(*pf_, bytePtr(probe), uint16_t(probe.size()));
+          ASSERT_EQ(bool(pos), next != model.end());
+          if (pos) {
+            ASSERT_EQ(Bytes((const char*)pos.node->bytes(), pos.node->keyLen), next->first);
+          }
+        }
       }
       ASSERT_EQ(a.end(), 0);
     }

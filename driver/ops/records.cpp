@@ -157,9 +157,8 @@ void TableHandle::close() {
 int TableHandle::endAccess(int rc) {
   // In a transaction the access (and its lock) goes on until the transaction ends; in a
   // stream batch until enough pages are dirty.
-  constexpr size_t kBatchDirtyPages = 40;
   if (transaction().includes(pf_)) return rc;
-  if (streaming_ && pf_->dirtyCount() < kBatchDirtyPages) return rc;
+  if (streaming_ && !pf_->batchFull()) return rc;
   int commit = pf_->endAccess();
   return rc ? rc : commit;
 }

@@ -179,8 +179,10 @@ TEST_F(Records, TwoHandlesAddingInTurnKeepRecordOrder) {
   EXPECT_EQ(table_->next(), Err::NoRecord);
 }
 
-TEST_F(Records, AStreamBatchCommitsOnlyEveryFortyDirtyPages) {
+TEST_F(Records, AStreamBatchCommitsOnlyOnceItsBudgetOfDirtyPagesIsUsedUp) {
   // The batch keeps the writer lock between commits: read the header without taking locks.
+  // Without a byte budget the batch commits as soon as 40 pages are dirty, never before.
+  table_->pageFile()->setBatchBudget(0);
   uint32_t before = lktest::readRawHeader(path_).changeCount;
   table_->beginBatch();
   set(1, "Ruth", 10);
@@ -191,6 +193,7 @@ TEST_F(Records, AStreamBatchCommitsOnlyEveryFortyDirtyPages) {
   for (int i = 3; i < 3000; ++i) {
     set(i, ("N" + std::to_string(i)).c_str(), i % 7);
     ASSERT_EQ(table_->add(), 0);
+    ASSERT_LT(table_->pageFile()->dirtyCount(), 40u + 10u) << i;  // committed near 40
   }
   uint32_t during = lktest::readRawHeader(path_).changeCount;
   EXPECT_GT(during, before);          // enough dirty pages: committed on the way
@@ -198,6 +201,21 @@ TEST_F(Records, AStreamBatchCommitsOnlyEveryFortyDirtyPages) {
   ASSERT_EQ(table_->endBatch(), 0);
   EXPECT_GT(lktest::readRawHeader(path_).changeCount, during);
   EXPECT_EQ(table_->records(), 2999u);
+
+  // With the default budget the same batch stays in memory until its end.
+  ASSERT_GE(PageFile::kDefaultBatchBudget, size_t(1) << 20);
+  table_->pageFile()->setBatchBudget(PageFile::kDefaultBatchBudget);
+  before = lktest::readRawHeader(path_).changeCount;
+  table_->beginBatch();
+  for (int i = 3000; i < 6000; ++i) {
+    set(i, ("N" + std::to_string(i)).c_str(), i % 7);
+    ASSERT_EQ(table_->add(), 0);
+  }
+  EXPECT_GE(table_->pageFile()->dirtyCount(), 40u);
+  EXPECT_EQ(lktest::readRawHeader(path_).changeCount, before);
+  ASSERT_EQ(table_->endBatch(), 0);
+  EXPECT_EQ(lktest::readRawHeader(path_).changeCount, before + 1);
+  EXPECT_EQ(table_->records(), 5999u);
 }
 
 TEST_F(Records, MemosAreStoredWithTheirRecord) {

@@ -161,9 +161,10 @@ class TableHandle {
   const std::string& declaredName() const { return declaredName_; }
   uint8_t attributes() const { return attributes_; }
 
-  // A stream batch: the accesses of the operations in between commit only once 40 or more
-  // pages are dirty, and the end of the batch commits the rest (unless the file is in a
-  // transaction, whose commit does).
+  // A stream batch: the accesses of the operations in between commit only once the page
+  // file's batch budget is used up (PageFile::batchFull: 40 or more dirty pages holding at
+  // least its budget of bytes), and the end of the batch commits the rest (unless the file is
+  // in a transaction, whose commit does). The batch holds its writer lock until it ends.
   void beginBatch() { streaming_ = true; }
   int endBatch();
   bool inBatch() const { return streaming_; }

@@ -16,10 +16,8 @@ using platform::OpenMode::AccessMask;
 using platform::OpenMode::ShareMask;
 
 namespace {
-constexpr size_t kBuckets = 100;
 constexpr size_t kTrimFloor = 20;
 
-inline size_t bucketOf(int32_t number) { return (uint32_t(number) & 0xFFFF) % kBuckets; }
 inline uint16_t u16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 inline uint32_t u32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -94,6 +92,7 @@ void PageFile::setDefaultRollBackDecider(RollBackDecider d) { defaultDecider() =
 PageFile::PageFile(std::unique_ptr<platform::DiskFile> disk)
     : disk_(std::move(disk)), rollBackDecider_(defaultDecider()) {
   if (!disk_) disk_ = std::make_unique<platform::DiskFile>();
+  std::fill(std::begin(hints_), std::end(hints_), kNoHint);
 }
 
 PageFile::~PageFile() {
@@ -168,6 +167,7 @@ Page* PageFile::lookup(int32_t number) const {
 }
 
 void PageFile::hashIn(Page* p) {
+  if (++hashed_ > buckets_.size()) growBuckets();
   Page*& head = buckets_[bucketOf(p->number)];
   p->hashNext = head;
   head = p;
@@ -178,7 +178,22 @@ void PageFile::hashOut(Page* p) {
     if (*link == p) {
       *link = p->hashNext;
       p->hashNext = nullptr;
+      --hashed_;
       return;
+    }
+  }
+}
+
+void PageFile::growBuckets() {
+  std::vector<Page*> old(buckets_.size() * 2, nullptr);
+  old.swap(buckets_);
+  for (Page* head : old) {
+    for (Page* p = head; p;) {
+      Page* next = p->hashNext;
+      Page*& into = buckets_[bucketOf(p->number)];
+      p->hashNext = into;
+      into = p;
+      p = next;
     }
   }
 }
@@ -196,10 +211,8 @@ void PageFile::listUnlink(Page* p) {
   (p->next ? p->next->prev : tail) = p->prev;
   p->prev = p->next = nullptr;
   --(p->dirty ? dirtyCount_ : cleanCount_);
-  if (!p->dirty) {
-    cleanBytes_ -= p->cachedBytes;
-    p->cachedBytes = 0;
-  }
+  (p->dirty ? dirtyBytes_ : cleanBytes_) -= p->cachedBytes;
+  p->cachedBytes = 0;
 }
 
 void PageFile::pushClean(Page* p) {
@@ -220,6 +233,8 @@ void PageFile::pushDirty(Page* p) {
   (dirtyTail_ ? dirtyTail_->next : dirtyHead_) = p;
   dirtyTail_ = p;
   ++dirtyCount_;
+  p->cachedBytes = p->fullSize;
+  dirtyBytes_ += p->cachedBytes;
 }
 
 void PageFile::touch(Page* p) {
@@ -263,9 +278,10 @@ void PageFile::evict(Page* p) {
 }
 
 void PageFile::dropAll() {
-  for (auto& head : buckets_) {
+  for (Page*& head : buckets_) {
     while (head) evict(head);
   }
+  std::fill(std::begin(hints_), std::end(hints_), kNoHint);
   freedSlots_.clear();
   rootCreated_ = false;
 }
@@ -283,6 +299,19 @@ Page* PageFile::page(int32_t number) {
   if (!p->loaded) load(p);
   touch(p);
   return p;
+}
+
+Page* PageFile::leafHint(const uint8_t* key, size_t len) {
+  int32_t number = hints_[hintOf(key, len)];
+  if (number == kNoHint) return nullptr;
+  Page* p = lookup(number);
+  if (!p || !p->loaded || p->level != 0 || p->entries.count() == 0) return nullptr;
+  touch(p);
+  return p;
+}
+
+void PageFile::rememberLeaf(const uint8_t* key, size_t len, const Page* leaf) {
+  hints_[hintOf(key, len)] = leaf->number;
 }
 
 Page* PageFile::newPage(uint8_t level) {
@@ -319,6 +348,11 @@ void PageFile::setDirty(Page* p) {
   if (!p->dirty) {
     listUnlink(p);
     pushDirty(p);
+  } else if (p->cachedBytes != p->fullSize) {
+    // Changed again: count its size now.
+    dirtyBytes_ += p->fullSize;
+    dirtyBytes_ -= p->cachedBytes;
+    p->cachedBytes = p->fullSize;
   }
   dirty_ = true;
 }

@@ -7,15 +7,16 @@
 // Negative page numbers are pages that exist only in memory until their first commit.
 //
 // Invariants of the cache:
-//  - Every page object is in exactly one of 100 hash buckets, by (low 16 bits of its
-//    number) mod 100, and on exactly one list: the clean list (least recently used first)
-//    or the dirty list.
+//  - Every page object is in exactly one hash bucket, by its number, and on exactly one
+//    list: the clean list (least recently used first) or the dirty list. The bucket table
+//    doubles whenever the pages outnumber its buckets, so a lookup stays short however many
+//    pages a transaction keeps dirty.
 //  - Dirty pages are never evicted. A clean page may be evicted by any fetch, except the
 //    most recently used ones: trimming stops while fewer than 20 clean pages remain, so the
 //    page used last survives the next fetch (a parent while its child is read). Callers
 //    keep other pointers to clean pages only until their next fetch.
 //  - The clean pages stay within the cache limit (cacheLimit(), bytes of their full sizes;
-//    4 MiB unless set): a fetch evicts the least recently used ones beyond it.
+//    32 MiB unless set): a fetch evicts the least recently used ones beyond it.
 //  - A page that a commit has written home stays cached as a clean page: its entries are
 //    what the file holds. Any change of the file by another process raises the change count,
 //    and the next refresh then drops the whole cache. Code that abandons a commit after its
@@ -24,6 +25,7 @@
 //    image whose home lies inside the committed file behind the committed end, makes it
 //    durable, points the header at it, then writes the pages home (see commit.cpp).
 #pragma once
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -115,7 +117,7 @@ struct Page {
   // and 0xB0 padding. The home offset and the child table are filled in when written.
   std::vector<uint8_t> image;
   uint32_t created = 0, lastUse = 0;
-  uint32_t cachedBytes = 0;  // its full size as counted in the clean pages' total
+  uint32_t cachedBytes = 0;  // its full size as counted in its list's total (clean or dirty)
   Page* hashNext = nullptr;
   Page* prev = nullptr;  // clean or dirty list
   Page* next = nullptr;
@@ -173,6 +175,12 @@ class PageFile {
 
   Page* rootPage();
   Page* page(int32_t number);
+  // The leaf the last descent for keys beginning like `key` (its table and stream) reached,
+  // when that page is still cached and loaded and holds entries; nullptr otherwise. Every
+  // cached leaf is a leaf of the current tree, so a key between its first and last entries
+  // belongs in it. rememberLeaf records a descent's leaf.
+  Page* leafHint(const uint8_t* key, size_t len);
+  void rememberLeaf(const uint8_t* key, size_t len, const Page* leaf);
   Page* newPage(uint8_t level);
   void markDirty(Page* p);
   // Frees the slot of an empty page: the page leaves the cache and the last page of its
@@ -197,8 +205,18 @@ class PageFile {
   size_t cleanBytes() const { return cleanBytes_; }
   size_t cacheLimit() const { return cacheLimit_; }
   void setCacheLimit(size_t bytes) { cacheLimit_ = bytes; }
-  static constexpr size_t kDefaultCacheLimit = size_t(4) << 20;
+  static constexpr size_t kDefaultCacheLimit = size_t(32) << 20;
+  // A stream batch commits along the way only when at least 40 pages are dirty and they hold
+  // at least the batch budget (bytes of full sizes; 64 MiB unless set): the budget bounds the
+  // memory a long batch keeps dirty, and the fewer commits rewrite far fewer pages.
+  static constexpr size_t kBatchMinimumPages = 40;
+  static constexpr size_t kDefaultBatchBudget = size_t(64) << 20;
+  size_t batchBudget() const { return batchBudget_; }
+  void setBatchBudget(size_t bytes) { batchBudget_ = bytes; }
+  bool batchFull() const { return dirtyCount_ >= kBatchMinimumPages && dirtyBytes_ >= batchBudget_; }
   size_t dirtyCount() const { return dirtyCount_; }
+  // Bytes (full sizes, as they stood when each page was last changed) of the dirty pages.
+  size_t dirtyBytes() const { return dirtyBytes_; }
   bool lockPerAccess() const { return lockPerAccess_; }
   bool lockAtCommit() const { return lockAtCommit_; }
 
@@ -212,8 +230,12 @@ class PageFile {
   // Walks every cached page (tools and tests).
   template <class F>
   void forEachCached(F&& f) {
-    for (auto* b : buckets_)
-      for (Page* p = b; p; p = p->hashNext) f(p);
+    for (Page* b : buckets_)
+      for (Page* p = b; p;) {
+        Page* next = p->hashNext;
+        f(p);
+        p = next;
+      }
   }
 
  private:
@@ -286,15 +308,32 @@ class PageFile {
   bool firstPassRan_ = false;  // a first pass ran and its log was neither applied nor abandoned
   int32_t tempCounter_ = 0;
 
-  Page* buckets_[100] = {};
+  std::vector<Page*> buckets_ = std::vector<Page*>(kMinBuckets);  // a power of two long
+  size_t hashed_ = 0;                                             // pages in the buckets
+  static constexpr size_t kMinBuckets = 128;
+  size_t bucketOf(int32_t number) const {
+    return size_t((uint64_t(uint32_t(number)) * 0x9E3779B97F4A7C15ull) >> 32) & (buckets_.size() - 1);
+  }
+  void growBuckets();
+
+  static constexpr size_t kHints = 32;
+  static constexpr int32_t kNoHint = INT32_MAX;
+  static size_t hintOf(const uint8_t* key, size_t len) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < len && i < 5; ++i) h = (h ^ key[i]) * 16777619u;
+    return (h ^ (h >> 15)) % kHints;
+  }
+  int32_t hints_[kHints];
   Page* cleanHead_ = nullptr;  // least recently used
   Page* cleanTail_ = nullptr;
   size_t cleanCount_ = 0;
   size_t cleanBytes_ = 0;
   size_t cacheLimit_ = kDefaultCacheLimit;
+  size_t batchBudget_ = kDefaultBatchBudget;
   Page* dirtyHead_ = nullptr;
   Page* dirtyTail_ = nullptr;
   size_t dirtyCount_ = 0;
+  size_t dirtyBytes_ = 0;
   uint32_t clock_ = 0;
 
   std::vector<int32_t> freedSlots_;                    // slots of emptied pages

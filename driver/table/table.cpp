@@ -191,10 +191,15 @@ void putCounter(PageFile& pf, uint32_t t, uint8_t stream, const Counter& c) {
 }
 
 bool addToCount(PageFile& pf, uint32_t t, uint8_t stream, int32_t delta) {
-  auto c = getCounter(pf, t, stream);
-  if (!c) return false;
-  c->count += uint32_t(delta);
-  putCounter(pf, t, stream, *c);
+  // One search: the count is changed where the entry stands (its length stays 8).
+  Bytes key = counterKey(t, stream);
+  auto pos = lkfbt::find(pf, bytePtr(key), uint16_t(key.size()));
+  if (!pos || pos.node->dataLen() != 8) return false;
+  if (delta == 0) return true;
+  uint8_t* data = pos.node->bytes() + pos.node->keyLen;
+  putLE32(data, getLE32(data) + uint32_t(delta));
+  pos.page->detachCursors();
+  pf.markDirty(pos.page);
   return true;
 }
 
