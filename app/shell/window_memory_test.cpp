@@ -23,9 +23,9 @@ constexpr const char* kIni = "PLATEBOX.INI";
 constexpr const char* kSection = "ViewTeams";
 const Rect kDesigned{20, 16, 240, 140};
 
-runtime::Procedure Browse(bool resizable) {
+runtime::Procedure Browse(bool resizable, runtime::WindowKind kind = runtime::WindowKind::Dialog) {
   runtime::WindowDesc d;
-  d.kind = runtime::WindowKind::Dialog;
+  d.kind = kind;
   d.title = "Teams";
   d.at = kDesigned;
   d.resizable = resizable;
@@ -37,8 +37,8 @@ runtime::Procedure Browse(bool resizable) {
 
 class WindowMemoryTest : public testing::DataFolder {
  protected:
-  runtime::Window* open(bool resizable = true) {
-    thread_ = runtime::Start([resizable] { return Browse(resizable); });
+  runtime::Window* open(bool resizable = true, runtime::WindowKind kind = runtime::WindowKind::Dialog) {
+    thread_ = runtime::Start([resizable, kind] { return Browse(resizable, kind); });
     Settle();
     return runtime::TopWindow(thread_);
   }
@@ -56,30 +56,59 @@ class WindowMemoryTest : public testing::DataFolder {
   }
   int64_t saved(const char* entry) { return runtime::iniReadInt(kIni, kSection, entry); }
 
+  // A window placed at `normal`, maximized and closed, saves `normal` with "Yes"; reopened it is
+  // maximized over `normal`, and closed again normal it saves "No".
+  void closeMaximizedAndReopen(runtime::WindowKind kind, const Rect& normal) {
+    runtime::Window* w = open(true, kind);
+    ASSERT_NE(w, nullptr);
+    w->setPosition(normal);
+    Settle();
+    ASSERT_EQ(w->position(), normal);
+    w->setMaximized(true);
+    Settle();
+    ASSERT_TRUE(w->isMaximized());
+    close(w);
+    EXPECT_EQ(runtime::iniRead(kIni, kSection, "Maximize"), "Yes");
+    EXPECT_EQ(Rect(int(saved("XPosit")), int(saved("YPosit")), int(saved("Width")), int(saved("Height"))), normal);
+
+    w = open(true, kind);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isMaximized());
+    w->setMaximized(false);
+    Settle();
+    EXPECT_EQ(w->position(), normal);
+    close(w);
+    EXPECT_EQ(runtime::iniRead(kIni, kSection, "Maximize"), "No");
+  }
+
   int32_t thread_ = 0;
 };
 
 TEST_F(WindowMemoryTest, ClosedMaximizedReopensMaximizedOverItsNormalGeometry) {
-  runtime::Window* w = open();
-  ASSERT_NE(w, nullptr);
-  const Rect normal{48, 36, 260, 150};
-  w->setPosition(normal);
-  Settle();
-  w->setMaximized(true);
-  Settle();
-  ASSERT_TRUE(w->isMaximized());
-  close(w);
-  EXPECT_EQ(runtime::iniRead(kIni, kSection, "Maximize"), "Yes");
-  EXPECT_EQ(Rect(int(saved("XPosit")), int(saved("YPosit")), int(saved("Width")), int(saved("Height"))), normal);
+  closeMaximizedAndReopen(runtime::WindowKind::Dialog, {48, 36, 260, 150});
+}
 
-  w = open();
-  ASSERT_NE(w, nullptr);
-  EXPECT_TRUE(w->isMaximized());
-  w->setMaximized(false);
+// The list windows are children of the main frame: maximized inside it, their own geometry is
+// the frame's whole client area, yet what is saved must be the normal one underneath.
+TEST_F(WindowMemoryTest, AChildOfTheFrameClosedMaximizedReopensMaximizedOverItsNormalGeometry) {
+  runtime::WindowDesc frameDesc;
+  frameDesc.kind = runtime::WindowKind::Frame;
+  frameDesc.title = "Frame";
+  frameDesc.at = {0, 0, 500, 320};
+  runtime::Window* frame = nullptr;
+  const int32_t frameThread = runtime::Start([&]() -> runtime::Procedure {
+    runtime::Window w{frameDesc};
+    frame = &w;
+    while (runtime::Event e = co_await w.nextEvent()) {
+    }
+    frame = nullptr;
+  });
   Settle();
-  EXPECT_EQ(w->position(), normal);
-  close(w);
-  EXPECT_EQ(runtime::iniRead(kIni, kSection, "Maximize"), "No");
+  ASSERT_NE(frame, nullptr);
+  closeMaximizedAndReopen(runtime::WindowKind::MdiChild, {48, 36, 200, 110});
+  frame->close();
+  ASSERT_TRUE(RunUntil([&] { return runtime::TopWindow(frameThread) == nullptr; }));
+  Settle();
 }
 
 TEST_F(WindowMemoryTest, ClosedMinimizedSavesNothing) {

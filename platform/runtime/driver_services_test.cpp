@@ -120,16 +120,7 @@ TEST(DriverServices, ImportAsksTheInstalledWindows) {
 TEST(DriverServices, ALockWaitRunsThePumpAndGivesUpAtItsTimeOut) {
   FourFiles f(false);
   ASSERT_EQ(f.stats->create(), 0);
-  lktest::Spawned child([&](int in, int out) {
-    StatRecord rec{};
-    DataFile theirs(statsDeclaration(f.path(), &rec));
-    if (theirs.open() || theirs.lock()) return lktest::sendLine(out, "failed\n");
-    lktest::sendLine(out, "locked\n");
-    lktest::Spawned::readLineFrom(in, 20000);
-    theirs.unlock();
-    lktest::sendLine(out, "unlocked\n");
-    lktest::Spawned::readLineFrom(in, 20000);
-  });
+  lktest::Spawned child([&](int in, int out) { holdTableLock(f.stats->declaration(), in, out); });
   ASSERT_EQ(child.next(), "locked");
   ASSERT_EQ(f.stats->open(), 0);
   int pumped = 0;

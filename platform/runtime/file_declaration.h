@@ -26,7 +26,8 @@ struct KeyComponent {
   bool descending = false;
 };
 
-// A key; flags 0x07 (unique), 0x06 (duplicates allowed), 0x16 (duplicates, case-insensitive).
+// A key; flags 0x07 (duplicates allowed), 0x06 (unique), 0x16 (unique and primary), each with
+// empty keys left out (0x02) and letter case ignored (0x04).
 struct KeyDecl {
   std::string name;
   std::vector<KeyComponent> components;

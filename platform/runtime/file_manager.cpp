@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <limits>
 
 #include "platform/runtime/driver_services.h"
 
@@ -26,59 +25,15 @@ larkspur::CbText cbText(const std::string& s) {
   return larkspur::CbText{s.c_str(), uint16_t(std::min<size_t>(s.size(), 0xFFFF))};
 }
 
-template <typename T>
-T loadLe(const uint8_t* p) {
-  std::make_unsigned_t<T> u = 0;
-  for (size_t i = 0; i < sizeof(T); ++i) u |= std::make_unsigned_t<T>(p[i]) << (8 * i);
-  return T(u);
-}
-
-template <typename T>
-void storeLe(uint8_t* p, T v) {
-  auto u = std::make_unsigned_t<T>(v);
-  for (size_t i = 0; i < sizeof(T); ++i) p[i] = uint8_t(u >> (8 * i));
-}
-
-template <typename T>
-bool storeWhole(uint8_t* p, const Value& v) {
-  int64_t n;
-  if (const auto* d = std::get_if<Decimal>(&v)) {
-    // A fraction has no place in a whole-number field: refuse it rather than lose it silently.
-    if (Decimal(d->truncated()) != *d) return false;
-    n = d->truncated();
-  } else {
-    n = toInteger(v);
-  }
-  if (n < std::numeric_limits<T>::min() || n > std::numeric_limits<T>::max()) return false;
-  storeLe<T>(p, T(n));
-  return true;
-}
-
 }  // namespace
 
+// The declared field through the one reader and writer of record fields (value.h).
 Value readField(const FieldDecl& f, const uint8_t* record) {
-  const uint8_t* p = record + f.offset;
-  switch (f.type) {
-    case FieldType::Short: return int64_t(loadLe<int16_t>(p));
-    case FieldType::Long: return int64_t(loadLe<int32_t>(p));
-    case FieldType::Decimal: return Decimal::unpack(p, f.size, f.places);
-    case FieldType::String: break;
-  }
-  return std::string(reinterpret_cast<const char*>(p), f.size);
+  return runtime::readField(record + f.offset, uint8_t(f.type), f.size, f.places).value_or(Value(std::string()));
 }
 
 bool writeField(const FieldDecl& f, uint8_t* record, const Value& v) {
-  uint8_t* p = record + f.offset;
-  switch (f.type) {
-    case FieldType::Short: return storeWhole<int16_t>(p, v);
-    case FieldType::Long: return storeWhole<int32_t>(p, v);
-    case FieldType::Decimal: return toDecimal(v).pack(p, f.size, f.places);
-    case FieldType::String: break;
-  }
-  std::string text = toText(v);
-  std::memset(p, ' ', f.size);
-  std::memcpy(p, text.data(), std::min<size_t>(text.size(), f.size));
-  return true;
+  return runtime::writeField(record + f.offset, uint8_t(f.type), f.size, f.places, v);
 }
 
 DataFile::DataFile(const FileDeclaration& declaration) : decl_(declaration) {
@@ -319,12 +274,23 @@ int DataFile::endTransaction(const std::vector<DataFile*>& files, size_t from, s
 }
 
 int beginTransaction(const std::vector<DataFile*>& files, int timeoutSeconds) {
-  if (!gTransaction.empty()) {
+  // The message queue runs while a lock is awaited, so another window may ask to start one
+  // meanwhile: it is refused as if the transaction were already running.
+  static bool starting = false;
+  if (!gTransaction.empty() || starting) {
     gLastError = runtimeError(ErrorCode::TransactionActive);
     return gLastError.code;
   }
+  starting = true;
+  struct Started {
+    ~Started() { starting = false; }
+  } started;
   for (size_t i = 0; i < files.size(); ++i)
-    if (files[i]->lock(timeoutSeconds)) return DataFile::endTransaction(files, 0, 0, 0, files[i]);
+    if (files[i]->lock(timeoutSeconds)) {
+      // Only the locks taken here are given back.
+      const std::vector<DataFile*> locked(files.begin(), files.begin() + std::ptrdiff_t(i));
+      return DataFile::endTransaction(locked, 0, 0, 0, files[i]);
+    }
   for (size_t i = 0; i < files.size(); ++i)
     if (files[i]->call(22).error) return DataFile::endTransaction(files, 0, i, 40, files[i]);
   gTransaction = files;

@@ -142,6 +142,13 @@ TEST_F(FileManager, AValueThatDoesNotFitItsFieldIsRefusedAndTheRecordKept) {
       {"TEA:GAMESLOST", *Decimal::parse("2.000"), true},
       {"TEA:WINLOSSPCT", *Decimal::parse("99.999"), true},
       {"TEA:WINLOSSPCT", *Decimal::parse("100"), false},
+      // Text into a number field: taken when it is a number that fits, never read as 0.
+      {"TEA:GAMESLOST", std::string(" 12"), true},
+      {"TEA:GAMESLOST", std::string("twelve"), false},
+      {"TEA:GAMESLOST", std::string("2.5"), false},
+      {"TEA:ERACALC", std::string("40000"), false},
+      {"TEA:WINLOSSPCT", std::string("0.5x"), false},
+      {"TEA:WINLOSSPCT", std::string("0.750"), true},
       {"TEA:TEAMNAME", std::string(40, 'x'), true},  // cut to its 25 characters
   };
   for (const Case& c : cases) {
@@ -378,6 +385,41 @@ TEST(FileManagerSharing, RecordsAddedByAnotherProcessAreSeen) {
   ASSERT_EQ(f.teams->setKey(f.teams->keyNumber("TEA:TEASYSIDKEY")), 0);
   ASSERT_EQ(f.teams->previous(), 0);
   EXPECT_EQ(f.team.TEASYSID, 2);
+  child.send("stop");
+}
+
+// While a transaction waits for another station's lock the message queue runs, and another
+// window may try to start a transaction of its own: that one is refused, the waiting one goes
+// on, and a start that fails leaves alone the locks it did not take.
+TEST(FileManagerSharing, AStartOfATransactionIsNotInterleavedWithAnother) {
+  FourFiles f;
+  f.teams->send("TCF=" + f.path() + "/larkspur.tcf");
+  lktest::Spawned child([&](int in, int out) { holdTableLock(f.games->declaration(), in, out); });
+  ASSERT_EQ(child.next(), "locked");
+
+  int nested = -1;
+  setPump([&] {
+    if (nested != -1) return;
+    nested = beginTransaction({f.stats.get()}, 1);
+    child.send("unlock");
+  });
+  const int rc = beginTransaction({f.teams.get(), f.games.get()}, 10);
+  setPump(nullptr);
+  EXPECT_EQ(nested, ErrorCode::TransactionActive);
+  ASSERT_EQ(rc, 0) << lastFileError().text;
+  ASSERT_EQ(child.next(), "unlocked");
+  ASSERT_EQ(f.addTeam(1, 10, "Hawks"), 0);
+  ASSERT_EQ(commitTransaction(), 0) << lastFileError().text;
+  EXPECT_EQ(f.teams->records(), 1);
+  // The refused start took no lock: the stats file can be locked and unlocked as usual.
+  EXPECT_EQ(f.stats->lock(0), 0);
+  EXPECT_EQ(f.stats->unlock(), 0);
+
+  // A file this process has locked for itself stays locked when a start fails on it.
+  ASSERT_EQ(f.games->lock(0), 0);
+  EXPECT_NE(beginTransaction({f.teams.get(), f.games.get()}, 0), 0);
+  EXPECT_EQ(f.games->unlock(), 0) << "the failed start released a lock it had not taken";
+  EXPECT_NE(f.teams->unlock(), 0) << "the failed start kept a lock it had taken";
   child.send("stop");
 }
 

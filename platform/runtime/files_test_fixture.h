@@ -12,6 +12,7 @@
 
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/file_manager.h"
+#include "tests/support/child.h"
 #include "tests/support/files.h"
 
 namespace runtime::testing {
@@ -194,5 +195,19 @@ struct FourFiles {
     return stats->add();
   }
 };
+
+// The body of a child process that stands for another station holding a table lock: it opens
+// the declared file, locks its table and answers "locked"; at the next line it unlocks and
+// answers "unlocked", then waits for one more line ("failed" when the open or lock fails).
+// The declaration's record buffer is the child's own copy of the parent's.
+inline void holdTableLock(const FileDeclaration& declaration, int in, int out) {
+  DataFile theirs(declaration);
+  if (theirs.open() || theirs.lock(-1)) return lktest::sendLine(out, "failed\n");
+  lktest::sendLine(out, "locked\n");
+  lktest::Spawned::readLineFrom(in, 20000);
+  theirs.unlock();
+  lktest::sendLine(out, "unlocked\n");
+  lktest::Spawned::readLineFrom(in, 20000);
+}
 
 }  // namespace runtime::testing

@@ -19,7 +19,7 @@ int signOf(int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); }
 
 void assignFixed(char* dst, size_t n, std::string_view text) {
   size_t len = std::min(n, text.size());
-  std::memcpy(dst, text.data(), len);
+  std::memmove(dst, text.data(), len);  // the text may be a piece of the field itself
   std::memset(dst + len, ' ', n - len);
 }
 

@@ -66,6 +66,14 @@ TEST(FixedStrings, AssignPadsAndCuts) {
   phone.clear();
   EXPECT_TRUE(phone.empty());
   static_assert(sizeof(FixedString<30>) == 30);
+
+  // A field given a piece of its own text (shifting it left or right in place).
+  FixedString<8> name;
+  name = "  Hawks";
+  name = name.text().substr(2);
+  EXPECT_EQ(name.text(), "Hawks   ");
+  assignFixed(name.raw + 1, 7, name.text());
+  EXPECT_EQ(name.text(), "HHawks  ");
 }
 
 TEST(FixedStrings, Helpers) {

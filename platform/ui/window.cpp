@@ -182,6 +182,13 @@ class WindowCore : public QObject {
   bool programmatic_ = false;   // a change made by the program raises no event
   bool wasMinimized_ = false;
   QSize lastSize_;
+  // An MDI child's position and client size while it was last neither maximized nor minimized
+  // (the toolkit keeps no normal geometry for child widgets).
+  QRect normalSub_;
+  void noteNormalSub() {
+    if (sub_ && client_ && !sub_->isMaximized() && !sub_->isMinimized())
+      normalSub_ = QRect(sub_->pos(), client_->size());
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -266,8 +273,9 @@ WindowCore::~WindowCore() {
   if (client_) client_->removeEventFilter(this);
   if (g_frame == this) {
     g_frame = nullptr;
-    if (!mdi_->subWindowList().isEmpty()) {
-      // Children still open: their widgets live in this frame until they have closed.
+    if (!g_open.empty()) {
+      // Windows still open (MDI children, dialogs parented to the frame): their widgets live in
+      // this frame until they have closed.
       frame_->hide();
       g_closedFrame = frame_;
       top_ = nullptr;
@@ -824,6 +832,7 @@ Event WindowCore::take() {
 
 bool WindowCore::eventFilter(QObject* watched, QEvent* e) {
   if (closing_) return false;
+  if (e->type() == QEvent::Move || e->type() == QEvent::Resize) noteNormalSub();
   switch (e->type()) {
     case QEvent::Close:
       if (watched == top_) {
@@ -883,6 +892,8 @@ Rect Window::position() const {
   QWidget* top = core_->top_;
   if (core_->sub_) {
     QRect r(core_->sub_->pos(), core_->client_->size());
+    if ((core_->sub_->isMaximized() || core_->sub_->isMinimized()) && core_->normalSub_.isValid())
+      r = core_->normalSub_;
     return ToUnits(r);
   }
   QRect r = top->isMaximized() || top->isMinimized() ? top->normalGeometry() : top->geometry();

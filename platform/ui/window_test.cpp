@@ -379,6 +379,49 @@ TEST(Frame, MenuItemsAndToolButtonsAreEventsAndStandardItemsActByThemselves) {
   (void)thread;
 }
 
+// A dialog of the frame that stays open when the frame ends (its procedure keeps it open on
+// the first close, as a form that asks whether to save does) keeps its widgets: the frame's
+// window, their parent, goes only after the last window has closed.
+TEST(Frame, ADialogThatOutlivesTheFrameKeepsItsWidgets) {
+  std::vector<Event> seen;
+  Window* frame = nullptr;
+  Start([&] { return RunFrame(&seen, &frame); });
+  Settle();
+  ASSERT_NE(frame, nullptr);
+
+  WindowDesc d;
+  d.kind = WindowKind::Dialog;
+  d.title = "About";
+  d.at = {0, 0, 120, 60};
+  ControlDesc notice;
+  notice.number = 1;
+  notice.text = "Notice";
+  notice.at = {4, 4, 100, 10};
+  d.controls = {notice};
+  int closes = 0;
+  int32_t dialog = Start([&]() -> Procedure {
+    Window w{d};
+    while (Event e = co_await w.nextEvent())
+      if (e.code() == EventCode::CloseWindow && ++closes == 1) w.keepOpen();
+  });
+  Settle();
+  ASSERT_NE(TopWindow(dialog), nullptr);
+
+  frame->close();
+  ASSERT_TRUE(RunUntil([&] { return frame == nullptr; }));
+  CloseAllWindows();
+  ASSERT_TRUE(RunUntil([&] { return closes == 1; }));
+  Settle();
+  Window* w = TopWindow(dialog);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->widget(), nullptr);
+  EXPECT_EQ(w->title(), "About");
+  EXPECT_EQ(w->text(1), "Notice");
+  w->close();
+  ASSERT_TRUE(RunUntil([&] { return TopWindow(dialog) == nullptr; }));
+  Settle();
+}
+
 TEST(WindowProperties, PositionSizeAndStateAreReadAndWritten) {
   std::vector<Event> seen;
   int32_t thread = Start([&] { return Child(&seen); });
