@@ -104,11 +104,11 @@ FileDeclaration build(const char* label, const char* prefix, Buffer& buffer,
                        std::move(fields),
                        {},
                        ""};
-  for (const KeySpec& spec : keys) {
-    KeyDecl decl{spec.name, {}, spec.flags, spec.description};
-    for (const Part& part : spec.parts) {
+  for (const KeySpec& key : keys) {
+    KeyDecl decl{key.name, {}, key.flags, key.description};
+    for (const Part& part : key.parts) {
       int index = fieldIndex(file, part.field);
-      if (index < 0) brokenDictionary(spec.name, part.field);
+      if (index < 0) brokenDictionary(key.name, part.field);
       decl.components.push_back(KeyComponent{uint16_t(index), part.descending});
     }
     file.keys.push_back(std::move(decl));
