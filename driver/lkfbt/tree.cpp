@@ -186,24 +186,29 @@ void splitIfNeeded(PageFile& pf, Page* p) {
 }
 
 namespace {
-bool removeAt(PageFile& pf, uint8_t level, const uint8_t* keyIn, uint16_t len) {
-  Bytes key(keyIn, keyIn + len);  // the caller's key may live in the node removed below
-  Page* p = descend(pf, key.data(), len, level);
-  Node* n = p->entries.find(key.data(), len);
-  if (!n) return false;
+bool removeAt(PageFile& pf, uint8_t level, const uint8_t* key, uint16_t len);
+
+// Removes entry `n` of page `p` (at `level`) and mends the parents: an emptied page is freed
+// and its parent entry removed; a new first entry replaces the parent entry's key.
+void removeNode(PageFile& pf, uint8_t level, Page* p, Node* n) {
   bool wasFirst = n == p->entries.first();
+  bool isRoot = p->number == pf.header().root();
+  // The key is needed after the node is gone only to mend the parents.
+  Bytes key;
+  if (!isRoot && (wasFirst || p->entries.count() == 1)) key = keyOf(n);
+  uint16_t len = uint16_t(key.size());
   p->detachCursors();
   p->entries.remove(n);
   p->fullSize -= p->entryBytes(n);
   freeNode(n);
   pf.markDirty(p);
-  if (p->number == pf.header().root()) return true;
+  if (isRoot) return;
 
   uint8_t up = uint8_t(level + 1);
   if (p->entries.count() == 0) {
     pf.freePage(p);
     require(removeAt(pf, up, key.data(), len), Check::ParentEntryMissing);
-    return true;
+    return;
   }
   if (wasFirst) {
     Page* parent = descend(pf, key.data(), len, up);
@@ -218,6 +223,13 @@ bool removeAt(PageFile& pf, uint8_t level, const uint8_t* keyIn, uint16_t len) {
                p->number);
     }
   }
+}
+
+bool removeAt(PageFile& pf, uint8_t level, const uint8_t* key, uint16_t len) {
+  Page* p = descend(pf, key, len, level);
+  Node* n = p->entries.find(key, len);
+  if (!n) return false;
+  removeNode(pf, level, p, n);
   return true;
 }
 }  // namespace
@@ -225,6 +237,12 @@ bool removeAt(PageFile& pf, uint8_t level, const uint8_t* keyIn, uint16_t len) {
 bool remove(PageFile& pf, const uint8_t* key, uint16_t len) {
   if (len == 0) return false;  // the minimum entry is part of every file
   return removeAt(pf, 0, key, len);
+}
+
+bool remove(PageFile& pf, const Position& at) {
+  if (!at || at.node->keyLen == 0) return false;
+  removeNode(pf, 0, at.page, at.node);
+  return true;
 }
 
 }  // namespace larkspur::lkfbt

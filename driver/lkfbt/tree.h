@@ -37,6 +37,9 @@ Position findPrevious(PageFile& pf, const uint8_t* key, uint16_t len);
 void insert(PageFile& pf, const uint8_t* bytes, uint16_t total, uint16_t keyLen);
 // Removes the entry with `key`; false when there is none. The minimum entry stays.
 bool remove(PageFile& pf, const uint8_t* key, uint16_t len);
+// Removes the entry a find just returned (no page fetched since), without a second search.
+// False for an empty position or the minimum entry.
+bool remove(PageFile& pf, const Position& at);
 
 // Inserts a parent entry or an entry at `level`, descending from the root.
 void insertAt(PageFile& pf, uint8_t level, const uint8_t* bytes, uint16_t total, uint16_t keyLen,

@@ -76,7 +76,15 @@ TEST_F(TreeFile, RandomOperationsMatchAMapAcrossCommitsAndReopens) {
           size_t idx = rng() % keys.size();
           Bytes key = keys[idx];
           bool present = model.erase(key) > 0;
-          EXPECT_EQ(lkfbt::remove(*pf_, bytePtr(key), uint16_t(key.size())), present);
+          if (rng() % 2) {
+            EXPECT_EQ(lkfbt::remove(*pf_, bytePtr(key), uint16_t(key.size())), present);
+          } else {
+            // Removing where a search found the entry mends parents and frees emptied pages
+            // as removing by key does.
+            auto at = lkfbt::find(*pf_, bytePtr(key), uint16_t(key.size()));
+            EXPECT_EQ(bool(at), present);
+            EXPECT_EQ(lkfbt::remove(*pf_, at), present);
+          }
           keys[idx] = keys.back();
           keys.pop_back();
         }

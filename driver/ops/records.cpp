@@ -408,16 +408,19 @@ int TableHandle::remove() {
     if (!tryLock(current_)) return endAccess(Err::NoRecord);
     tookLock = true;
   }
-  auto stored = getRecord(*pf_, table_, current_);
+  // One search finds the data entry, keeps its image and removes it.
+  const std::string key = dataKey(table_, current_);
+  auto pos = lkfbt::find(*pf_, bytePtr(key), uint16_t(key.size()));
   int rc = 0;
-  if (!stored) {
+  if (!pos) {
     rc = Err::NoRecord;
   } else {
-    saved_ = *stored;
-    deleteRecord(*pf_, table_, current_);
+    saved_.assign(reinterpret_cast<const char*>(pos.node->data()), pos.node->dataLen());
+    lkfbt::remove(*pf_, pos);
     updateKeys(keyed(), nullptr, bytePtr(saved_), current_, false);
     addToCount(*pf_, table_, Stream::Data, -1);
-    deleteMemos(*pf_, table_, current_);
+    // Memo blocks are written only for the memos the definition declares.
+    if (!def_.memos.empty()) deleteMemos(*pf_, table_, current_);
   }
   if (tookLock) {
     uint8_t b[4];

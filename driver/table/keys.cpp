@@ -47,7 +47,7 @@ bool updateKey(const KeyedTable& t, uint8_t k, const uint8_t* newImage, const ui
     auto pos = lkfbt::find(t.pf, bytePtr(stale->bytes), uint16_t(stale->keyLength));
     bool ours = pos && pos.node->dataLen() == stale->dataLength() &&
                 std::memcmp(pos.node->data(), stale->data(), stale->dataLength()) == 0;
-    if (ours) lkfbt::remove(t.pf, bytePtr(stale->bytes), uint16_t(stale->keyLength));
+    if (ours) lkfbt::remove(t.pf, pos);
     else stale.reset();
   }
   if (fresh.has_value() != stale.has_value()) addToCount(t.pf, t.number, k, fresh ? 1 : -1);
