@@ -278,6 +278,15 @@ bool TableHandle::tryLock(uint32_t r) {
   return pf_->disk().lock(recordLockOffset(stored), 1, false) == platform::LockResult::Ok;
 }
 
+// A change or delete of a record this handle does not hold must not touch a record another
+// process holds. Testing the byte is enough: holds are taken by fetches, inside an access, and
+// this change runs under the writer lock, so no hold can be taken while it runs.
+bool TableHandle::heldElsewhere(uint32_t r) const {
+  uint8_t stored[4];
+  putBE32(stored, r);
+  return pf_->disk().lockedElsewhere(recordLockOffset(stored));
+}
+
 void TableHandle::unlockHeld() {
   if (!holding_) return;
   uint8_t stored[4];
@@ -359,19 +368,7 @@ int TableHandle::change() {
   pf_->beginWrite();
   if (pf_->refresh()) return endAccess(Err::InvalidFile);
   if (!recordCurrent_ || current_ == 0) return endAccess(Err::NoRecord);
-  bool locked = holding_ && held_ == current_;
-  bool tookLock = false;
-  if (!locked) {
-    if (!tryLock(current_)) return endAccess(Err::AccessDenied);
-    tookLock = true;
-  }
-  auto releaseLock = [&] {
-    if (tookLock) {
-      uint8_t stored[4];
-      putBE32(stored, current_);
-      pf_->disk().unlock(recordLockOffset(stored), 1);
-    }
-  };
+  if (!(holding_ && held_ == current_) && heldElsewhere(current_)) return endAccess(Err::AccessDenied);
   auto stored = getRecord(*pf_, table_, current_);
   int rc = 0;
   if (!stored) {
@@ -390,7 +387,6 @@ int TableHandle::change() {
     }
     if (!rc && !memosNotLoaded_) writeMemos(current_);
   }
-  releaseLock();
   if (!rc) {
     unlockHeld();
     watched_ = false;
@@ -403,11 +399,7 @@ int TableHandle::remove() {
   pf_->beginWrite();
   if (pf_->refresh()) return endAccess(Err::InvalidFile);
   if (!recordCurrent_ || current_ == 0) return endAccess(Err::NoRecord);
-  bool tookLock = false;
-  if (!(holding_ && held_ == current_)) {
-    if (!tryLock(current_)) return endAccess(Err::NoRecord);
-    tookLock = true;
-  }
+  if (!(holding_ && held_ == current_) && heldElsewhere(current_)) return endAccess(Err::NoRecord);
   // One search finds the data entry, keeps its image and removes it.
   const std::string key = dataKey(table_, current_);
   auto pos = lkfbt::find(*pf_, bytePtr(key), uint16_t(key.size()));
@@ -421,11 +413,6 @@ int TableHandle::remove() {
     addToCount(*pf_, table_, Stream::Data, -1);
     // Memo blocks are written only for the memos the definition declares.
     if (!def_.memos.empty()) deleteMemos(*pf_, table_, current_);
-  }
-  if (tookLock) {
-    uint8_t b[4];
-    putBE32(b, current_);
-    pf_->disk().unlock(recordLockOffset(b), 1);
   }
   unlockHeld();
   watched_ = false;

@@ -311,6 +311,7 @@ TEST_F(Records, HoldAndWatchBetweenTwoProcesses) {
   ASSERT_EQ(w.fetchRecord(r), 0);                 // a plain read works
   other.team = 42;
   EXPECT_EQ(w.change(), Err::AccessDenied);       // the child holds it
+  EXPECT_EQ(w.remove(), Err::NoRecord);           // nor can it be deleted
   ASSERT_EQ(write(toChild[1], "x", 1), 1);
   ASSERT_EQ(read(toParent[0], &c, 1), 1);
   int status = 0;

@@ -213,6 +213,7 @@ class TableHandle {
   int fetchThrough(uint32_t r);                  // the common fetch of a record
   int fetchWithRetry(const std::function<int()>& fetch);
   bool tryLock(uint32_t r);
+  bool heldElsewhere(uint32_t r) const;
   void unlockHeld();
   void readMemos(uint32_t r);
   void writeMemos(uint32_t r);

@@ -390,6 +390,12 @@ LockResult DiskFile::lock(uint64_t offset, uint64_t length, bool wait) {
   }
 }
 
+bool DiskFile::lockedElsewhere(uint64_t offset) const {
+  if (!lockingAvailable_) return false;
+  if (offset > kMaxOffset) internalCheck(kCheckLock);
+  return heldByOther(fd_, offset);
+}
+
 void DiskFile::unlock(uint64_t offset, uint64_t length) {
   if (!lockingAvailable_ || length == 0) return;
   if (offset > kMaxOffset || length > kMaxOffset - offset) return;
