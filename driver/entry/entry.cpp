@@ -11,6 +11,7 @@
 #include "driver/entry/rules.h"
 #include "driver/import/import.h"
 #include "driver/ops/table_handle.h"
+#include "driver/table/key_encoding.h"
 #include "platform/os/fatal.h"
 #include "driver/table/table.h"
 #include "driver/txn/transaction.h"
@@ -359,6 +360,11 @@ extern "C" int32_t LARKSPUR(uint16_t op, ControlBlock* cb, const ArgList* argume
       auto* services = static_cast<const RuntimeServices*>(args.pointer());
       if (services) gRuntime = *services;
       setFileNameCompletion(gRuntime.completeFileName ? runtimeCompletion : nullptr);
+      if (gRuntime.collatingMaps) {
+        Collation maps = Collation::standard();
+        gRuntime.collatingMaps(maps.ansi, maps.oem, maps.upper);
+        setCollation(maps);
+      }
       // The engine's own fatal exits show through the runtime's display.
       if (gRuntime.showFatal)
         platform::setFatalDisplay([show = gRuntime.showFatal](int code, const std::string& message) {

@@ -66,6 +66,11 @@ struct RuntimeServices {
   // Shows a fatal error (an internal check, a disk read failure) before the engine ends the
   // process; the engine writes the text to standard error when this is null.
   void (*showFatal)(int code, const char* message);
+  // Fills the collating maps of text key components: the sequence of ANSI tables, that of OEM
+  // tables, and the upper-casing of keys that ignore case (each 256 bytes, filled with the
+  // standard maps before the call). Taken once at registration; every process that shares a
+  // file must supply the same maps, or their keys differ. Null: the standard maps.
+  void (*collatingMaps)(uint8_t* ansi, uint8_t* oem, uint8_t* upper);
 };
 
 }  // namespace larkspur

@@ -1,6 +1,7 @@
 #include "platform/runtime/driver_services.h"
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "driver/entry/registration.h"
@@ -54,6 +55,20 @@ void pump() {
   if (gPump) gPump();
 }
 
+// The maps the program set; without them the engine keeps its standard maps.
+std::optional<CollatingMaps>& collatingMaps() {
+  static std::optional<CollatingMaps> maps;
+  return maps;
+}
+
+void fillCollatingMaps(uint8_t* ansi, uint8_t* oem, uint8_t* upper) {
+  const std::optional<CollatingMaps>& maps = collatingMaps();
+  if (!maps) return;
+  std::memcpy(ansi, maps->ansi, 256);
+  std::memcpy(oem, maps->oem, 256);
+  std::memcpy(upper, maps->upper, 256);
+}
+
 // The engine's fatal errors reach the display installed in this copy of the platform layer.
 void showFatal(int code, const char* message) {
   platform::FatalDisplay display = platform::fatalDisplay();
@@ -96,6 +111,7 @@ int registerDriver() {
   gServices.pump = pump;
   gServices.importUi = &kImportUi;
   gServices.showFatal = showFatal;
+  gServices.collatingMaps = fillCollatingMaps;
   ControlBlock any{};
   EngineCall call;
   rawCall(60, any, {argText("REGISTER"), argPointer(&gServices)}, call);
@@ -139,6 +155,8 @@ std::string completeFileName(std::string_view name, std::string_view defaultExte
 
 void setPump(std::function<void()> p) { gPump = std::move(p); }
 void setImportUi(const larkspur::ImportUi* ui) { gImportUi = ui; }
+void setCollatingMaps(const CollatingMaps& maps) { collatingMaps() = maps; }
+
 void setFatalDisplay(platform::FatalDisplay display) {
   platform::setFatalDisplay(std::move(display));
 }

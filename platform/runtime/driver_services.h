@@ -67,6 +67,18 @@ void setImportUi(const larkspur::ImportUi* ui);
 // Shows a fatal message before the process ends (a message box, installed by the UI).
 void setFatalDisplay(platform::FatalDisplay display);
 
+// The collating maps the engine builds text key components with: the sequence of ANSI tables,
+// that of OEM tables, and the upper-casing of keys that ignore case. The engine's standard maps
+// (identity sequences, a-z to A-Z) unless the program sets others before the engine is first
+// used (the engine takes them once, at registration). Every copy of the program that shares
+// the data files must use the same maps, or each computes other key bytes for one value.
+struct CollatingMaps {
+  uint8_t ansi[256];
+  uint8_t oem[256];
+  uint8_t upper[256];
+};
+void setCollatingMaps(const CollatingMaps& maps);
+
 // While `pass` is installed for `file`, the engine's filter callback (a dynamic index built
 // with a filter) asks it whether a record passes. The file manager installs it around the
 // one call that builds the index.

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/runtime/files_test_fixture.h"
@@ -159,6 +160,39 @@ TEST(DriverServicesDeathTest, TheEnginesFatalErrorsReachTheRuntimesDisplay) {
         teams.open();
       },
       ::testing::ExitedWithCode(3), "shown by the runtime: 215 Internal error : lkfbt line 215");
+}
+
+// The maps the program sets reach the engine at registration: with an upper-casing that maps
+// e-acute to E-acute, a case-ignoring key finds "\xE9quipe" by "\xC9QUIPE"; with the standard
+// maps it does not. Each case runs in a fresh process, since the engine takes the maps once.
+TEST(DriverServicesDeathTest, TheProgramsCollatingMapsBuildTheKeys) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto findAccented = [](bool ownMaps) {
+    if (ownMaps) {
+      CollatingMaps maps;
+      for (int i = 0; i < 256; ++i) {
+        maps.ansi[i] = maps.oem[i] = uint8_t(i);
+        maps.upper[i] = uint8_t(i >= 'a' && i <= 'z' ? i - 32 : i);
+      }
+      maps.upper[0xE9] = 0xC9;
+      setCollatingMaps(maps);
+    }
+    lktest::TempDir dir;
+    TeamRecord rec{};
+    DataFile teams(teamsDeclaration(folderOf(dir), &rec));
+    if (teams.create() || teams.open()) std::_Exit(3);
+    rec.SEASYSID = 1;
+    rec.TEASYSID = 10;
+    setText(rec.TEAMNAME, "\xE9quipe");
+    if (teams.add()) std::_Exit(3);
+    teams.clear();
+    rec.SEASYSID = 1;
+    setText(rec.TEAMNAME, "\xC9QUIPE");
+    int rc = teams.fetch(teams.keyNumber("TEA:SEANAMEKEY"));
+    std::_Exit(rc == 0 && rec.TEASYSID == 10 ? 0 : 1);
+  };
+  EXPECT_EXIT(findAccented(true), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(findAccented(false), ::testing::ExitedWithCode(1), "");
 }
 
 }  // namespace
