@@ -12,6 +12,7 @@
 //  - The first and last nodes are remembered once found (every descent checks a child page's
 //    first and last key); a change that may move either forgets or replaces them.
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -42,10 +43,24 @@ void freeNode(Node* n);
 
 // Unsigned bytewise comparison over the shorter length; on an equal prefix the shorter key is
 // smaller.
+// Keys are short and share long prefixes (table, stream, key values), so eight bytes are
+// compared at a time, read as big-endian words, instead of calling memcmp.
 inline int compareKeys(const uint8_t* a, size_t alen, const uint8_t* b, size_t blen) {
   size_t n = alen < blen ? alen : blen;
-  int c = n ? std::memcmp(a, b, n) : 0;
-  if (c) return c;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x == y) continue;
+    if constexpr (std::endian::native == std::endian::little) {
+      x = __builtin_bswap64(x);
+      y = __builtin_bswap64(y);
+    }
+    return x < y ? -1 : 1;
+  }
+  for (; i < n; ++i)
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
   return alen < blen ? -1 : (alen > blen ? 1 : 0);
 }
 inline int compareKey(const Node* n, const uint8_t* key, size_t len) {

@@ -55,6 +55,13 @@ TEST(KeyCompare, UnsignedBytewiseShorterFirst) {
       {"", "", 0},       {"", "a", -1},         {"a", "", 1},
       {"ab", "abc", -1}, {"abd", "abc", 1},     {"\x7F", "\x80", -1},  // unsigned
       {"\xFF", "\x01\x02", 1},                  {"same", "same", 0},
+      // Keys compared eight bytes at a time: a difference early in a word outweighs one
+      // later in it, high bits count unsigned inside a word, and the tail after whole words.
+      {"\x01zzzzzzz", "\x02aaaaaaa", -1},       {"aaaaaaa\x80", "aaaaaaa\x7F", 1},
+      {"abcdefgh", "abcdefgh", 0},             {"abcdefgh", "abcdefghi", -1},
+      {"abcdefghij", "abcdefghik", -1},        {"abcdefgh\xFF", "abcdefgh\x01\x00", 1},
+      {"0123456789abcdef", "0123456789abcdeg", -1},
+      {"0123456789abcdef!", "0123456789abcdef", 1},
   };
   for (const auto& c : cases) {
     int r = compareKeys(k(c.a), c.a.size(), k(c.b), c.b.size());

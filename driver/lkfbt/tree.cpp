@@ -82,15 +82,18 @@ Position find(PageFile& pf, const uint8_t* key, uint16_t len) {
 
 Position findNext(PageFile& pf, const uint8_t* key, uint16_t len) {
   if (Page* p = hintedLeaf(pf, key, len, false, true)) return {p, p->entries.higher(key, len)};
-  // On the way down remember the nearest subtree to the right of the path.
+  // On the way down remember the nearest subtree to the right of the path. The engine runs
+  // on one thread and this is not re-entered, so one buffer serves every call without an
+  // allocation per level.
+  static thread_local Bytes right;
+  right.clear();
   Page* p = pf.rootPage();
-  Bytes right;
   bool haveRight = false;
   while (p->level > 0) {
     Node* e = p->entries.floor(key, len);
     require(e != nullptr, Check::NoEntryOnDescent);
     if (Node* n = EntryTree::next(e)) {
-      right = keyOf(n);
+      right.assign(n->bytes(), n->bytes() + n->keyLen);
       haveRight = true;
     }
     p = child(pf, p, e);

@@ -433,6 +433,12 @@ int TableHandle::fetchThrough(uint32_t r) {
     recordCurrent_ = false;
     return Err::RecordNotFound;
   }
+  return fetchThrough(r, *stored);
+}
+
+int TableHandle::fetchThrough(uint32_t r, std::string& stored) {
+  unlockHeld();
+  watched_ = false;
   if (holdNext_) {
     if (!tryLock(r)) {
       recordCurrent_ = false;
@@ -441,8 +447,8 @@ int TableHandle::fetchThrough(uint32_t r) {
     holding_ = true;
     held_ = r;
   }
-  loadBuffer(*stored);
-  saved_ = *stored;
+  loadBuffer(stored);
+  saved_.swap(stored);  // the caller's string keeps the old image's storage for its next use
   current_ = r;
   recordCurrent_ = true;
   watched_ = watchNext_;

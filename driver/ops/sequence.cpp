@@ -118,10 +118,20 @@ struct SequenceStep {
     if (duplicates) return readNumber(bytePtr(f.key) + length - 4);
     return f.data.size() == 4 ? readNumber(bytePtr(f.data)) : 0;
   }
+  // Whether record r exists; its stored image is kept in the handle's step image, so that
+  // the fetch after the step does not search for the data entry again.
   bool recordExists(uint32_t r) {
-    Bytes d = dataKey(h.table_, r);
-    return bool(lkfbt::find(pf(), bytePtr(d), uint16_t(d.size())));
+    uint8_t d[9];
+    putBE32(d, h.table_);
+    d[4] = Stream::Data;
+    putBE32(d + 5, r);
+    auto p = lkfbt::find(pf(), d, sizeof d);
+    if (!p) return false;
+    h.stepImage_.assign(reinterpret_cast<const char*>(p.node->data()), p.node->dataLen());
+    imageRead = true;
+    return true;
   }
+  bool imageRead = false;  // the step image holds `record`'s stored image
 
   // Walks key k from `f` (already found) to the first entry whose data record exists.
   std::optional<Found> firstLiving(int k, std::optional<Found> f, uint32_t& r) {
@@ -336,7 +346,7 @@ int TableHandle::step(bool forwards, bool fetch) {
       recordCurrent_ = false;  // a failed step leaves no record to change or delete
       return rc;
     }
-    rc = fetchThrough(s.record);
+    rc = s.imageRead ? fetchThrough(s.record, stepImage_) : fetchThrough(s.record);
     if (rc == 0) s.move();
     return rc;
   });

@@ -211,6 +211,9 @@ class TableHandle {
   std::string bufferImage() const;               // the buffer as stored (OEM converted)
   void loadBuffer(const std::string& stored);    // stored image into the buffer
   int fetchThrough(uint32_t r);                  // the common fetch of a record
+  // The same with the record's stored image already read in this access (a step reads it
+  // when it checks that the index entry's record exists); the image is taken over.
+  int fetchThrough(uint32_t r, std::string& stored);
   int fetchWithRetry(const std::function<int()>& fetch);
   bool tryLock(uint32_t r);
   bool heldElsewhere(uint32_t r) const;
@@ -236,6 +239,7 @@ class TableHandle {
   uint32_t current_ = 0;
   bool recordCurrent_ = false;
   std::string saved_, previous_;
+  std::string stepImage_;      // the image a sequence step read, until its fetch takes it
 
   uint8_t mode_seq_ = Mode::RecordStart;
   int seqKey_ = -1;            // -1: record order
