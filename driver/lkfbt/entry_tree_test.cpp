@@ -57,7 +57,7 @@ TEST(KeyCompare, UnsignedBytewiseShorterFirst) {
       {"\xFF", "\x01\x02", 1},                  {"same", "same", 0},
       // Keys compared eight bytes at a time: a difference early in a word outweighs one
       // later in it, high bits count unsigned inside a word, and the tail after whole words.
-      {"\x01zzzzzzz", "\x02aaaaaaa", -1},       {"aaaaaaa\x80", "aaaaaaa\x7F", 1},
+      {"\x01zzzzzzz", "\x02" "aaaaaaa", -1},       {"aaaaaaa\x80", "aaaaaaa\x7F", 1},
       {"abcdefgh", "abcdefgh", 0},             {"abcdefgh", "abcdefghi", -1},
       {"abcdefghij", "abcdefghik", -1},        {"abcdefgh\xFF", "abcdefgh\x01\x00", 1},
       {"0123456789abcdef", "0123456789abcdeg", -1},
