@@ -272,26 +272,29 @@ void TableHandle::loadBuffer(const std::string& stored) {
 
 // ---- record locks ---------------------------------------------------------------------
 
-bool TableHandle::tryLock(uint32_t r) {
+namespace {
+// A record's lock byte, from its number stored as the record's key stores it.
+uint64_t recordLockByte(uint32_t r) {
   uint8_t stored[4];
   putBE32(stored, r);
-  return pf_->disk().lock(recordLockOffset(stored), 1, false) == platform::LockResult::Ok;
+  return recordLockOffset(stored);
+}
+}  // namespace
+
+bool TableHandle::tryLock(uint32_t r) {
+  return pf_->disk().lock(recordLockByte(r), 1, false) == platform::LockResult::Ok;
 }
 
 // A change or delete of a record this handle does not hold must not touch a record another
 // process holds. Testing the byte is enough: holds are taken by fetches, inside an access, and
 // this change runs under the writer lock, so no hold can be taken while it runs.
 bool TableHandle::heldElsewhere(uint32_t r) const {
-  uint8_t stored[4];
-  putBE32(stored, r);
-  return pf_->disk().lockedElsewhere(recordLockOffset(stored));
+  return pf_->disk().lockedElsewhere(recordLockByte(r));
 }
 
 void TableHandle::unlockHeld() {
   if (!holding_) return;
-  uint8_t stored[4];
-  putBE32(stored, held_);
-  pf_->disk().unlock(recordLockOffset(stored), 1);
+  pf_->disk().unlock(recordLockByte(held_), 1);
   holding_ = false;
   held_ = 0;
 }
