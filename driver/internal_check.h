@@ -34,6 +34,7 @@ enum class Check : int {
   BadImageHeader = 213,         // a page image's header fields are inconsistent
   BadLogImage = 214,            // a logged image names no valid home or size
   BadHeaderRegions = 215,       // the header's region tables are not ascending runs of pages
+  ChangeWithoutLock = 216,      // a page was changed in an access that holds no writer lock
 
   // Raised by the file layer (platform/os/disk_file.h), which prints the same message:
   //   901  a ciphered read or write is not a multiple of 64 bytes

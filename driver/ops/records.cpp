@@ -470,9 +470,19 @@ int TableHandle::fetchWithRetry(const std::function<int()>& fetch) {
   // The hold wait is measured in hundredths of a second from the start of the operation;
   // -1 waits for ever. Between attempts the access is ended, so the holder can finish.
   auto start = std::chrono::steady_clock::now();
-  for (;;) {
-    if (pf_->refresh()) return endAccess(Err::InvalidFile);
-    int rc = fetch();
+  for (bool mayGoLockless = true;;) {
+    bool lockless = mayGoLockless && mayReadLockless();
+    if (lockless ? pf_->refreshForRead() : pf_->refresh()) return endAccess(Err::InvalidFile);
+    int rc = 0;
+    try {
+      rc = fetch();
+    } catch (const PageFile::SnapshotChanged&) {
+      // Another process committed while the cached pages were read: read again under the
+      // lock (the attempt has changed nothing the next one relies on).
+      pf_->endAccess();
+      mayGoLockless = false;
+      continue;
+    }
     if (rc != Err::RecordHeld || !holdNext_) return endAccess(rc);
     endAccess(0);
     auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -480,6 +490,14 @@ int TableHandle::fetchWithRetry(const std::function<int()>& fetch) {
     if (holdWait_ >= 0 && waited >= 100LL * holdWait_) return Err::RecordHeld;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+}
+
+bool TableHandle::mayReadLockless() const {
+  // A hold is taken under the reader lock (a change tests the lock bytes under the writer
+  // lock and relies on no hold appearing meanwhile), memos are read after the buffer was
+  // filled, and a transaction or batch keeps its own lock.
+  return !holdNext_ && (def_.memos.empty() || skipMemosNext_) && !streaming_ &&
+         !transaction().includes(pf_);
 }
 
 int TableHandle::fetchRecord(uint32_t r) {

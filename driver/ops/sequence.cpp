@@ -334,9 +334,15 @@ int TableHandle::keyOrderFromPosition(int k, const std::string& position) {
 int TableHandle::step(bool forwards, bool fetch) {
   if (!pf_) return Err::NotOpen;
   if (!fetch) {
-    if (pf_->refresh() != 0) return endAccess(Err::InvalidFile);
-    SequenceStep s(*this, forwards);
-    return endAccess(s.locate());
+    // A test for the end moves nothing, so it runs through the same retries as a fetch.
+    bool hold = holdNext_;
+    holdNext_ = false;
+    int rc = fetchWithRetry([&] {
+      SequenceStep s(*this, forwards);
+      return s.locate();
+    });
+    holdNext_ = hold;
+    return rc;
   }
   // The retry runs each attempt inside an access of its own, so that a holder can finish.
   return fetchWithRetry([&] {

@@ -214,7 +214,12 @@ class TableHandle {
   // The same with the record's stored image already read in this access (a step reads it
   // when it checks that the index entry's record exists); the image is taken over.
   int fetchThrough(uint32_t r, std::string& stored);
+  // Runs `fetch` inside an access, again while the record is held elsewhere (as long as the
+  // hold wait allows) and, after a read without the reader lock met another process's
+  // commit, once more under the lock. `fetch` must change no state the next attempt relies on
+  // before its last page read.
   int fetchWithRetry(const std::function<int()>& fetch);
+  bool mayReadLockless() const;
   bool tryLock(uint32_t r);
   bool heldElsewhere(uint32_t r) const;
   void unlockHeld();

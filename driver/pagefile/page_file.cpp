@@ -345,6 +345,7 @@ Page* PageFile::rootPage() {
 }
 
 void PageFile::setDirty(Page* p) {
+  require(!lockless_, Check::ChangeWithoutLock);
   if (!p->dirty) {
     listUnlink(p);
     pushDirty(p);
@@ -386,6 +387,15 @@ void PageFile::raiseNumber(uint32_t atLeast) {
 }
 
 void PageFile::load(Page* p) {
+  if (lockless_ && p->number >= 0) {
+    // A read without the reader lock needs a page from the file: take the lock, and go on
+    // only if the file is still the one the cached pages came from.
+    lockless_ = false;
+    takeReaderLock();
+    Header disk;
+    size_t got = 0;
+    if (!readHeader(disk, got) || !unchangedOnDisk(disk)) throw SnapshotChanged{};
+  }
   p->loaded = true;
   if (p->number < 0) return;  // a page that exists only in memory starts empty
   int k = header_.classOf(p->number);
@@ -476,8 +486,7 @@ int PageFile::refresh() {
     disk.setFresh();  // a new, empty file
   } else if (!ok) {
     return 1;
-  } else if (headerValid_ && disk.changeCount() <= header_.changeCount() &&
-             disk.committedEnd() == disk.logEnd() && logMap_.empty()) {
+  } else if (unchangedOnDisk(disk)) {
     // Nothing committed since this process last looked. A pending log on disk is never
     // "nothing": a station that died after its first pass leaves the old change count in
     // the header, and its log must be replayed before anyone commits over it. Pages read
@@ -495,6 +504,24 @@ int PageFile::refresh() {
     return 0;
   }
   return replayOrAbandonLog();
+}
+
+int PageFile::refreshForRead() {
+  if (inMemory_ || checked_ || !lockPerAccess_ || !readMode_ || dirty_ || !headerValid_ ||
+      !logMap_.empty())
+    return refresh();
+  // Without the reader lock a commit of another process may be under way. Its home pages
+  // are written only after the header at 0 points at its log (both ends apart) and until
+  // the header with the raised change count is in place, so a header read at any moment of
+  // it, even one torn between two of those writes, either shows a log or a higher count, or
+  // was read before any page of the cache's state was overwritten. The cache never reads the
+  // file in this state (load() takes the lock first).
+  Header disk;
+  size_t got = 0;
+  if (!readHeader(disk, got) || !unchangedOnDisk(disk)) return refresh();
+  checked_ = true;
+  lockless_ = true;
+  return 0;
 }
 
 int PageFile::replayOrAbandonLog() {
@@ -592,6 +619,10 @@ int PageFile::replayOrAbandonLog() {
 
 void PageFile::beginWrite() {
   if (inMemory_) return;
+  if (lockless_) {
+    lockless_ = false;
+    checked_ = false;
+  }
   if (readMode_ && readerLocked_) {
     releaseAccessLock();
     checked_ = false;
@@ -604,11 +635,13 @@ int PageFile::endAccess() {
   int rc = commit();
   releaseAccessLock();
   checked_ = false;
+  lockless_ = false;
   readMode_ = true;
   return rc;
 }
 
 void PageFile::discard() {
+  lockless_ = false;
   dropAll();
   logMap_.clear();
   headerValid_ = false;

@@ -157,6 +157,16 @@ class PageFile {
   // Start of every access: takes the access lock and validates the header. 0, or 1 when the
   // header on disk is not a Larkspur header.
   int refresh();
+  // Start of a read-only access that may go without the reader lock: when the header on disk
+  // shows nothing committed since this process last looked, the cache holds the file as it
+  // stands and the read is served from it alone. Should a page have to come from the file
+  // after all, load() takes the reader lock then and looks at the header again; if the file
+  // changed in between, it throws SnapshotChanged and the caller ends the access and starts
+  // it again. Anything else is an ordinary refresh(). The caller must not change the file,
+  // hold records or run it inside a transaction or a stream batch.
+  int refreshForRead();
+  struct SnapshotChanged {};
+  bool lockless() const { return lockless_; }
   void beginWrite();
   // End of an access: commits and releases the access lock. Returns the commit's error.
   int endAccess();
@@ -262,6 +272,12 @@ class PageFile {
 
   // header and log
   bool readHeader(Header& into, size_t& got);
+  // Whether `disk`, just read from offset 0, shows nothing committed since the memory header
+  // was read and no log pending.
+  bool unchangedOnDisk(const Header& disk) const {
+    return headerValid_ && disk.changeCount() <= header_.changeCount() &&
+           disk.committedEnd() == disk.logEnd() && logMap_.empty();
+  }
   void writeHeaderAt(uint64_t offset, const Header& h);
   int replayOrAbandonLog();
   uint64_t mapped(uint64_t home) const;
@@ -297,6 +313,7 @@ class PageFile {
   bool lockAtCommit_ = false;
   bool readMode_ = true;
   bool checked_ = false;       // header checked during the current access
+  bool lockless_ = false;      // the current access runs without its reader lock (refreshForRead)
   bool headerValid_ = false;   // the memory header reflects the disk
   bool dirty_ = false;
   bool readerLocked_ = false;

@@ -250,6 +250,59 @@ TEST_F(PageFileTest, CleanCacheStaysWithinItsLimit) {
   }
 }
 
+// A read whose pages are all cached runs without the reader lock; one that must read a page
+// takes the lock then, and starts again when another writer committed in between.
+TEST_F(PageFileTest, AReadWithoutTheLockStartsAgainWhenTheFileChangedMeanwhile) {
+  auto writer = open();
+  char key[32];
+  auto keyOf = [&](int i) {
+    snprintf(key, sizeof key, "K%05d", i);
+    return Bytes(key);
+  };
+  auto dataAt = [](PageFile& pf, const Bytes& k) {
+    auto p = lkfbt::find(pf, bytePtr(k), uint16_t(k.size()));
+    return p ? Bytes(reinterpret_cast<const char*>(p.node->data()), p.node->dataLen()) : Bytes("-");
+  };
+  {
+    Access a(*writer, true);
+    for (int i = 0; i < 3000; ++i) put(*writer, keyOf(i), Bytes(40, 'a'));
+    ASSERT_EQ(a.end(), 0);
+  }
+  auto reader = open();
+  {
+    Access a(*reader, false);  // caches the pages on the way to the first entry
+    ASSERT_EQ(dataAt(*reader, keyOf(0)), Bytes(40, 'a'));
+  }
+
+  // Nothing changed: the read goes without the lock, and a page from the file takes it.
+  ASSERT_EQ(reader->refreshForRead(), 0);
+  EXPECT_TRUE(reader->lockless());
+  EXPECT_EQ(dataAt(*reader, keyOf(0)), Bytes(40, 'a'));
+  EXPECT_TRUE(reader->lockless());
+  EXPECT_EQ(dataAt(*reader, keyOf(2999)), Bytes(40, 'a'));
+  EXPECT_FALSE(reader->lockless());
+  reader->endAccess();
+
+  // The writer commits while a lockless read is under way (it could not while the reader
+  // held its lock: its commit would wait here for ever).
+  ASSERT_EQ(reader->refreshForRead(), 0);
+  ASSERT_TRUE(reader->lockless());
+  {
+    Access a(*writer, true);
+    for (int i = 0; i < 3000; i += 2) put(*writer, keyOf(i) + "x", Bytes(40, 'b'));
+    ASSERT_EQ(a.end(), 0);
+  }
+  EXPECT_EQ(dataAt(*reader, keyOf(0)), Bytes(40, 'a'));  // cached: the state it began with
+  EXPECT_THROW(dataAt(*reader, keyOf(1500) + "x"), PageFile::SnapshotChanged);
+  reader->endAccess();
+
+  // Started again, the read sees the commit (the header shows it: no lockless read now).
+  ASSERT_EQ(reader->refreshForRead(), 0);
+  EXPECT_FALSE(reader->lockless());
+  EXPECT_EQ(dataAt(*reader, keyOf(1500) + "x"), Bytes(40, 'b'));
+  reader->endAccess();
+}
+
 TEST_F(PageFileTest, OwnerStringCiphersTheWholeFile) {
   const Bytes secret = "correct horse";
   {
