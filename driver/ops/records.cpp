@@ -289,7 +289,7 @@ bool TableHandle::tryLock(uint32_t r) {
 // process holds. Testing the byte is enough: holds are taken by fetches, inside an access, and
 // this change runs under the writer lock, so no hold can be taken while it runs.
 bool TableHandle::heldElsewhere(uint32_t r) const {
-  return pf_->disk().lockedElsewhere(recordLockByte(r));
+  return pf_->recordLockedElsewhere(recordLockByte(r));
 }
 
 void TableHandle::unlockHeld() {

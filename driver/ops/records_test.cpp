@@ -323,6 +323,54 @@ TEST_F(Records, HoldAndWatchBetweenTwoProcesses) {
   EXPECT_EQ(buf_.team, 99);
 }
 
+// A change under the writer lock tests every record lock byte at once while none is held;
+// a hold taken after that writer access ended must still stop the next change of that record
+// and of that record only.
+TEST_F(Records, AChangeMeetsAHoldTakenSinceTheLastChange) {
+  set(1, "Ruth", 10);
+  ASSERT_EQ(table_->add(), 0);
+  uint32_t ruth = table_->currentRecord();
+  set(2, "Cobb", 20);
+  ASSERT_EQ(table_->add(), 0);
+  uint32_t cobb = table_->currentRecord();
+  buf_.team = 21;
+  ASSERT_EQ(table_->change(), 0);  // nothing held anywhere
+
+  int toChild[2], toParent[2];
+  ASSERT_EQ(pipe(toChild), 0);
+  ASSERT_EQ(pipe(toParent), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    alarm(20);
+    Player b{};
+    TableHandle t(path_, "", 0, reinterpret_cast<uint8_t*>(&b), playerDefinition());
+    if (t.open(kShared)) _exit(1);
+    t.holdNext(0);
+    if (t.fetchRecord(ruth)) _exit(2);
+    char c = 'h';
+    if (write(toParent[1], &c, 1) != 1) _exit(3);
+    if (read(toChild[0], &c, 1) != 1) _exit(4);
+    _exit(0);
+  }
+  char c;
+  ASSERT_EQ(read(toParent[0], &c, 1), 1);
+  buf_.team = 22;
+  EXPECT_EQ(table_->change(), 0);  // Cobb is not held
+  ASSERT_EQ(table_->fetchRecord(ruth), 0);
+  buf_.team = 11;
+  EXPECT_EQ(table_->change(), Err::AccessDenied);
+  EXPECT_EQ(table_->remove(), Err::NoRecord);
+  ASSERT_EQ(table_->fetchRecord(cobb), 0);
+  EXPECT_EQ(table_->remove(), 0);
+  ASSERT_EQ(write(toChild[1], "x", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_EQ(table_->fetchRecord(ruth), 0);
+  buf_.team = 11;
+  EXPECT_EQ(table_->change(), 0);  // the hold went with the child
+}
+
 TEST(Blobs, AreReadAndWrittenByRangeAndTravelInMemoryBlocks) {
   lktest::TempDir dir;
   Definition d = playerDefinition();

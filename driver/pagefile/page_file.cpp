@@ -698,7 +698,19 @@ void PageFile::takeWriterLock() {
   writerLocked_ = true;
 }
 
+bool PageFile::recordLockedElsewhere(uint64_t byte) {
+  if (!writerLocked_) return disk_->lockedElsewhere(byte);
+  if (noRecordLocks_) return false;
+  // Record numbers are 32 bits: their lock bytes are the 2^32 bytes from the base.
+  if (!disk_->lockedElsewhere(kRecordLockBase, uint64_t(1) << 32)) {
+    noRecordLocks_ = true;
+    return false;
+  }
+  return disk_->lockedElsewhere(byte);
+}
+
 void PageFile::releaseAccessLock() {
+  noRecordLocks_ = false;
   if (writerLocked_) disk_->unlock(kLockBase, kWriterLockLength);
   else if (readerLocked_) disk_->unlock(kLockBase + readerSlot_, 1);
   writerLocked_ = readerLocked_ = false;

@@ -209,6 +209,12 @@ class PageFile {
   bool readOnly() const { return (mode_ & platform::OpenMode::AccessMask) == 0; }
   const Header& header() const { return header_; }
   platform::DiskFile& disk() { return *disk_; }
+  // Whether another process holds the record (or table) lock byte `byte`, for a change under
+  // the writer lock. Holds are taken under the reader lock, so none can appear while the
+  // writer lock is held: once one test of every record lock byte finds none held, no byte
+  // is tested again until the writer lock is released (a delete of many records in one
+  // transaction tests once).
+  bool recordLockedElsewhere(uint64_t byte);
   const PageFileStats& stats() const { return stats_; }
   size_t cleanCount() const { return cleanCount_; }
   // Bytes (full sizes) of the clean cached pages, and the limit that trimming keeps them to.
@@ -319,6 +325,7 @@ class PageFile {
   bool readerLocked_ = false;
   uint32_t readerSlot_ = 0;
   bool writerLocked_ = false;
+  bool noRecordLocks_ = false;  // under this writer lock no other process holds a record lock
   bool rootCreated_ = false;
   Header header_;
   Header preCommit_;  // the header on disk when the current commit began

@@ -105,13 +105,13 @@ int ofdLock(int fd, int cmd, short type, uint64_t offset, uint64_t length) {
 
 // Whether another open of the file (another open file description) holds a lock on `byte`.
 // A failed test counts as held, so that a doubtful open is refused rather than let through.
-bool heldByOther(int fd, uint64_t byte) {
+bool heldByOther(int fd, uint64_t byte, uint64_t length = 1) {
   struct flock fl;
   std::memset(&fl, 0, sizeof fl);
   fl.l_type = F_WRLCK;
   fl.l_whence = SEEK_SET;
   fl.l_start = static_cast<off_t>(byte);
-  fl.l_len = 1;
+  fl.l_len = static_cast<off_t>(length);
   if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return true;
   return fl.l_type != F_UNLCK;
 }
@@ -390,10 +390,10 @@ LockResult DiskFile::lock(uint64_t offset, uint64_t length, bool wait) {
   }
 }
 
-bool DiskFile::lockedElsewhere(uint64_t offset) const {
-  if (!lockingAvailable_) return false;
-  if (offset > kMaxOffset) internalCheck(kCheckLock);
-  return heldByOther(fd_, offset);
+bool DiskFile::lockedElsewhere(uint64_t offset, uint64_t length) const {
+  if (!lockingAvailable_ || length == 0) return false;
+  if (offset > kMaxOffset || length > kMaxOffset - offset) internalCheck(kCheckLock);
+  return heldByOther(fd_, offset, length);
 }
 
 void DiskFile::unlock(uint64_t offset, uint64_t length) {

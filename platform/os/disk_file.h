@@ -108,9 +108,10 @@ class DiskFile {
   // 0 locks nothing and is Ok.
   LockResult lock(uint64_t offset, uint64_t length, bool wait);
   void unlock(uint64_t offset, uint64_t length);
-  // Whether another open of the file holds a lock on the byte at `offset`, tested without
-  // taking it (one call instead of a lock and an unlock). False when locking is not available.
-  bool lockedElsewhere(uint64_t offset) const;
+  // Whether another open of the file holds a lock on any of the `length` bytes at `offset`,
+  // tested without taking it (one call instead of a lock and an unlock). False when locking
+  // is not available.
+  bool lockedElsewhere(uint64_t offset, uint64_t length = 1) const;
   // Whether byte-range locking works for this file (tested at open with a one-byte probe).
   bool lockingAvailable() const { return lockingAvailable_; }
 
