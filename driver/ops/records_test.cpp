@@ -270,6 +270,47 @@ TEST_F(Records, AddingToATableWithoutItsRecordCountStoresNothing) {
   EXPECT_EQ(table_->keyEntries(0), 1u);
 }
 
+// Another station: a child process that opens the table shared, holds record `r` and waits;
+// finish() lets it run `then` on its handle and exit, and says whether all of that worked.
+class HoldingStation {
+ public:
+  using Then = bool (*)(TableHandle&, Player&);
+  HoldingStation(const std::string& path, uint32_t r, Then then = nullptr) {
+    if (pipe(toChild_) != 0 || pipe(toParent_) != 0) return;
+    pid_ = fork();
+    if (pid_ != 0) return;
+    alarm(20);
+    Player b{};
+    TableHandle t(path, "", 0, reinterpret_cast<uint8_t*>(&b), playerDefinition());
+    if (t.open(kShared)) _exit(1);
+    t.holdNext(0);
+    if (t.fetchRecord(r)) _exit(2);
+    char c = 'h';
+    if (write(toParent_[1], &c, 1) != 1) _exit(3);
+    if (read(toChild_[0], &c, 1) != 1) _exit(4);
+    if (then && !then(t, b)) _exit(5);
+    _exit(0);
+  }
+  ~HoldingStation() {
+    if (pid_ > 0 && !finished_) finish();
+  }
+  bool holding() {
+    char c;
+    return pid_ > 0 && read(toParent_[0], &c, 1) == 1;
+  }
+  bool finish() {
+    finished_ = true;
+    if (write(toChild_[1], "x", 1) != 1) return false;
+    int status = 0;
+    return waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  int toChild_[2] = {-1, -1}, toParent_[2] = {-1, -1};
+  pid_t pid_ = -1;
+  bool finished_ = false;
+};
+
 // Hold and watch between two processes: the child holds or changes, the parent sees it.
 TEST_F(Records, HoldAndWatchBetweenTwoProcesses) {
   set(1, "Ruth", 10);
@@ -277,28 +318,12 @@ TEST_F(Records, HoldAndWatchBetweenTwoProcesses) {
   uint32_t r = table_->currentRecord();
   table_.reset();
 
-  int toChild[2], toParent[2];
-  ASSERT_EQ(pipe(toChild), 0);
-  ASSERT_EQ(pipe(toParent), 0);
-  pid_t child = fork();
-  if (child == 0) {
-    alarm(20);
-    Player b{};
-    TableHandle t(path_, "", 0, reinterpret_cast<uint8_t*>(&b), playerDefinition());
-    if (t.open(kShared)) _exit(1);
-    t.holdNext(0);
-    if (t.fetchRecord(r)) _exit(2);
-    char c = 'h';
-    if (write(toParent[1], &c, 1) != 1) _exit(3);  // holding
-    if (read(toChild[0], &c, 1) != 1) _exit(4);
-    b.team = 99;                                     // change it while the parent watches
-    if (t.change()) _exit(5);
-    c = 'c';
-    if (write(toParent[1], &c, 1) != 1) _exit(6);
-    _exit(0);
-  }
-  char c;
-  ASSERT_EQ(read(toParent[0], &c, 1), 1);
+  // The child holds the record, then changes it while the parent watches.
+  HoldingStation child(path_, r, [](TableHandle& t, Player& b) {
+    b.team = 99;
+    return t.change() == 0;
+  });
+  ASSERT_TRUE(child.holding());
   TableHandle t(path_, "", 0, reinterpret_cast<uint8_t*>(&buf_), playerDefinition());
   ASSERT_EQ(t.open(kShared), 0);
   t.holdNext(0);
@@ -312,11 +337,7 @@ TEST_F(Records, HoldAndWatchBetweenTwoProcesses) {
   other.team = 42;
   EXPECT_EQ(w.change(), Err::AccessDenied);       // the child holds it
   EXPECT_EQ(w.remove(), Err::NoRecord);           // nor can it be deleted
-  ASSERT_EQ(write(toChild[1], "x", 1), 1);
-  ASSERT_EQ(read(toParent[0], &c, 1), 1);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_TRUE(child.finish());
   other.team = 42;
   EXPECT_EQ(w.change(), Err::Changed);            // changed by the other station since read
   ASSERT_EQ(t.fetchRecord(r), 0);                 // the child is gone: the hold succeeds
@@ -336,24 +357,8 @@ TEST_F(Records, AChangeMeetsAHoldTakenSinceTheLastChange) {
   buf_.team = 21;
   ASSERT_EQ(table_->change(), 0);  // nothing held anywhere
 
-  int toChild[2], toParent[2];
-  ASSERT_EQ(pipe(toChild), 0);
-  ASSERT_EQ(pipe(toParent), 0);
-  pid_t child = fork();
-  if (child == 0) {
-    alarm(20);
-    Player b{};
-    TableHandle t(path_, "", 0, reinterpret_cast<uint8_t*>(&b), playerDefinition());
-    if (t.open(kShared)) _exit(1);
-    t.holdNext(0);
-    if (t.fetchRecord(ruth)) _exit(2);
-    char c = 'h';
-    if (write(toParent[1], &c, 1) != 1) _exit(3);
-    if (read(toChild[0], &c, 1) != 1) _exit(4);
-    _exit(0);
-  }
-  char c;
-  ASSERT_EQ(read(toParent[0], &c, 1), 1);
+  HoldingStation child(path_, ruth);
+  ASSERT_TRUE(child.holding());
   buf_.team = 22;
   EXPECT_EQ(table_->change(), 0);  // Cobb is not held
   ASSERT_EQ(table_->fetchRecord(ruth), 0);
@@ -362,10 +367,7 @@ TEST_F(Records, AChangeMeetsAHoldTakenSinceTheLastChange) {
   EXPECT_EQ(table_->remove(), Err::NoRecord);
   ASSERT_EQ(table_->fetchRecord(cobb), 0);
   EXPECT_EQ(table_->remove(), 0);
-  ASSERT_EQ(write(toChild[1], "x", 1), 1);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_TRUE(child.finish());
   ASSERT_EQ(table_->fetchRecord(ruth), 0);
   buf_.team = 11;
   EXPECT_EQ(table_->change(), 0);  // the hold went with the child
