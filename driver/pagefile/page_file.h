@@ -295,6 +295,7 @@ class PageFile {
 
   // placement (placement.cpp)
   void renumber(Page* p, int32_t to);
+  void readStoredImage(Page* p);
   void fixParent(Page* p, int32_t from, int32_t to);
   void vacate(int32_t slot, int klass);
   int32_t allocateSlot(int k);

@@ -250,6 +250,56 @@ TEST_F(PageFileTest, CleanCacheStaysWithinItsLimit) {
   }
 }
 
+// Freeing the pages at the front of a file moves the last pages of their regions into the
+// holes. Pages moved unchanged are written as the file held them (read back, not rebuilt):
+// leaves and parents, compressed or not, must come out whole, at their new homes.
+TEST_F(PageFileTest, PagesMovedIntoFreedSlotsKeepTheirEntries) {
+  char key[32];
+  auto keyOf = [&](int i) {
+    snprintf(key, sizeof key, "K%05d", i);
+    return Bytes(key);
+  };
+  // Every third record compresses (a run of blanks); the rest do not.
+  auto dataOf = [](int i) {
+    Bytes d(48 + i % 7, ' ');
+    for (size_t j = 0; j < d.size(); ++j)
+      if (i % 3 != 0 || j < 8) d[j] = char('a' + (i * 7 + int(j)) % 26);
+    return d;
+  };
+  constexpr int kEntries = 40000, kRemoved = 17500;
+  {
+    auto pf = open();
+    Access a(*pf, true);
+    for (int i = 0; i < kEntries; ++i) put(*pf, keyOf(i), dataOf(i));
+    ASSERT_EQ(a.end(), 0);
+  }
+  {
+    auto pf = open();  // a cold cache: the pages to move are read from the file
+    Access a(*pf, true);
+    for (int i = 0; i < kRemoved; ++i) {
+      Bytes k = keyOf(i);
+      ASSERT_TRUE(lkfbt::remove(*pf, bytePtr(k), uint16_t(k.size())));
+    }
+    ASSERT_EQ(a.end(), 0);
+    EXPECT_GT(pf->stats().pagesWritten, 0u);
+  }
+  auto pf = open();
+  Access a(*pf, false);
+  int next = kRemoved;
+  auto stats = lkfbt::walkTree(*pf, [&](const Node& n) {
+    if (n.keyLen == 0) return;  // the minimum entry
+    ASSERT_LT(next, kEntries);
+    EXPECT_EQ(Bytes(reinterpret_cast<const char*>(n.bytes()), n.keyLen), keyOf(next));
+    EXPECT_EQ(Bytes(reinterpret_cast<const char*>(n.bytes()) + n.keyLen, n.total - n.keyLen),
+              dataOf(next));
+    ++next;
+  });
+  EXPECT_EQ(stats.fault, "");
+  EXPECT_EQ(next, kEntries);
+  EXPECT_GT(stats.depth, 2);
+  EXPECT_GT(stats.compressedPages, 0u);
+}
+
 // A read whose pages are all cached runs without the reader lock; one that must read a page
 // takes the lock then, and starts again when another writer committed in between.
 TEST_F(PageFileTest, AReadWithoutTheLockStartsAgainWhenTheFileChangedMeanwhile) {

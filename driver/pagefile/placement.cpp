@@ -15,6 +15,9 @@ namespace larkspur {
 
 void PageFile::renumber(Page* p, int32_t to) {
   int32_t from = p->number;
+  // A page moved as it stands is written as the file holds it (only its home offset and child
+  // table change, and the commit fills those in): read back, not rebuilt.
+  if (!p->dirty && p->image.empty() && from >= 0) readStoredImage(p);
   setDirty(p);  // the entry area is unchanged: a built image stays valid
   p->detachCursors();
   rehash(p, to);
@@ -22,6 +25,22 @@ void PageFile::renumber(Page* p, int32_t to) {
     header_.setRoot(to);
   else
     fixParent(p, from, to);
+}
+
+void PageFile::readStoredImage(Page* p) {
+  int k = header_.classOf(p->number);
+  if (k == 0) return;
+  std::vector<uint8_t>& img = p->image;
+  img.resize(size_t(k) * kUnit);
+  size_t got = disk_->read(mapped(pageOffset(p->number)), img.data(), img.size());
+  const uint8_t* b = img.data();
+  auto u16 = [b](int off) { return uint32_t(b[off]) | uint32_t(b[off + 1]) << 8; };
+  uint32_t home = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+  // Anything but the image this page was loaded from is rebuilt instead.
+  bool same = got == img.size() && home == uint32_t(pageOffset(p->number)) &&
+              roundUnits(u16(4)) == uint32_t(k) && u16(8) == p->fullSize &&
+              u16(10) == p->entries.count() && b[12] == p->level;
+  if (!same) std::vector<uint8_t>().swap(img);
 }
 
 void PageFile::fixParent(Page* p, int32_t from, int32_t to) {
