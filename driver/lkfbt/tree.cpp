@@ -219,11 +219,31 @@ void removeNode(PageFile& pf, uint8_t level, Page* p, Node* n) {
     require(pe != nullptr && pe->child == p->number, Check::ParentEntryMissing);
     Node* f = p->entries.first();
     if (compareKeys(f->bytes(), f->keyLen, pe->bytes(), pe->keyLen) > 0) {
-      Bytes oldKey = keyOf(pe), newKey = keyOf(f);
-      require(removeAt(pf, up, oldKey.data(), uint16_t(oldKey.size())),
-              Check::ParentEntryMissing);
-      insertAt(pf, up, newKey.data(), uint16_t(newKey.size()), uint16_t(newKey.size()),
-               p->number);
+      Bytes newKey = keyOf(f);
+      uint16_t newLen = uint16_t(newKey.size());
+      if (pe != parent->entries.first() || parent->number == pf.header().root()) {
+        // Removing the old entry mends nothing above (it is not the parent's first, or the
+        // parent is the root), and a descent for the new key would come back to this parent:
+        // it lies above the entry before (at most the old key) and below the next page's
+        // first key. So the entry is replaced where it stands, without the two descents.
+        parent->detachCursors();
+        parent->entries.remove(pe);
+        parent->fullSize -= parent->entryBytes(pe);
+        freeNode(pe);
+        Node* replaced = newNode(newKey.data(), newLen, newLen, p->number);
+        if (!parent->entries.insert(replaced)) {
+          freeNode(replaced);
+          internalError(Check::EqualKeysInPage);
+        }
+        parent->fullSize += parent->entryBytes(replaced);
+        pf.markDirty(parent);
+        splitIfNeeded(pf, parent);
+      } else {
+        Bytes oldKey = keyOf(pe);
+        require(removeAt(pf, up, oldKey.data(), uint16_t(oldKey.size())),
+                Check::ParentEntryMissing);
+        insertAt(pf, up, newKey.data(), newLen, newLen, p->number);
+      }
     }
   }
 }
