@@ -137,10 +137,10 @@ Position findPrevious(PageFile& pf, const uint8_t* key, uint16_t len) {
   return {p, last};
 }
 
-void insertAt(PageFile& pf, uint8_t level, const uint8_t* bytes, uint16_t total, uint16_t keyLen,
-              int32_t childNumber) {
-  require(total <= kMaxEntryLength && keyLen <= total, Check::EntryTooLong);
-  Page* p = descend(pf, bytes, keyLen, level);
+namespace {
+// Puts a new entry into page `p` (where it belongs), then splits the page if it must.
+void insertInto(PageFile& pf, Page* p, const uint8_t* bytes, uint16_t total, uint16_t keyLen,
+                int32_t childNumber) {
   Node* n = newNode(bytes, total, keyLen, childNumber);
   if (!p->entries.insert(n)) {
     freeNode(n);
@@ -149,6 +149,13 @@ void insertAt(PageFile& pf, uint8_t level, const uint8_t* bytes, uint16_t total,
   p->fullSize += p->entryBytes(n);
   pf.markDirty(p);
   splitIfNeeded(pf, p);
+}
+}  // namespace
+
+void insertAt(PageFile& pf, uint8_t level, const uint8_t* bytes, uint16_t total, uint16_t keyLen,
+              int32_t childNumber) {
+  require(total <= kMaxEntryLength && keyLen <= total, Check::EntryTooLong);
+  insertInto(pf, descend(pf, bytes, keyLen, level), bytes, total, keyLen, childNumber);
 }
 
 void insert(PageFile& pf, const uint8_t* bytes, uint16_t total, uint16_t keyLen) {
@@ -230,14 +237,7 @@ void removeNode(PageFile& pf, uint8_t level, Page* p, Node* n) {
         parent->entries.remove(pe);
         parent->fullSize -= parent->entryBytes(pe);
         freeNode(pe);
-        Node* replaced = newNode(newKey.data(), newLen, newLen, p->number);
-        if (!parent->entries.insert(replaced)) {
-          freeNode(replaced);
-          internalError(Check::EqualKeysInPage);
-        }
-        parent->fullSize += parent->entryBytes(replaced);
-        pf.markDirty(parent);
-        splitIfNeeded(pf, parent);
+        insertInto(pf, parent, newKey.data(), newLen, newLen, p->number);
       } else {
         Bytes oldKey = keyOf(pe);
         require(removeAt(pf, up, oldKey.data(), uint16_t(oldKey.size())),
