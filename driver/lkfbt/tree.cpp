@@ -22,6 +22,7 @@ Page* child(PageFile& pf, const Page* parent, Node* e) {
   uint8_t level = parent->level;
   Node* after = EntryTree::next(e);
   Page* c = pf.page(e->child);
+  c->parentHint = parent->number;
   require(c->level + 1 == level, Check::LevelMismatch);
   require(c->entries.count() > 0, Check::EmptyPageInTree);
   Node* first = c->entries.first();
@@ -45,15 +46,18 @@ namespace {
 // last entries (strictly above the first with `aboveFirst`, strictly below the last with
 // `belowLast`): then the key belongs in that leaf and no descent is needed.
 Page* hintedLeaf(PageFile& pf, const uint8_t* key, uint16_t len, bool aboveFirst, bool belowLast) {
-  Page* p = pf.leafHint(key, len);
-  if (!p) return nullptr;
-  const Node* first = p->entries.first();
-  int c = compareKeys(first->bytes(), first->keyLen, key, len);
-  if (c > 0 || (aboveFirst && c == 0)) return nullptr;
-  const Node* last = p->entries.last();
-  c = compareKeys(last->bytes(), last->keyLen, key, len);
-  if (c < 0 || (belowLast && c == 0)) return nullptr;
-  return p;
+  for (int way = 0; way < PageFile::kHintWays; ++way) {
+    Page* p = pf.leafHint(key, len, way);
+    if (!p) continue;
+    const Node* first = p->entries.first();
+    int c = compareKeys(first->bytes(), first->keyLen, key, len);
+    if (c > 0 || (aboveFirst && c == 0)) continue;
+    const Node* last = p->entries.last();
+    c = compareKeys(last->bytes(), last->keyLen, key, len);
+    if (c < 0 || (belowLast && c == 0)) continue;
+    return p;
+  }
+  return nullptr;
 }
 
 Page* descendFromRoot(PageFile& pf, const uint8_t* key, uint16_t len, uint8_t level) {
@@ -200,6 +204,16 @@ bool removeAt(PageFile& pf, uint8_t level, const uint8_t* key, uint16_t len);
 
 // Removes entry `n` of page `p` (at `level`) and mends the parents: an emptied page is freed
 // and its parent entry removed; a new first entry replaces the parent entry's key.
+// The parent of page `p`, whose entries begin at `key`: the page the last descent came from
+// when it still points at `p` (a page has one parent entry), else found by a descent.
+Page* parentOf(PageFile& pf, const Page* p, const uint8_t* key, uint16_t len, uint8_t up) {
+  if (Page* h = pf.cachedPage(p->parentHint); h && h->level == up) {
+    Node* e = h->entries.floor(key, len);
+    if (e && e->child == p->number) return h;
+  }
+  return descend(pf, key, len, up);
+}
+
 void removeNode(PageFile& pf, uint8_t level, Page* p, Node* n) {
   bool wasFirst = n == p->entries.first();
   bool isRoot = p->number == pf.header().root();
@@ -221,7 +235,7 @@ void removeNode(PageFile& pf, uint8_t level, Page* p, Node* n) {
     return;
   }
   if (wasFirst) {
-    Page* parent = descend(pf, key.data(), len, up);
+    Page* parent = parentOf(pf, p, key.data(), len, up);
     Node* pe = parent->entries.floor(key.data(), len);
     require(pe != nullptr && pe->child == p->number, Check::ParentEntryMissing);
     Node* f = p->entries.first();

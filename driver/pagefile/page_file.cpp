@@ -92,7 +92,7 @@ void PageFile::setDefaultRollBackDecider(RollBackDecider d) { defaultDecider() =
 PageFile::PageFile(std::unique_ptr<platform::DiskFile> disk)
     : disk_(std::move(disk)), rollBackDecider_(defaultDecider()) {
   if (!disk_) disk_ = std::make_unique<platform::DiskFile>();
-  std::fill(std::begin(hints_), std::end(hints_), kNoHint);
+  std::fill(&hints_[0][0], &hints_[0][0] + kHints * kHintWays, kNoHint);
 }
 
 PageFile::~PageFile() {
@@ -281,7 +281,7 @@ void PageFile::dropAll() {
   for (Page*& head : buckets_) {
     while (head) evict(head);
   }
-  std::fill(std::begin(hints_), std::end(hints_), kNoHint);
+  std::fill(&hints_[0][0], &hints_[0][0] + kHints * kHintWays, kNoHint);
   freedSlots_.clear();
   rootCreated_ = false;
 }
@@ -301,8 +301,8 @@ Page* PageFile::page(int32_t number) {
   return p;
 }
 
-Page* PageFile::leafHint(const uint8_t* key, size_t len) {
-  int32_t number = hints_[hintOf(key, len)];
+Page* PageFile::leafHint(const uint8_t* key, size_t len, int way) {
+  int32_t number = hints_[hintOf(key, len)][way];
   if (number == kNoHint) return nullptr;
   Page* p = lookup(number);
   if (!p || !p->loaded || p->level != 0 || p->entries.count() == 0) return nullptr;
@@ -311,7 +311,10 @@ Page* PageFile::leafHint(const uint8_t* key, size_t len) {
 }
 
 void PageFile::rememberLeaf(const uint8_t* key, size_t len, const Page* leaf) {
-  hints_[hintOf(key, len)] = leaf->number;
+  int32_t* ways = hints_[hintOf(key, len)];
+  if (ways[0] == leaf->number) return;
+  ways[1] = ways[0];
+  ways[0] = leaf->number;
 }
 
 Page* PageFile::newPage(uint8_t level) {

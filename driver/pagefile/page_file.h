@@ -116,6 +116,9 @@ struct Page {
   // The image built for a commit: header fields 4..12, the entry area (compressed or not)
   // and 0xB0 padding. The home offset and the child table are filled in when written.
   std::vector<uint8_t> image;
+  // The page the last descent reached this page from (kept in memory only; it may have
+  // changed since: a user checks that the page still points here).
+  int32_t parentHint = INT32_MAX;
   uint32_t created = 0, lastUse = 0;
   uint32_t cachedBytes = 0;  // its full size as counted in its list's total (clean or dirty)
   Page* hashNext = nullptr;
@@ -185,12 +188,20 @@ class PageFile {
 
   Page* rootPage();
   Page* page(int32_t number);
-  // The leaf the last descent for keys beginning like `key` (its table and stream) reached,
-  // when that page is still cached and loaded and holds entries; nullptr otherwise. Every
-  // cached leaf is a leaf of the current tree, so a key between its first and last entries
-  // belongs in it. rememberLeaf records a descent's leaf.
-  Page* leafHint(const uint8_t* key, size_t len);
+  // The leaves the last two descents for keys beginning like `key` (its table and stream)
+  // reached, most recent first (`way` 0 or 1), when still cached and loaded and holding
+  // entries; nullptr otherwise. Every cached leaf is a leaf of the current tree, so a key
+  // between its first and last entries belongs in it. Two per stream, because a stream's
+  // entries often straddle two leaves (a table's counters) and neighbouring steps alternate
+  // between them. rememberLeaf records a descent's leaf.
+  static constexpr int kHintWays = 2;
+  Page* leafHint(const uint8_t* key, size_t len, int way = 0);
   void rememberLeaf(const uint8_t* key, size_t len, const Page* leaf);
+  // Page `number` when it is cached and loaded, without reading anything; nullptr otherwise.
+  Page* cachedPage(int32_t number) {
+    Page* p = lookup(number);
+    return p && p->loaded ? p : nullptr;
+  }
   Page* newPage(uint8_t level);
   void markDirty(Page* p);
   // Frees the slot of an empty page: the page leaves the cache and the last page of its
@@ -348,7 +359,7 @@ class PageFile {
     for (size_t i = 0; i < len && i < 5; ++i) h = (h ^ key[i]) * 16777619u;
     return (h ^ (h >> 15)) % kHints;
   }
-  int32_t hints_[kHints];
+  int32_t hints_[kHints][kHintWays];
   Page* cleanHead_ = nullptr;  // least recently used
   Page* cleanTail_ = nullptr;
   size_t cleanCount_ = 0;
