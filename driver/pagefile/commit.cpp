@@ -15,7 +15,6 @@
 //            area this log occupied.
 // A file's very first commit writes the header of an empty file at 0 and flushes before all
 // of this, so that its header is never left as zeros.
-#include <algorithm>
 #include <cstring>
 
 #include "driver/internal_check.h"
@@ -33,29 +32,6 @@ inline void put16(uint8_t* p, uint32_t v) {
 inline void put32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
-
-// Gathers images that lie one after another in the file into one write: a commit writes its
-// log, and then the logged pages at home, with as few system calls as adjacency allows.
-class RunWriter {
- public:
-  explicit RunWriter(platform::DiskFile& disk) : disk_(disk) {}
-  ~RunWriter() { finish(); }
-  void add(uint64_t offset, const uint8_t* bytes, size_t len) {
-    if (!run_.empty() && (offset != start_ + run_.size() || run_.size() + len > kMaxRun)) finish();
-    if (run_.empty()) start_ = offset;
-    run_.insert(run_.end(), bytes, bytes + len);
-  }
-  void finish() {
-    if (!run_.empty()) disk_.write(start_, run_.data(), run_.size());
-    run_.clear();
-  }
-
- private:
-  static constexpr size_t kMaxRun = size_t(1) << 20;
-  platform::DiskFile& disk_;
-  uint64_t start_ = 0;
-  std::vector<uint8_t> run_;
-};
 }  // namespace
 
 void PageFile::buildImage(Page* p) {
@@ -177,25 +153,22 @@ int PageFile::firstPass(uint32_t& oldEnd) {
   disk_->clearError();
 
   uint64_t logEnd = committed;
-  {
-    RunWriter log(*disk_), beyond(*disk_);
-    for (Page* p = dirtyHead_; p;) {
-      Page* next = p->next;
-      finishImage(p);
-      uint64_t home = pageOffset(p->number);
-      if (home < oldEnd) {
-        log.add(logEnd, p->image.data(), p->image.size());
-        logEnd += p->image.size();
-      } else {
-        beyond.add(home, p->image.data(), p->image.size());
-        drop(p);
-      }
-      ++stats_.pagesWritten;
-      p = next;
+  for (Page* p = dirtyHead_; p;) {
+    Page* next = p->next;
+    finishImage(p);
+    uint64_t home = pageOffset(p->number);
+    if (home < oldEnd) {
+      disk_->write(logEnd, p->image.data(), p->image.size());
+      logEnd += p->image.size();
+    } else {
+      disk_->write(home, p->image.data(), p->image.size());
+      drop(p);
     }
-    log.add(logEnd, header_.bytes, kHeaderSize);
-    logEnd += kHeaderSize;
+    ++stats_.pagesWritten;
+    p = next;
   }
+  writeHeaderAt(logEnd, header_);
+  logEnd += kHeaderSize;
   header_.setLogEnd(uint32_t(logEnd));
 
   if (int err = disk_->error()) {
@@ -224,17 +197,12 @@ void PageFile::secondPass() {
     takeWriterLock();
     locked = true;
   }
-  // The logged pages go home in file order, neighbours in one write.
-  std::vector<Page*> pages;
-  pages.reserve(dirtyCount_);
-  for (Page* p = dirtyHead_; p; p = p->next) pages.push_back(p);
-  std::sort(pages.begin(), pages.end(),
-            [](const Page* a, const Page* b) { return uint32_t(a->number) < uint32_t(b->number); });
-  {
-    RunWriter home(*disk_);
-    for (Page* p : pages) home.add(pageOffset(p->number), p->image.data(), p->image.size());
+  for (Page* p = dirtyHead_; p;) {
+    Page* next = p->next;
+    disk_->write(pageOffset(p->number), p->image.data(), p->image.size());
+    drop(p);
+    p = next;
   }
-  for (Page* p : pages) drop(p);
   // The new header, its ends still enclosing the log: should this write tear, the file holds
   // a mixture of two headers that both point at the log, and the next open replays it. The
   // final write below then differs from what is on disk only in the two ends.
