@@ -16,7 +16,7 @@
 //    page used last survives the next fetch (a parent while its child is read). Callers
 //    keep other pointers to clean pages only until their next fetch.
 //  - The clean pages stay within the cache limit (cacheLimit(), bytes of their full sizes;
-//    32 MiB unless set): a fetch evicts the least recently used ones beyond it.
+//    64 MiB unless set): a fetch evicts the least recently used ones beyond it.
 //  - A page that a commit has written home stays cached as a clean page: its entries are
 //    what the file holds. Any change of the file by another process raises the change count,
 //    and the next refresh then drops the whole cache. Code that abandons a commit after its
@@ -232,7 +232,7 @@ class PageFile {
   size_t cleanBytes() const { return cleanBytes_; }
   size_t cacheLimit() const { return cacheLimit_; }
   void setCacheLimit(size_t bytes) { cacheLimit_ = bytes; }
-  static constexpr size_t kDefaultCacheLimit = size_t(32) << 20;
+  static constexpr size_t kDefaultCacheLimit = size_t(64) << 20;
   // A stream batch commits along the way only when at least 40 pages are dirty and they hold
   // at least the batch budget (bytes of full sizes; 64 MiB unless set): the budget bounds the
   // memory a long batch keeps dirty, and the fewer commits rewrite far fewer pages.
