@@ -202,8 +202,6 @@ void splitIfNeeded(PageFile& pf, Page* p) {
 namespace {
 bool removeAt(PageFile& pf, uint8_t level, const uint8_t* key, uint16_t len);
 
-// Removes entry `n` of page `p` (at `level`) and mends the parents: an emptied page is freed
-// and its parent entry removed; a new first entry replaces the parent entry's key.
 // The parent of page `p`, whose entries begin at `key`: the page the last descent came from
 // when it still points at `p` (a page has one parent entry), else found by a descent.
 Page* parentOf(PageFile& pf, const Page* p, const uint8_t* key, uint16_t len, uint8_t up) {
@@ -214,6 +212,8 @@ Page* parentOf(PageFile& pf, const Page* p, const uint8_t* key, uint16_t len, ui
   return descend(pf, key, len, up);
 }
 
+// Removes entry `n` of page `p` (at `level`) and mends the parents: an emptied page is freed
+// and its parent entry removed; a new first entry replaces the parent entry's key.
 void removeNode(PageFile& pf, uint8_t level, Page* p, Node* n) {
   bool wasFirst = n == p->entries.first();
   bool isRoot = p->number == pf.header().root();
