@@ -35,7 +35,8 @@ void PageFile::readStoredImage(Page* p) {
   size_t got = disk_->read(mapped(pageOffset(p->number)), img.data(), img.size());
   const uint8_t* b = img.data();
   auto u16 = [b](int off) { return uint32_t(b[off]) | uint32_t(b[off + 1]) << 8; };
-  uint32_t home = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+  uint32_t home =
+      uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
   // Anything but the image this page was loaded from is rebuilt instead.
   bool same = got == img.size() && home == uint32_t(pageOffset(p->number)) &&
               roundUnits(u16(4)) == uint32_t(k) && u16(8) == p->fullSize &&
