@@ -159,11 +159,11 @@ class DefinitionJson {
     if (!number(root, "record_length", "", 1, larkspur::kMaxRecordLength, true, length))
       return false;
     def.recordLength = uint16_t(length);
-    // A record is stored in one entry behind its nine-byte key.
-    if (def.recordLength > larkspur::kMaxEntryLength - 9)
+    // A record is stored in one entry behind its nine-byte key, and that entry must fit a page.
+    if (def.recordLength > larkspur::kMaxStoredRecordLength)
       return fail("", "record_length " + std::to_string(length) +
                           " is longer than a record can be stored (at most " +
-                          std::to_string(larkspur::kMaxEntryLength - 9) + " bytes)");
+                          std::to_string(larkspur::kMaxStoredRecordLength) + " bytes)");
     const Value* fields = root.find("fields");
     if (!fields || !fields->isArray()) return fail("", "\"fields\" must be an array of fields");
     for (size_t i = 0; i < fields->items.size(); ++i)

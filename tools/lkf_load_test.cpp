@@ -238,6 +238,27 @@ TEST_F(LkfLoad, ABadDefinitionIsRefusedWithItsReason) {
   }
 }
 
+// The longest record a page can hold is loaded; one byte more is refused before anything is
+// created (the engine would meet it only at the first add).
+TEST_F(LkfLoad, TheLongestStorableRecordLoadsAndOneByteMoreIsRefused) {
+  for (uint32_t length : {larkspur::kMaxStoredRecordLength, larkspur::kMaxStoredRecordLength + 1}) {
+    fs::remove(file_);
+    write("long.json", R"({"record_length": )" + std::to_string(length) +
+                           R"(, "fields": [{"label": "A", "type": "LONG", "offset": 0}]})");
+    Result r = load(R"({"A": 7})" "\n", "long.json");
+    if (length == larkspur::kMaxStoredRecordLength) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_TRUE(fs::exists(file_));
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.err.find("is longer than a record can be stored (at most 15067 bytes)"),
+                std::string::npos)
+          << r.err;
+      EXPECT_FALSE(fs::exists(file_));
+    }
+  }
+}
+
 TEST_F(LkfLoad, DecimalsAreRoundedHalfAwayFromZeroAndKeepTheirSign) {
   struct Case {
     const char* input;  // as written in the line: a string or a number
