@@ -465,13 +465,13 @@ int TableHandle::fetchThrough(uint32_t r, std::string& stored) {
   return 0;
 }
 
-int TableHandle::fetchWithRetry(const std::function<int()>& fetch) {
+int TableHandle::fetchWithRetry(const std::function<int()>& fetch, bool fetchesRecord) {
   if (!pf_) return Err::NotOpen;
   // The hold wait is measured in hundredths of a second from the start of the operation;
   // -1 waits for ever. Between attempts the access is ended, so the holder can finish.
   auto start = std::chrono::steady_clock::now();
   for (bool mayGoLockless = true;;) {
-    bool lockless = mayGoLockless && mayReadLockless();
+    bool lockless = mayGoLockless && mayReadLockless(fetchesRecord);
     if (lockless ? pf_->refreshForRead() : pf_->refresh()) return endAccess(Err::InvalidFile);
     int rc = 0;
     try {
@@ -483,7 +483,7 @@ int TableHandle::fetchWithRetry(const std::function<int()>& fetch) {
       mayGoLockless = false;
       continue;
     }
-    if (rc != Err::RecordHeld || !holdNext_) return endAccess(rc);
+    if (rc != Err::RecordHeld || !fetchesRecord || !holdNext_) return endAccess(rc);
     endAccess(0);
     auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
                       std::chrono::steady_clock::now() - start).count() / 10;
@@ -492,12 +492,12 @@ int TableHandle::fetchWithRetry(const std::function<int()>& fetch) {
   }
 }
 
-bool TableHandle::mayReadLockless() const {
+bool TableHandle::mayReadLockless(bool fetchesRecord) const {
   // A hold is taken under the reader lock (a change tests the lock bytes under the writer
   // lock and relies on no hold appearing meanwhile), memos are read after the buffer was
   // filled, and a transaction or batch keeps its own lock.
-  return !holdNext_ && (def_.memos.empty() || skipMemosNext_) && !streaming_ &&
-         !transaction().includes(pf_);
+  bool holdsOrReadsMemos = fetchesRecord && (holdNext_ || (!def_.memos.empty() && !skipMemosNext_));
+  return !holdsOrReadsMemos && !streaming_ && !transaction().includes(pf_);
 }
 
 int TableHandle::fetchRecord(uint32_t r) {

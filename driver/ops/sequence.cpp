@@ -335,14 +335,12 @@ int TableHandle::step(bool forwards, bool fetch) {
   if (!pf_) return Err::NotOpen;
   if (!fetch) {
     // A test for the end moves nothing, so it runs through the same retries as a fetch.
-    bool hold = holdNext_;
-    holdNext_ = false;
-    int rc = fetchWithRetry([&] {
-      SequenceStep s(*this, forwards);
-      return s.locate();
-    });
-    holdNext_ = hold;
-    return rc;
+    return fetchWithRetry(
+        [&] {
+          SequenceStep s(*this, forwards);
+          return s.locate();
+        },
+        /*fetchesRecord=*/false);
   }
   // The retry runs each attempt inside an access of its own, so that a holder can finish.
   return fetchWithRetry([&] {

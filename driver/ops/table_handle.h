@@ -217,9 +217,10 @@ class TableHandle {
   // Runs `fetch` inside an access, again while the record is held elsewhere (as long as the
   // hold wait allows) and, after a read without the reader lock met another process's
   // commit, once more under the lock. `fetch` must change no state the next attempt relies on
-  // before its last page read.
-  int fetchWithRetry(const std::function<int()>& fetch);
-  bool mayReadLockless() const;
+  // before its last page read. Without `fetchesRecord` (a test for the end) it takes no hold
+  // and reads no memo.
+  int fetchWithRetry(const std::function<int()>& fetch, bool fetchesRecord = true);
+  bool mayReadLockless(bool fetchesRecord) const;
   bool tryLock(uint32_t r);
   bool heldElsewhere(uint32_t r) const;
   void unlockHeld();
