@@ -451,6 +451,20 @@ void PageFile::load(Page* p) {
   p->fullSize = full;
 }
 
+void PageFile::readStoredImage(Page* p) {
+  int k = header_.classOf(p->number);
+  if (k == 0) return;
+  std::vector<uint8_t>& img = p->image;
+  img.resize(size_t(k) * kUnit);
+  size_t got = disk_->read(mapped(pageOffset(p->number)), img.data(), img.size());
+  const uint8_t* b = img.data();
+  // Anything but the image this page was loaded from is rebuilt instead.
+  bool same = got == img.size() && u32(b) == uint32_t(pageOffset(p->number)) &&
+              roundUnits(u16(b + 4)) == uint32_t(k) && u16(b + 8) == p->fullSize &&
+              u16(b + 10) == p->entries.count() && b[12] == p->level;
+  if (!same) std::vector<uint8_t>().swap(img);
+}
+
 // ---- header, refresh, log -------------------------------------------------------------
 
 bool PageFile::readHeader(Header& into, size_t& got) {

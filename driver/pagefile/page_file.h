@@ -284,6 +284,9 @@ class PageFile {
   void evict(Page* p);     // removes from cache and frees
   void dropAll();
   void load(Page* p);
+  // Reads the image a clean page was loaded from (its stored bytes, as a commit writes them)
+  // into its image; leaves the image empty when the file holds anything else there.
+  void readStoredImage(Page* p);
   void rehash(Page* p, int32_t number);
   void setDirty(Page* p);  // onto the dirty list, keeping a built image
 
@@ -306,7 +309,6 @@ class PageFile {
 
   // placement (placement.cpp)
   void renumber(Page* p, int32_t to);
-  void readStoredImage(Page* p);
   void fixParent(Page* p, int32_t from, int32_t to);
   void vacate(int32_t slot, int klass);
   int32_t allocateSlot(int k);

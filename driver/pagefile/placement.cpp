@@ -27,23 +27,6 @@ void PageFile::renumber(Page* p, int32_t to) {
     fixParent(p, from, to);
 }
 
-void PageFile::readStoredImage(Page* p) {
-  int k = header_.classOf(p->number);
-  if (k == 0) return;
-  std::vector<uint8_t>& img = p->image;
-  img.resize(size_t(k) * kUnit);
-  size_t got = disk_->read(mapped(pageOffset(p->number)), img.data(), img.size());
-  const uint8_t* b = img.data();
-  auto u16 = [b](int off) { return uint32_t(b[off]) | uint32_t(b[off + 1]) << 8; };
-  uint32_t home =
-      uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-  // Anything but the image this page was loaded from is rebuilt instead.
-  bool same = got == img.size() && home == uint32_t(pageOffset(p->number)) &&
-              roundUnits(u16(4)) == uint32_t(k) && u16(8) == p->fullSize &&
-              u16(10) == p->entries.count() && b[12] == p->level;
-  if (!same) std::vector<uint8_t>().swap(img);
-}
-
 void PageFile::fixParent(Page* p, int32_t from, int32_t to) {
   Node* first = p->entries.first();
   require(first != nullptr, Check::RenumberEmptyPage);
