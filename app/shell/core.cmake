@@ -12,13 +12,10 @@ target_link_libraries(app_shell_core PUBLIC app_shell app_dictionary app_records
 # Real files in a scratch directory as the current directory; message boxes answered by the
 # runtime's Responder; the messages that end the program and the other stations in forked
 # children; windows offscreen.
-add_executable(app_shell_core_tests
+add_offscreen_tests(app_shell_core_tests LIBS app_shell_core SOURCES
   ${CMAKE_SOURCE_DIR}/platform/ui/windows_tests_main.cpp  # offscreen, one QApplication
   ${CMAKE_CURRENT_LIST_DIR}/show_warning_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/data_files_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_memory_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/referential_integrity_test.cpp
 )
-target_link_libraries(app_shell_core_tests PRIVATE app_shell_core Qt6::Test GTest::gtest)
-gtest_discover_tests(app_shell_core_tests DISCOVERY_TIMEOUT 60
-                     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

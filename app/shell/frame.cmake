@@ -17,16 +17,13 @@ add_custom_command(TARGET platebox POST_BUILD
 
 # The frame and the About window offscreen, driven through their menus and events, over real
 # data files in a scratch folder.
-add_executable(app_shell_frame_tests
+add_offscreen_tests(app_shell_frame_tests LIBS app_shell_frame SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/frame_tests_main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frame_test_support.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_frame_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/about_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/startup_test.cpp
 )
-target_link_libraries(app_shell_frame_tests PRIVATE app_shell_frame Qt6::Test GTest::gtest)
-gtest_discover_tests(app_shell_frame_tests DISCOVERY_TIMEOUT 60
-                     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 # The tests open the help file beside the program and start the program itself.
 add_dependencies(app_shell_frame_tests platebox)
 target_compile_definitions(app_shell_frame_tests PRIVATE PLATEBOX_PATH="$<TARGET_FILE:platebox>")

@@ -13,7 +13,7 @@ add_library(ui_windows STATIC
 )
 target_link_libraries(ui_windows PUBLIC runtime_values windowlist Qt6::Widgets QCoro6::Coro)
 
-add_executable(ui_windows_tests
+add_offscreen_tests(ui_windows_tests LIBS ui_windows SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/windows_tests_main.cpp
   ${CMAKE_CURRENT_LIST_DIR}/procedure_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_test.cpp
@@ -23,9 +23,6 @@ add_executable(ui_windows_tests
   ${CMAKE_CURRENT_LIST_DIR}/help_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/import_ui_test.cpp
 )
-target_link_libraries(ui_windows_tests PRIVATE ui_windows Qt6::Test GTest::gtest)
-gtest_discover_tests(ui_windows_tests DISCOVERY_TIMEOUT 60
-                     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 
 # A sample frame (menu, tool bar, status zones) with an MDI list window; `ui_demo --shot FILE`
 # writes a picture of it and ends.
