@@ -58,10 +58,17 @@ TEST(Dates, ImpossibleDatesHaveNoNumber) {
 
 TEST(Dates, TodayAndTheClockAgreeWithTheSystem) {
   for (int attempt = 0; attempt < 3; ++attempt) {
-    time_t before = time(nullptr);
+    // time() reads the coarse clock, which can lag the precise one the runtime reads by a tick;
+    // both sides of the comparison therefore read the precise clock.
+    auto now = [] {
+      struct timespec ts;
+      clock_gettime(CLOCK_REALTIME, &ts);
+      return ts.tv_sec;
+    };
+    time_t before = now();
     int32_t day = today();
     int32_t clock = clockTime();
-    time_t after = time(nullptr);
+    time_t after = now();
     if (before != after) continue;  // a second boundary passed in between: look again
     struct tm local;
     localtime_r(&before, &local);
