@@ -13,6 +13,7 @@
 
 #include "driver/ops/table_handle.h"
 #include "driver/pagefile/access.h"
+#include "driver/table/table.h"
 #include "driver/txn/transaction.h"
 #include "platform/os/faulty_disk_file.h"
 #include "tests/support/child.h"
@@ -296,6 +297,77 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FaultCase{"FirstFileWrite", 0, false}, FaultCase{"SecondFileWrite", 1, false},
                       FaultCase{"LastFileWrite", 2, false}, FaultCase{"LastFileFlush", 2, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a file committed alone after a transaction ---------------------------------------------
+
+// A file changed by a transaction carries that transaction's marker. Its next commit on its own
+// must never be judged by that id: the id can stand in the control file again (reused by another
+// station, or left by one that died mid-commit), and a log rolled back after its pages began to
+// go home loses an acknowledged commit and tears the file. Every write of the lone commit fails
+// in turn, with the old id back in the control file.
+TEST_F(Txn, ACommitOfOneFileAfterATransactionIsNeverJudgedByTheTransactionsId) {
+  larkspur::installRecovery();  // as the first table opened does
+  bool sawPendingLog = false;
+  for (uint64_t k = 1;; ++k) {
+    std::string pathA = dir_.file("A" + std::to_string(k) + ".LKF");
+    std::string pathB = dir_.file("B" + std::to_string(k) + ".LKF");
+    auto disk = std::make_unique<platform::FaultyDiskFile>();
+    platform::FaultyDiskFile* faulty = disk.get();
+    PageFile a(std::move(disk)), b;
+    ASSERT_EQ(a.open(pathA, "", kSharedCreate), 0);
+    ASSERT_EQ(b.open(pathB, "", kSharedCreate), 0);
+    auto& txn = larkspur::transaction();
+    ASSERT_EQ(txn.join(a), 0);
+    ASSERT_EQ(txn.join(b), 0);
+    for (int i = 0; i < 30; ++i) {
+      put(a, "txn-" + std::to_string(i), std::string(200, 'a'));
+      put(b, "txn-" + std::to_string(i), std::string(200, 'b'));
+    }
+    ASSERT_EQ(txn.commit(), 0);
+
+    larkspur::TxnMarker marker;
+    {
+      larkspur::Access read(a, false);
+      ASSERT_TRUE(larkspur::readMarker(a, marker));
+    }
+    {
+      PageFile control;
+      ASSERT_EQ(control.open(larkspur::Transaction::controlFilePath(marker.controlFile), "", kShared), 0);
+      larkspur::Access write(control, true);
+      std::string id(4, '\0');
+      for (int i = 0; i < 4; ++i) id[size_t(i)] = char(marker.id >> (8 * i));
+      larkspur::putEntry(control, id, std::string());
+      ASSERT_EQ(write.end(), 0);
+    }
+
+    const uint64_t armed = faulty->writes() + k;
+    int rc = 0;
+    {
+      larkspur::Access write(a, true);
+      for (int i = 0; i < 30; ++i) erase(a, "txn-" + std::to_string(i));
+      put(a, "alone", std::string(300, 'z'));
+      faulty->failWrite(armed);
+      rc = write.end();
+    }
+    const bool fired = faulty->writes() >= armed;
+    faulty->clearFaults();
+    a.close();
+    b.close();
+    sawPendingLog = sawPendingLog || readRawHeader(pathA).pendingLog();
+
+    Snapshot s = snapshotOf(pathA, kShared);
+    EXPECT_EQ(s.fault(), "") << "write " << k;
+    if (rc == 0) {
+      EXPECT_TRUE(s.entries.count("alone")) << "write " << k << ": the acknowledged commit was rolled back";
+      EXPECT_FALSE(s.entries.count("txn-0")) << "write " << k;
+    } else {
+      EXPECT_FALSE(s.entries.count("alone")) << "write " << k;
+      EXPECT_TRUE(s.entries.count("txn-0")) << "write " << k;
+    }
+    if (!fired) break;
+  }
+  EXPECT_TRUE(sawPendingLog) << "no failing write left the lone commit's log pending";
+}
 
 // ---- stream batches -----------------------------------------------------------------------
 

@@ -89,6 +89,7 @@ int PageFile::commit() {
     discard();
     return err;
   }
+  if (beforeLoneCommit_) beforeLoneCommit_(*this);
   uint32_t oldEnd = 0;
   int rc = firstPass(oldEnd);
   if (rc) return rc;

@@ -253,6 +253,11 @@ class PageFile {
   void setRollBackDecider(RollBackDecider d) { rollBackDecider_ = std::move(d); }
   // The decider every page file created from now on starts with (none at first).
   static void setDefaultRollBackDecider(RollBackDecider d);
+  // Runs before a commit of this file alone (not a pass of a multi-file commit), while its
+  // pages can still change: the transaction layer removes the file's marker of an earlier
+  // multi-file commit there, so a log of this commit is never judged by that commit's id.
+  using BeforeLoneCommit = void (*)(PageFile&);
+  static void setBeforeLoneCommit(BeforeLoneCommit f) { beforeLoneCommit_ = f; }
 
   // Walks every cached page (tools and tests).
   template <class F>
@@ -377,6 +382,7 @@ class PageFile {
   std::vector<int32_t> freedSlots_;                    // slots of emptied pages
   std::unordered_map<uint64_t, uint64_t> logMap_;     // home offset -> log offset
   RollBackDecider rollBackDecider_;
+  static inline BeforeLoneCommit beforeLoneCommit_ = nullptr;
   PageFileStats stats_;
 };
 

@@ -182,11 +182,23 @@ bool shouldRollBack(PageFile& pf) {
   return a.valid() && getEntry(control, idKey(marker.id)).has_value();
 }
 
+namespace {
+// A file's marker names the last multi-file commit that changed it. A commit of the file on
+// its own drops it: otherwise a log that commit leaves pending would be judged by the old id,
+// and rolled back, with its pages perhaps already half home, were that id in a control file
+// again (ids are reused once removed, and a station that died mid-commit leaves its id).
+void dropMarker(PageFile& pf) {
+  Bytes key = markerKey();
+  if (getEntry(pf, key)) deleteEntry(pf, key);
+}
+}  // namespace
+
 void installRecovery() {
   static bool installed = false;
   if (installed) return;
   installed = true;
   PageFile::setDefaultRollBackDecider(shouldRollBack);
+  PageFile::setBeforeLoneCommit(dropMarker);
 }
 
 }  // namespace larkspur
