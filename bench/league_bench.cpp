@@ -20,14 +20,17 @@
 // Flushes are counted at the system calls (fsync and fdatasync, interposed below), so both
 // engines are counted the same way. Beside workload 2 stands the disk's own limit: a write of
 // one 4096-byte page plus fdatasync, per second, divided by the flushes each engine's commit
-// used.
+// used. Larkspur's adds are also recorded write by write and replayed on the disk alone, which
+// parts the disk's share of a commit from the engine's.
 //
 // Usage: league_bench [--dir DIR] [--records N] [--adds N] [--fetches N] [--larkspur-only]
 // (--larkspur-only skips SQLite and the disk probe: for profiling the engine alone)
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/statfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -55,19 +58,53 @@ F realCall(const char* name) {
   if (!f) std::abort();
   return reinterpret_cast<F>(f);
 }
+
+// While `gRecording`, every write and flush is noted (which file, where, how much), so that the
+// disk alone can be made to do the same work afterwards, without the engine.
+struct DiskOp {
+  int fd;
+  int64_t offset;  // -1: a flush
+  size_t length;
+  bool full;       // the flush was an fsync
+};
+bool gRecording = false;
+std::vector<DiskOp> gOps;
+
+using FlushCall = int (*)(int);
+using WriteCall = ssize_t (*)(int, const void*, size_t, off_t);
+FlushCall realFsync() {
+  static auto real = realCall<FlushCall>("fsync");
+  return real;
+}
+FlushCall realFdatasync() {
+  static auto real = realCall<FlushCall>("fdatasync");
+  return real;
+}
+WriteCall realPwrite() {
+  static auto real = realCall<WriteCall>("pwrite64");
+  return real;
+}
 }  // namespace
 
 // Both engines flush through these two calls; counting them here counts every flush the same
 // way, whichever library makes it.
 extern "C" int fsync(int fd) {
-  static auto real = realCall<int (*)(int)>("fsync");
   ++gFlushes;
-  return real(fd);
+  if (gRecording) gOps.push_back({fd, -1, 0, true});
+  return realFsync()(fd);
 }
 extern "C" int fdatasync(int fd) {
-  static auto real = realCall<int (*)(int)>("fdatasync");
   ++gFlushes;
-  return real(fd);
+  if (gRecording) gOps.push_back({fd, -1, 0, false});
+  return realFdatasync()(fd);
+}
+// pwrite and pwrite64 are one call on this platform; either name may be the one bound.
+extern "C" ssize_t pwrite64(int fd, const void* buf, size_t n, off_t offset) {
+  if (gRecording) gOps.push_back({fd, int64_t(offset), n, false});
+  return realPwrite()(fd, buf, n, offset);
+}
+extern "C" ssize_t pwrite(int fd, const void* buf, size_t n, off_t offset) {
+  return pwrite64(fd, buf, n, offset);
 }
 
 namespace {
@@ -199,7 +236,7 @@ struct Figure {
 };
 
 struct Results {
-  Figure loadTxn, loadBatch, addRate, addFlushes, fetchRate, readRate, cascadeRate,
+  Figure loadTxn, loadBatch, addRate, addFlushes, addWrites, addReplay, fetchRate, readRate, cascadeRate,
       cascadeBatchRate, bytesPerRecord;
   uint64_t misses = 0;
   std::string cascadeNote;
@@ -222,6 +259,45 @@ struct Workload {
   Season season;
   Layout rl = rosterLayout(), tl = teamsLayout(), gl = gamesLayout(), sl = statsLayout();
 };
+
+// The writes and flushes of `ops`, made again by the disk alone: each file written is copied
+// by length into a scratch file in `dir` (filled and flushed first, so no block is new), and
+// every write and flush goes to the copy, in the order and at the offsets recorded, with
+// bytes of no meaning. Returns `commits` divided by the seconds that took.
+Figure replayRate(const std::vector<DiskOp>& ops, const std::string& dir, size_t commits) {
+  std::map<int, int> scratch;  // recorded descriptor -> the copy's
+  std::vector<std::string> paths;
+  std::vector<char> bytes(1 << 20, char(0xB0));
+  for (const DiskOp& op : ops) {
+    if (scratch.count(op.fd)) continue;
+    std::error_code ec;
+    uint64_t length = fs::file_size(fs::read_symlink("/proc/self/fd/" + std::to_string(op.fd), ec), ec);
+    if (ec) length = 0;
+    for (const DiskOp& o : ops)
+      if (o.fd == op.fd && o.offset >= 0) length = std::max<uint64_t>(length, uint64_t(o.offset) + o.length);
+    paths.push_back(dir + "/REPLAY" + std::to_string(paths.size()) + ".DAT");
+    int fd = ::open(paths.back().c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) die("cannot create " + paths.back());
+    for (uint64_t at = 0; at < length; at += bytes.size())
+      realPwrite()(fd, bytes.data(), size_t(std::min<uint64_t>(bytes.size(), length - at)), off_t(at));
+    realFsync()(fd);
+    scratch[op.fd] = fd;
+  }
+  auto t0 = Clock::now();
+  for (const DiskOp& op : ops) {
+    int fd = scratch[op.fd];
+    if (op.offset >= 0) {
+      if (op.length > bytes.size()) bytes.resize(op.length, char(0xB0));
+      realPwrite()(fd, bytes.data(), op.length, off_t(op.offset));
+    } else {
+      (op.full ? realFsync() : realFdatasync())(fd);
+    }
+  }
+  double rate = double(commits) / seconds(t0);
+  for (auto& [recorded, fd] : scratch) ::close(fd);
+  for (const std::string& p : paths) fs::remove(p);
+  return {rate, ""};
+}
 
 // ---- Larkspur workloads -----------------------------------------------------------------
 
@@ -307,10 +383,20 @@ Results runLarkspur(const Workload& w, const std::string& dir) {
 
   progress("autocommit adds");
   uint64_t flushes0 = gFlushes;
+  gOps.clear();
+  gOps.reserve(w.extra.size() * 64);
+  gRecording = true;
   t0 = Clock::now();
   for (const Record& r : w.extra) addOrDie(f, r);
   res.addRate.value = double(w.extra.size()) / seconds(t0);
+  gRecording = false;
   res.addFlushes.value = double(gFlushes - flushes0) / double(w.extra.size());
+  res.addWrites.value =
+      double(std::count_if(gOps.begin(), gOps.end(), [](const DiskOp& op) { return op.offset >= 0; })) /
+      double(w.extra.size());
+  progress("the adds' writes and flushes replayed on the disk alone");
+  res.addReplay = replayRate(gOps, dir, w.extra.size());
+  gOps.clear();
   f.must(7);
   fs::remove(path);
   return res;
@@ -697,6 +783,9 @@ int main(int argc, char** argv) {
   Figure limL = limitAt(sync, lk.addFlushes), limD = limitAt(sync, del.addFlushes), limW = limitAt(sync, wal.addFlushes);
   row("  disk limit at that many flushes, commits/s", limL, limD, limW, 0);
   row("  measured / limit", shareOf(lk.addRate, limL), shareOf(del.addRate, limD), shareOf(wal.addRate, limW), 2);
+  row("  writes per commit", lk.addWrites, {}, {}, 1);
+  row("  those writes and flushes replayed, commits/s", lk.addReplay, {}, {}, 0);
+  row("  measured / replay", shareOf(lk.addRate, lk.addReplay), {}, {}, 2);
   row("3 fetches/s by the unique key", lk.fetchRate, del.fetchRate, wal.fetchRate, 0);
   row("4 key-order reads/s (one team, highest first)", lk.readRate, del.readRate, wal.readRate, 0);
   row("5 cascading delete, records/s, one transaction", lk.cascadeRate, del.cascadeRate, wal.cascadeRate, 0);
