@@ -2,6 +2,20 @@
 
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define LARKSPUR_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LARKSPUR_ASAN 1
+#endif
+#endif
+#ifdef LARKSPUR_ASAN
+#include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
+
 namespace larkspur {
 
 namespace {
@@ -40,14 +54,7 @@ namespace {
 constexpr size_t kGrain = 16;
 constexpr size_t kPooledMax = 2048;
 // Under AddressSanitizer nothing is pooled, so a use after free is still caught.
-#if defined(__SANITIZE_ADDRESS__)
-#define LARKSPUR_NO_NODE_POOL 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LARKSPUR_NO_NODE_POOL 1
-#endif
-#endif
-#ifdef LARKSPUR_NO_NODE_POOL
+#ifdef LARKSPUR_ASAN
 constexpr size_t kPoolBytes = 0;
 #else
 constexpr size_t kPoolBytes = 8u << 20;
@@ -91,8 +98,56 @@ Node* newNode(const uint8_t* bytes, uint16_t total, uint16_t keyLen, int32_t chi
   return n;
 }
 
+namespace {
+// A node block starts with the count of its nodes still in use, plus one for its builder.
+// Under AddressSanitizer a freed node and the unused tail of a block are poisoned, so a use
+// after free is caught inside a block as well.
+struct BlockHead {
+  alignas(kGrain) uint32_t live;
+  uint32_t capacity;
+};
+static_assert(sizeof(BlockHead) == kGrain);
+
+void releaseBlock(uint8_t* mem) {
+  auto* head = reinterpret_cast<BlockHead*>(mem);
+  if (--head->live) return;
+  ASAN_UNPOISON_MEMORY_REGION(mem, head->capacity);
+  ::operator delete(mem);
+}
+}  // namespace
+
+NodeBlock::NodeBlock(size_t count, size_t bytes) {
+  if (count == 0) return;
+  capacity_ = sizeof(BlockHead) + count * (sizeof(Node) + kGrain) + bytes;
+  mem_ = static_cast<uint8_t*>(::operator new(capacity_));
+  new (mem_) BlockHead{1, uint32_t(capacity_)};
+  used_ = sizeof(BlockHead);
+}
+
+NodeBlock::~NodeBlock() {
+  if (!mem_) return;
+  ASAN_POISON_MEMORY_REGION(mem_ + used_, capacity_ - used_);
+  releaseBlock(mem_);
+}
+
+Node* NodeBlock::newNode(const uint8_t* bytes, uint16_t total, uint16_t keyLen, int32_t child) {
+  size_t size = nodeBytes(total);
+  if (!mem_ || capacity_ - used_ < size) return larkspur::newNode(bytes, total, keyLen, child);
+  Node* n = new (mem_ + used_) Node{&gEmpty, &gEmpty, &gEmpty, 1, child, total, keyLen, uint32_t(used_)};
+  used_ += size;
+  ++reinterpret_cast<BlockHead*>(mem_)->live;
+  if (total) std::memcpy(n->bytes(), bytes, total);
+  return n;
+}
+
 void freeNode(Node* n) {
   if (!n || n->empty()) return;
+  if (n->block) {
+    uint8_t* mem = reinterpret_cast<uint8_t*>(n) - n->block;
+    ASAN_POISON_MEMORY_REGION(n, nodeBytes(n->total));
+    releaseBlock(mem);
+    return;
+  }
   size_t size = nodeBytes(n->total);
   if (size <= kPooledMax && gPool.bytes + size <= kPoolBytes) {
     auto* f = reinterpret_cast<NodePool::Free*>(n);

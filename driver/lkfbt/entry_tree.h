@@ -28,6 +28,7 @@ struct Node {
   int32_t child;   // child page number at level > 0
   uint16_t total;  // key + data length
   uint16_t keyLen;
+  uint32_t block = 0;  // bytes from the start of the NodeBlock holding it; 0: allocated alone
 
   uint8_t* bytes() { return reinterpret_cast<uint8_t*>(this + 1); }
   const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(this + 1); }
@@ -36,10 +37,32 @@ struct Node {
   bool empty() const { return size == 0; }
 };
 
+static_assert(sizeof(Node) == 40, "the block offset lives in what was padding");
+
 // The shared empty node (size 0).
 Node* emptyNode();
 Node* newNode(const uint8_t* bytes, uint16_t total, uint16_t keyLen, int32_t child = 0);
 void freeNode(Node* n);
+
+// The nodes of a page read from the file, taken in key order from one allocation, so that a
+// walk over the page (every image build, every in-page search) reads neighbouring memory
+// instead of nodes strewn over the heap by the free lists. freeNode() of such a node counts it
+// off; the allocation goes back to the heap with the last of its nodes and this builder.
+// Nodes may leave the page (a split) and outlive the builder; that keeps the block alive.
+class NodeBlock {
+ public:
+  // Room for `count` nodes whose key and data lengths add up to `bytes`. Asking for more
+  // than that is not an error: the extra nodes are allocated alone.
+  NodeBlock(size_t count, size_t bytes);
+  ~NodeBlock();
+  NodeBlock(const NodeBlock&) = delete;
+  NodeBlock& operator=(const NodeBlock&) = delete;
+  Node* newNode(const uint8_t* bytes, uint16_t total, uint16_t keyLen, int32_t child = 0);
+
+ private:
+  uint8_t* mem_ = nullptr;
+  size_t used_ = 0, capacity_ = 0;
+};
 
 // Unsigned bytewise comparison over the shorter length; on an equal prefix the shorter key is
 // smaller.

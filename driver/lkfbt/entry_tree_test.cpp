@@ -164,5 +164,47 @@ TEST(EntryTree, SplitAtRootKeepsBothHalvesOrdered) {
   freeNode(mid);
 }
 
+// A page read from the file takes its nodes from one block. Every node keeps its own bytes
+// (no two overlap, also past the planned count, where nodes are allocated alone), the nodes may
+// move to another page and outlive the builder, and the block goes with the last of them
+// (the sanitizer build reports a block kept or freed twice, and any use of a freed node).
+TEST(NodeBlock, NodesKeepTheirBytesOutliveTheBuilderAndFreeTheBlockWithTheLast) {
+  auto keyAt = [](int i) { return "k" + std::to_string(1000 + i); };
+  auto dataAt = [](int i) { return std::string(size_t(i * 7 % 61), char('a' + i % 26)); };
+  const int planned = 40, made = 50;
+  size_t bytes = 0;
+  for (int i = 0; i < planned; ++i) bytes += keyAt(i).size() + dataAt(i).size();
+  EntryTree left, right;
+  {
+    NodeBlock block(planned, bytes);
+    std::vector<Node*> sorted;
+    for (int i = 0; i < made; ++i) {
+      std::string all = keyAt(i) + dataAt(i);
+      sorted.push_back(block.newNode(reinterpret_cast<const uint8_t*>(all.data()), uint16_t(all.size()),
+                                     uint16_t(keyAt(i).size()), i));
+    }
+    left.buildBalanced(sorted);
+  }
+  Node* mid = left.splitAtRoot(right);
+  ASSERT_NE(mid, nullptr);
+  int seen = 0;
+  for (EntryTree* t : {&left, &right})
+    t->forEach([&](const Node* n) {
+      int i = n->child;
+      EXPECT_EQ(keyOf(n), keyAt(i));
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(n->data()), n->dataLen()), dataAt(i));
+      ++seen;
+    });
+  EXPECT_EQ(seen + 1, made);
+  freeNode(mid);
+  // Nodes leave one page one at a time, and the other page with all of its own at once.
+  while (Node* gone = right.first()) {
+    right.remove(gone);
+    freeNode(gone);
+    if (right.count() % 5 == 0) audit(right);
+  }
+  left.clear();
+}
+
 }  // namespace
 }  // namespace larkspur

@@ -427,6 +427,11 @@ void PageFile::load(Page* p) {
   p->compressed = stored < expanded;
   std::vector<Node*> nodes;
   nodes.reserve(count);
+  // The full size counts 5 packing bytes per entry (and 4 for its child at level > 0) beside
+  // the entry's own bytes; a damaged header only makes the block too small or too large.
+  const size_t perEntry = 5u + (level ? 4u : 0u);
+  const size_t overhead = kPageHeader + perEntry * count;
+  NodeBlock block(count, full > overhead ? full - overhead : 0);
   EntryUnpacker un(entries, expanded - area);
   uint32_t computed = kPageHeader;
   for (uint32_t i = 0; i < count; ++i) {
@@ -440,7 +445,7 @@ void PageFile::load(Page* p) {
       internalError(Check::BadPackedEntries);
     }
     int32_t child = level ? int32_t(u32(b + kPageHeader + 4 * i)) : 0;
-    nodes.push_back(newNode(un.bytes(), un.total(), un.keyLen(), child));
+    nodes.push_back(block.newNode(un.bytes(), un.total(), un.keyLen(), child));
     computed += un.total() + 5u + (level ? 4u : 0u);
   }
   if (!un.atEnd() || computed != full) {
