@@ -187,10 +187,7 @@ namespace {
 // its own drops it: otherwise a log that commit leaves pending would be judged by the old id,
 // and rolled back, with its pages perhaps already half home, were that id in a control file
 // again (ids are reused once removed, and a station that died mid-commit leaves its id).
-void dropMarker(PageFile& pf) {
-  Bytes key = markerKey();
-  if (getEntry(pf, key)) deleteEntry(pf, key);
-}
+void dropMarker(PageFile& pf) { deleteEntry(pf, markerKey()); }
 }  // namespace
 
 void installRecovery() {
