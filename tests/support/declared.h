@@ -42,12 +42,17 @@ inline Arg textArg(const std::string& s) {
   return Arg{ArgKind::Text, 0, s.data(), uint32_t(s.size())};
 }
 
+// The driver's entry function: the one linked in, or the one a test found in the library.
+using EntryFunction = int32_t (*)(uint16_t, ControlBlock*, const ArgList*);
+
 class DeclaredFile {
  public:
   // `name`: the declared name ("PATH\!TABLE" names a table); `idOffset` moves the ID field
-  // (a declaration that no longer matches the stored one); `idLabel` renames it.
+  // (a declaration that no longer matches the stored one); `idLabel` renames it; `entry` is
+  // the entry function every call goes through.
   explicit DeclaredFile(const std::string& name, uint16_t idOffset = 0,
-                        const char* idLabel = "C:ID") {
+                        const char* idLabel = "C:ID", EntryFunction entry = &LARKSPUR)
+      : entry_(entry) {
     fields_[0].label = text(idLabel);
     fields_[0].offset = idOffset;
     fields_[0].type = 6;  // LONG
@@ -76,7 +81,7 @@ class DeclaredFile {
 
   int32_t call(uint16_t op, std::vector<Arg> args = {}) {
     ArgList list{args.data(), uint16_t(args.size())};
-    return LARKSPUR(op, &cb, &list);
+    return entry_(op, &cb, &list);
   }
   // Operation 60 with a text; the text result lands in runtimeRecord().text.
   int32_t send(const std::string& text) {
@@ -121,6 +126,7 @@ class DeclaredFile {
   size_t idOffset() const { return fields_[0].offset; }
   size_t nameOffset() const { return fields_[1].offset; }
 
+  EntryFunction entry_;
   std::list<std::string> texts_;
   larkspur::FieldEntry fields_[2];
   larkspur::KeyEntry keys_[1];
