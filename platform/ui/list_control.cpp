@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAbstractTableModel>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -42,6 +43,23 @@ QRect Indented(QRect r, Align a, int indentUnits) {
 }
 
 }  // namespace
+
+FittedText FitText(const QFont& font, const QString& text, int width) {
+  if (text.isEmpty() || QFontMetricsF(font).horizontalAdvance(text) <= width) return {font, text};
+  constexpr double kSmallest = 0.7;
+  QFont smaller = font;
+  auto scaleTo = [&](double s) {
+    if (font.pointSizeF() > 0) smaller.setPointSizeF(font.pointSizeF() * s);
+    else smaller.setPixelSize(std::max(1, static_cast<int>(font.pixelSize() * s)));
+  };
+  double s = std::max(kSmallest, width / QFontMetricsF(font).horizontalAdvance(text));
+  for (;;) {
+    scaleTo(s);
+    if (QFontMetricsF(smaller).horizontalAdvance(text) <= width || s <= kSmallest) break;
+    s = std::max(kSmallest, s - 0.05);  // sizes are rounded: step down until it fits
+  }
+  return {smaller, QFontMetrics(smaller).elidedText(text, Qt::ElideRight, std::max(0, width))};
+}
 
 // The page: the rows' texts as the columns' pictures show them.
 class PageModel : public QAbstractTableModel {
@@ -172,7 +190,10 @@ class ListHeader : public QHeaderView {
     opt.text.clear();
     style()->drawControl(QStyle::CE_HeaderSection, &opt, p, this);
     p->setPen(palette().color(QPalette::ButtonText));
-    p->drawText(Indented(r.adjusted(3, 0, -3, 0), a, indent), QtAlign(a) | Qt::AlignVCenter, text);
+    QRect box = Indented(r.adjusted(3, 0, -3, 0), a, indent);
+    FittedText fit = FitText(font(), text, box.width());
+    p->setFont(fit.font);
+    p->drawText(box, QtAlign(a) | Qt::AlignVCenter | Qt::TextSingleLine, fit.text);
   }
 
   const ListFormat& format_;

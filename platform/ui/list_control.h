@@ -17,6 +17,7 @@
 #include <set>
 #include <vector>
 
+#include <QFont>
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -27,6 +28,20 @@
 #include "platform/ui/list_format.h"
 
 class QScrollBar;
+
+namespace runtime {
+
+// A heading as drawn in a box `width` pixels wide: in `font` when it fits; otherwise in a
+// smaller size of it, down to seven tenths; and what still does not fit at that size is cut
+// short with an ellipsis. A heading written for a narrow column of a narrower font stays
+// readable instead of running over its neighbours' borders.
+struct FittedText {
+  QFont font;
+  QString text;
+};
+FittedText FitText(const QFont& font, const QString& text, int width);
+
+}  // namespace runtime
 
 namespace runtime {
 

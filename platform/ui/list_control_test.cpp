@@ -4,6 +4,10 @@
 // selection and one row height across both parts.
 #include "platform/ui/list_control.h"
 
+#include <cmath>
+
+#include <QApplication>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QImage>
 #include <QScrollBar>
@@ -395,6 +399,29 @@ TEST_F(StatsTest, OneSelectionAcrossBothPartsAndTheSameEvents) {
   group->setFocus();
   EXPECT_EQ(w->focus(), kList);
   EXPECT_EQ(group->focusPolicy(), Qt::ClickFocus);
+}
+
+// A heading wider than its column is drawn smaller, and what does not fit even at seven tenths
+// of the size is cut with an ellipsis; it never runs past the column.
+TEST(ListControl, HeadingsThatDoNotFitShrinkAndThenAreCut) {
+  QFont font = QApplication::font();
+  const QString heading = "Against";
+  const double full = QFontMetricsF(font).horizontalAdvance(heading);
+  struct Case {
+    double share;   // the box's width as a part of the heading's own
+    bool smaller;   // drawn in a smaller font
+    bool whole;     // the whole heading is drawn
+  } cases[] = {{1.2, false, true}, {1.0, false, true}, {0.85, true, true}, {0.4, true, false}, {0.0, true, false}};
+  for (const Case& c : cases) {
+    const int width = static_cast<int>(std::ceil(full * c.share));
+    FittedText fit = FitText(font, heading, width);
+    const double drawn = QFontMetricsF(fit.font).horizontalAdvance(fit.text);
+    EXPECT_LE(drawn, width) << c.share;
+    EXPECT_EQ(fit.font.pointSizeF() < font.pointSizeF(), c.smaller) << c.share;
+    EXPECT_GE(fit.font.pointSizeF(), font.pointSizeF() * 0.7 - 0.01) << c.share;
+    EXPECT_EQ(fit.text == heading, c.whole) << c.share << " " << fit.text.toStdString();
+  }
+  EXPECT_EQ(FitText(font, "", 0).text, "");
 }
 
 TEST(ListControl, ColumnsAfterASidewaysGroupStayInAPartOfTheirOwn) {
