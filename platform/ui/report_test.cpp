@@ -478,5 +478,39 @@ TEST_F(ReportTest, RulesAndBoxesStandWhereTheLayoutPutsThem) {
   EXPECT_GE(inkIn(page, QRect(20, 112, 600, 8)), 600);  // and runs across the band
 }
 
+// Column headings are bold and underlined: the underlined text has a line under it as long as
+// the text, the same text beside it in the same font without underline has none.
+TEST_F(ReportTest, AnUnderlinedTextHasALineAsLongAsItselfUnderIt) {
+  ReportLayout layout;
+  layout.jobName = "Underline";
+  layout.detail = {.height = 500};
+  layout.detail.texts = {{.x = 1000, .y = 0, .text = "Address", .font = times(10, true, true)},
+                         {.x = 4000, .y = 0, .text = "Address", .font = times(10, true, false)}};
+  Report report(layout);
+  ASSERT_TRUE(report.open());
+  ASSERT_TRUE(report.print());
+  ASSERT_TRUE(report.close());
+  // At 300 dots an inch the area starts 75 dots from the left and 300 from the top.
+  QImage page = renderPage(report.outputFile(), 1, 300, QDir(data_.path()).filePath(QStringLiteral("underline.png")));
+  ASSERT_FALSE(page.isNull());
+  // The longest run of ink in any one row of the text's box, against the width the ink spans.
+  auto longestRowAgainstWidth = [&](int left) {
+    const QRect box(left, 290, 300, 80);
+    int first = box.right(), last = box.left(), longest = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+      int run = 0;
+      for (int x = box.left(); x <= box.right(); ++x) {
+        bool dark = qGray(page.pixel(x, y)) < 128;
+        run = dark ? run + 1 : 0;
+        longest = std::max(longest, run);
+        if (dark) first = std::min(first, x), last = std::max(last, x);
+      }
+    }
+    return last > first ? double(longest) / double(last - first + 1) : 0.0;
+  };
+  EXPECT_GT(longestRowAgainstWidth(75 + 300), 0.95);   // x 1000: underlined
+  EXPECT_LT(longestRowAgainstWidth(75 + 1200), 0.5);   // x 4000: the same without
+}
+
 }  // namespace
 }  // namespace runtime
