@@ -108,6 +108,12 @@ struct BlockHead {
 };
 static_assert(sizeof(BlockHead) == kGrain);
 
+// Nodes in a block never join the free lists, so they need only the alignment of a node.
+inline size_t blockNodeBytes(uint16_t total) {
+  constexpr size_t a = alignof(Node);
+  return (sizeof(Node) + total + a - 1) / a * a;
+}
+
 void releaseBlock(uint8_t* mem) {
   auto* head = reinterpret_cast<BlockHead*>(mem);
   if (--head->live) return;
@@ -118,7 +124,7 @@ void releaseBlock(uint8_t* mem) {
 
 NodeBlock::NodeBlock(size_t count, size_t bytes) {
   if (count == 0) return;
-  capacity_ = sizeof(BlockHead) + count * (sizeof(Node) + kGrain) + bytes;
+  capacity_ = sizeof(BlockHead) + count * (sizeof(Node) + alignof(Node) - 1) + bytes;
   mem_ = static_cast<uint8_t*>(::operator new(capacity_));
   new (mem_) BlockHead{1, uint32_t(capacity_)};
   used_ = sizeof(BlockHead);
@@ -131,7 +137,7 @@ NodeBlock::~NodeBlock() {
 }
 
 Node* NodeBlock::newNode(const uint8_t* bytes, uint16_t total, uint16_t keyLen, int32_t child) {
-  size_t size = nodeBytes(total);
+  size_t size = blockNodeBytes(total);
   if (!mem_ || capacity_ - used_ < size) return larkspur::newNode(bytes, total, keyLen, child);
   Node* n = new (mem_ + used_) Node{&gEmpty, &gEmpty, &gEmpty, 1, child, total, keyLen, uint32_t(used_)};
   used_ += size;
@@ -144,7 +150,7 @@ void freeNode(Node* n) {
   if (!n || n->empty()) return;
   if (n->block) {
     uint8_t* mem = reinterpret_cast<uint8_t*>(n) - n->block;
-    ASAN_POISON_MEMORY_REGION(n, nodeBytes(n->total));
+    ASAN_POISON_MEMORY_REGION(n, blockNodeBytes(n->total));
     releaseBlock(mem);
     return;
   }
