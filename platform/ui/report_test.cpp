@@ -162,7 +162,21 @@ size_t countOf(const std::string& text, const std::string& needle) {
   return n;
 }
 
-using ReportTest = ReportFolderTest;
+class ReportTest : public ReportFolderTest {
+ protected:
+  // Prints one detail of `layout` and renders its first page at `dpi` dots an inch (a null
+  // image when the report fails).
+  QImage printOneDetail(const ReportLayout& layout, int dpi) {
+    Report report(layout);
+    std::string error;
+    if (!report.open(&error) || !report.print(&error) || !report.close(&error)) {
+      ADD_FAILURE() << error;
+      return {};
+    }
+    return renderPage(report.outputFile(), 1, dpi,
+                      QDir(data_.path()).filePath(QString::fromStdString(layout.jobName) + QStringLiteral(".png")));
+  }
+};
 
 TEST_F(ReportTest, ThreePagesCarryTheirHeaderAndFormAndTheGroupBandsStandAroundTheDetails) {
   std::vector<Line> lines;
@@ -462,11 +476,7 @@ TEST_F(ReportTest, RulesAndBoxesStandWhereTheLayoutPutsThem) {
       {.x = 4000, .y = 0, .width = 0, .height = 400},                  // a vertical line at dot 340
       {.y = 450},                                                      // across the band, dot 116
   };
-  Report report(layout);
-  ASSERT_TRUE(report.open());
-  ASSERT_TRUE(report.print());
-  ASSERT_TRUE(report.close());
-  QImage page = renderPage(report.outputFile(), 1, 80, QDir(data_.path()).filePath(QStringLiteral("rules.png")));
+  QImage page = printOneDetail(layout, 80);
   ASSERT_FALSE(page.isNull());
   EXPECT_GE(inkIn(page, QRect(99, 84, 3, 8)), 8);    // left side of the box
   EXPECT_GE(inkIn(page, QRect(259, 84, 3, 8)), 8);   // right side
@@ -486,12 +496,8 @@ TEST_F(ReportTest, AnUnderlinedTextHasALineAsLongAsItselfUnderIt) {
   layout.detail = {.height = 500};
   layout.detail.texts = {{.x = 1000, .y = 0, .text = "Address", .font = times(10, true, true)},
                          {.x = 4000, .y = 0, .text = "Address", .font = times(10, true, false)}};
-  Report report(layout);
-  ASSERT_TRUE(report.open());
-  ASSERT_TRUE(report.print());
-  ASSERT_TRUE(report.close());
   // At 300 dots an inch the area starts 75 dots from the left and 300 from the top.
-  QImage page = renderPage(report.outputFile(), 1, 300, QDir(data_.path()).filePath(QStringLiteral("underline.png")));
+  QImage page = printOneDetail(layout, 300);
   ASSERT_FALSE(page.isNull());
   // The longest run of ink in any one row of the text's box, against the width the ink spans.
   auto longestRowAgainstWidth = [&](int left) {
