@@ -131,6 +131,8 @@ void RememberLinkValue(FileId f) {
 
 int32_t rememberedLinkValue(FileId f) { return gRemembered[size_t(f)]; }
 
+void setRememberedLinkValue(FileId f, int32_t value) { gRemembered[size_t(f)] = value; }
+
 int DeleteRecordCascading(FileId f) {
   DataFile& file = dataFile(f);
   const std::string_view name = displayName(f);

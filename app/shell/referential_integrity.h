@@ -22,6 +22,11 @@ namespace app {
 void RememberLinkValue(FileId f);
 // The value remembered for the file (0 when none).
 int32_t rememberedLinkValue(FileId f);
+// Puts a value back as the file's remembered one (a form that remembered its own record's
+// identifier at its start, before its save); ForgetLinkValue clears it (a form's end), so that
+// no later form carries another record's old identifier.
+void setRememberedLinkValue(FileId f, int32_t value);
+inline void ForgetLinkValue(FileId f) { setRememberedLinkValue(f, 0); }
 
 // Deletes the file's current record (the one last read) with all its descendants: 0 success,
 // 1 failure (message shown, every file as before).

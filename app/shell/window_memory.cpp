@@ -36,12 +36,14 @@ void SaveWindowPosition(std::string_view procedure, std::string_view iniFile) {
   runtime::Window* w = runtime::TopWindow(runtime::CurrentThread());
   if (!w) return;
   const std::string file(iniFile);
+  // A minimized window saves nothing, also one that was maximized before: taking it back
+  // from maximized would first bring it back from minimized.
+  if (w->isMinimized()) return;
   const bool maximized = w->isMaximized();
   // The normal window's position and size, read before the window system has carried out the
   // change back from maximized.
   const runtime::Rect r = w->position();
   w->setMaximized(false);
-  if (w->isMinimized()) return;
   runtime::iniWrite(file, procedure, "Maximize", maximized ? "Yes" : "No");
   runtime::iniWriteInt(file, procedure, "XPosit", r.x);
   runtime::iniWriteInt(file, procedure, "YPosit", r.y);

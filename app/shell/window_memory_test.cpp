@@ -112,17 +112,26 @@ TEST_F(WindowMemoryTest, AChildOfTheFrameClosedMaximizedReopensMaximizedOverItsN
 }
 
 TEST_F(WindowMemoryTest, ClosedMinimizedSavesNothing) {
-  save(44, 30, 250, 130, "No");
-  const std::string before = lktest::readBytes(kIni);
-  runtime::Window* w = open();
-  ASSERT_NE(w, nullptr);
-  EXPECT_EQ(w->position(), Rect(44, 30, 250, 130));
-  w->setPosition({60, 50, 200, 100});
-  w->minimize();
-  Settle();
-  ASSERT_TRUE(w->isMinimized());
-  close(w);
-  EXPECT_EQ(lktest::readBytes(kIni), before);
+  // Minimized from the normal window, and minimized after being maximized (taking it back
+  // from maximized must not bring it back from minimized first).
+  for (bool maximizedFirst : {false, true}) {
+    SCOPED_TRACE(maximizedFirst ? "maximized, then minimized" : "minimized");
+    save(44, 30, 250, 130, "No");
+    const std::string before = lktest::readBytes(kIni);
+    runtime::Window* w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->position(), Rect(44, 30, 250, 130));
+    w->setPosition({60, 50, 200, 100});
+    if (maximizedFirst) {
+      w->setMaximized(true);
+      Settle();
+    }
+    w->minimize();
+    Settle();
+    ASSERT_TRUE(w->isMinimized());
+    close(w);
+    EXPECT_EQ(lktest::readBytes(kIni), before);
+  }
 }
 
 TEST_F(WindowMemoryTest, WhatIsNotAPositionKeepsTheDesignedOne) {

@@ -215,10 +215,15 @@ int DataFile::fetchPosition(int key, std::string_view position) {
   if (key == 0) return call(66, {argText(position)}).error;
   return call(67, {argU16(uint16_t(key)), argText(position)}).error;
 }
-int DataFile::add() { return call(1).error; }
-int DataFile::append() { return call(4).error; }
-int DataFile::rewrite() { return call(30).error; }
-int DataFile::remove() { return call(11).error; }
+int DataFile::add() { return noteWritten(call(1).error); }
+int DataFile::append() { return noteWritten(call(4).error); }
+int DataFile::rewrite() { return noteWritten(call(30).error); }
+int DataFile::remove() {
+  const int32_t gone = lastWritten_ ? recordNumber() : 0;
+  int rc = call(11).error;
+  if (rc == 0 && gone == lastWritten_) lastWritten_ = 0;
+  return rc;
+}
 void DataFile::watch() { call(58); }
 void DataFile::hold(int seconds) {
   if (seconds < 0)
@@ -231,6 +236,16 @@ int DataFile::release() { return call(36).error; }
 bool DataFile::duplicate(int key) {
   Outcome o = key == 0 ? call(12) : call(57, {argU16(uint16_t(key))});
   return !o.error && o.result == 1;
+}
+
+int DataFile::noteWritten(int rc) {
+  if (rc == 0) {
+    ErrorInfo kept = error_;
+    lastWritten_ = recordNumber();
+    error_ = kept;
+    gLastError = kept;
+  }
+  return rc;
 }
 
 int32_t DataFile::recordNumber() {

@@ -93,6 +93,11 @@ class DataFile {
   int append();   // add without maintaining the keys (rebuild them afterwards)
   int rewrite();  // the current record becomes the buffer
   int remove();   // delete the current record
+  // The record this program last added or rewrote in the file (its record number; 0 when
+  // none, or when that record has been deleted since or forgotten). A list re-positions on it
+  // after an update form has written.
+  int32_t lastWritten() const { return lastWritten_; }
+  void forgetLastWritten() { lastWritten_ = 0; }
   void watch();                  // the next fetch arms change detection for rewrite (89)
   void hold(int seconds = -1);   // the next fetch holds its record (-1: wait for ever)
   int release();                 // release a held record
@@ -128,6 +133,7 @@ class DataFile {
   // Calls the engine and records the error; `quiet`: a refusal without a code is not an error.
   Outcome call(uint16_t op, std::initializer_list<larkspur::Arg> args = {}, bool quiet = false);
   int fail(ErrorInfo e);
+  int noteWritten(int rc);  // after an add or rewrite: the record is the last written
   void freeHandle();
   // Ends a transaction or a failed start of one: `op` (quietly) on files [from, to), then every
   // file's lock released. The result is the failure of `failed` if given, else the first error.
@@ -140,6 +146,7 @@ class DataFile {
   std::vector<std::vector<int16_t>> components_;
   larkspur::ControlBlock cb_{};
   bool open_ = false;
+  int32_t lastWritten_ = 0;
   ErrorInfo error_;
 };
 

@@ -147,6 +147,15 @@ int View::open(Start start, std::string_view position) {
     case Start::AtKeyValues:
       rc = key_ ? file_.setKeyFromValues(key_) : file_.setPhysical();
       break;
+    case Start::AtLastWritten:
+      if (file_.lastWritten() > 0) {
+        rc = key_ ? file_.setKeyFromRecord(key_, file_.lastWritten()) : file_.setPhysicalFrom(file_.lastWritten());
+      } else if (!rangeValues_.empty()) {
+        pendingStart_ = true;
+      } else {
+        rc = key_ ? file_.setKey(key_) : file_.setPhysical();
+      }
+      break;
     case Start::AtPosition:
       open_ = true;
       if ((rc = reposition(position))) open_ = false;

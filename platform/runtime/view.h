@@ -55,6 +55,8 @@ class View {
     Beginning,    // the first (reading forwards) or last (backwards) record of the view
     AtKeyValues,  // the first record at or after the key values in the record buffer
     AtPosition,   // the record of a position string
+    AtLastWritten,  // the record the program last added or rewrote in the file, in this view's
+                    // order (the first record when there is none)
   };
   int open(Start start = Start::Beginning, std::string_view position = {});
   void close();

@@ -136,6 +136,40 @@ TEST_F(Views, APositionReturnsTheViewToItsRecordInEitherDirection) {
     EXPECT_NE(v.reposition(bad), 0) << bad;
 }
 
+TEST_F(Views, AViewOpensAtTheRecordTheProgramLastWrote) {
+  for (int i = 1; i <= 5; ++i)
+    ASSERT_EQ(f.addPlayer(1, i, ("P" + std::to_string(i)).c_str(), "0.100"), 0);
+  View v(*f.roster, f.roster->keyNumber("ROS:TEAPLAYERKEY"));
+  auto firstAt = [&](View::Start start) {
+    EXPECT_EQ(v.open(start), 0);
+    EXPECT_EQ(v.next(), 0);
+    return playerName();
+  };
+  EXPECT_EQ(firstAt(View::Start::AtLastWritten), "P5");  // the last added
+  // A rewrite, whatever the view read last.
+  ASSERT_EQ(v.open(), 0);
+  ASSERT_EQ(v.next(), 0);
+  ASSERT_EQ(v.next(), 0);
+  ASSERT_EQ(f.roster->rewrite(), 0);
+  ASSERT_EQ(v.next(), 0);
+  EXPECT_EQ(firstAt(View::Start::AtLastWritten), "P2");
+  // A renamed record is found in its new place in the key.
+  setText(f.player.LASTNAME, "P35");
+  ASSERT_EQ(f.roster->rewrite(), 0);
+  EXPECT_EQ(firstAt(View::Start::AtLastWritten), "P35");
+  ASSERT_EQ(v.next(), 0);
+  EXPECT_EQ(playerName(), "P4");
+  // Deleted or forgotten: the view starts at the beginning.
+  ASSERT_EQ(f.roster->remove(), 0);  // P4, not the last written: still remembered
+  EXPECT_EQ(firstAt(View::Start::AtLastWritten), "P35");
+  ASSERT_EQ(f.roster->remove(), 0);
+  EXPECT_EQ(f.roster->lastWritten(), 0);
+  EXPECT_EQ(firstAt(View::Start::AtLastWritten), "P1");
+  ASSERT_EQ(f.addPlayer(1, 9, "P9", "0.100"), 0);
+  f.roster->forgetLastWritten();
+  EXPECT_EQ(firstAt(View::Start::AtLastWritten), "P1");
+}
+
 TEST_F(Views, RecordOrderViewsHavePositionsToo) {
   ASSERT_EQ(f.addTeam(1, 3, "C"), 0);
   ASSERT_EQ(f.addTeam(1, 1, "A"), 0);

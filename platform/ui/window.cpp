@@ -33,6 +33,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -42,6 +43,7 @@
 #include "platform/runtime/picture.h"
 #include "platform/ui/help.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/keystroke.h"
 #include "platform/ui/list_control.h"
 #include "platform/ui/procedure.h"
 #include "platform/ui/qt_text.h"
@@ -198,6 +200,7 @@ class WindowCore : public QObject {
   void buildClient();
   void buildControl(ControlDesc d);
   void buildMenu(QMenu* menu, const MenuDesc& m);
+  void NameControls();
   QAction* addMenuItem(QMenu* menu, const MenuDesc& m);
   void connectAction(QAction* a, int number, MenuDesc::Standard s);
 };
@@ -467,6 +470,7 @@ void WindowCore::buildClient() {
         static_cast<QLabel*>(c.widget)->setBuddy(next->second.widget);
     }
   }
+  NameControls();
   for (auto& [n, c] : controls_) {
     if (c.d.type == ControlType::Sheet) {
       auto* sheet = static_cast<QTabWidget*>(c.widget);
@@ -478,6 +482,54 @@ void WindowCore::buildClient() {
   }
   updateVisibility();
   for (auto& [n, c] : controls_) show(c);
+}
+
+namespace {
+
+// A caption as a screen reader says it: without its mnemonic marks and a closing colon.
+QString SpokenText(const std::string& text) {
+  QString out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size() && text[i + 1] != '&') continue;
+    if (text[i] == '&') ++i;
+    out += QChar(uchar(text[i]));
+  }
+  out = out.trimmed();
+  if (out.endsWith(':')) out.chop(1);
+  return out.trimmed();
+}
+
+}  // namespace
+
+// Every control a person can use has an accessible name: a prompt's text names the control
+// after it; buttons, check boxes and groups are named by their own text; a list or field without
+// a prompt by its tip.
+void WindowCore::NameControls() {
+  QString prompt;
+  for (auto& [n, c] : controls_) {
+    if (!c.widget) continue;
+    QString name;
+    switch (c.d.type) {
+      case ControlType::Prompt:
+        prompt = SpokenText(c.d.text);
+        c.widget->setAccessibleName(prompt);
+        continue;
+      case ControlType::Button:
+      case ControlType::Check:
+      case ControlType::Group:
+      case ControlType::Tab:
+        name = SpokenText(c.d.text);
+        break;
+      default:
+        name = !prompt.isEmpty() ? prompt : SpokenText(c.d.tip);
+        break;
+    }
+    if (name.isEmpty()) name = SpokenText(c.d.tip);
+    c.widget->setAccessibleName(name);
+    if (!c.d.tip.empty()) c.widget->setAccessibleDescription(toQ(c.d.tip));
+    if (c.edit && c.edit != c.widget) c.edit->setAccessibleName(name);
+    prompt.clear();
+  }
 }
 
 void WindowCore::buildControl(ControlDesc d) {
@@ -498,6 +550,12 @@ void WindowCore::buildControl(ControlDesc d) {
         defaultButton_ = b;
       }
       connect(b, &QPushButton::clicked, this, [this, n] { post(Event(EventCode::Accepted, n)); });
+      if (c.d.cancelButton) {
+        auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), client_, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+        connect(esc, &QShortcut::activated, b, [b] {
+          if (b->isEnabled()) b->click();
+        });
+      }
       w = b;
       break;
     }
@@ -864,7 +922,7 @@ bool WindowCore::eventFilter(QObject* watched, QEvent* e) {
 
 // ---- Window ----------------------------------------------------------------------------
 
-Window::Window(const WindowDesc& description) : core_(std::make_unique<WindowCore>(this, description)) {}
+Window::Window(const WindowDesc& description) : core_((WatchKeystrokes(), std::make_unique<WindowCore>(this, description))) {}
 Window::~Window() = default;
 
 bool Window::Awaiter::await_ready() const noexcept { return core->ready(); }

@@ -67,6 +67,7 @@ struct ControlDesc {
   bool disabled = false;
   bool hidden = false;
   bool defaultButton = false;  // Enter presses it
+  bool cancelButton = false;   // Esc presses it
   bool masked = false;         // an entry whose typing is not shown (passwords)
   Binding use;
 };

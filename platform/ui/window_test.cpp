@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/icons.h"
+#include "platform/ui/keystroke.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/procedure.h"
 #include "platform/ui/ui_test_support.h"
@@ -453,6 +454,68 @@ TEST(WindowProperties, PositionSizeAndStateAreReadAndWritten) {
   EXPECT_EQ(w->title(), "Teams");
   w->close();
   ASSERT_TRUE(RunUntil([&] { return TopWindow(thread) == nullptr; }));
+}
+
+}  // namespace
+}  // namespace runtime
+
+namespace runtime {
+namespace {
+
+// A prompt names the control after it; buttons are named by their text and a list without a
+// prompt by its tip. Esc presses the cancel button. A right click is the last keystroke until
+// a window forgets it.
+TEST(WindowAccess, ControlsHaveAccessibleNamesAndEscPressesCancel) {
+  WindowDesc d;
+  d.kind = WindowKind::Dialog;
+  d.title = "Names";
+  d.at = {0, 0, 200, 100};
+  auto add = [&](int n, ControlType t, std::string text, Rect at, std::string tip = {}) {
+    ControlDesc c;
+    c.number = n, c.type = t, c.text = std::move(text), c.at = at, c.tip = std::move(tip);
+    if (t == ControlType::List) c.format = "120L(2)@s30@";
+    if (t == ControlType::Entry) c.picture = "s25";
+    c.cancelButton = n == 5;
+    d.controls.push_back(c);
+  };
+  add(1, ControlType::Prompt, "Season &Description:", {4, 4, 60, 10});
+  add(2, ControlType::Entry, "", {70, 4, 100, 12}, "Enter a description for the season");
+  add(3, ControlType::List, "", {4, 20, 120, 60}, "Viewing seasons");
+  add(4, ControlType::Button, "&Add", {140, 20, 50, 14}, "Add New Season");
+  add(5, ControlType::Button, "Cancel", {140, 40, 50, 14});
+  std::vector<EventCode> seen;
+  int32_t thread = Start([&]() -> Procedure {
+    Window w{d};
+    while (Event e = co_await w.nextEvent()) {
+      if (e.accepted(5)) {
+        seen.push_back(e.code());
+        w.close();
+      }
+    }
+  });
+  Settle();
+  Window* w = TopWindow(thread);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->controlWidget(1)->accessibleName(), "Season Description");
+  EXPECT_EQ(w->controlWidget(2)->accessibleName(), "Season Description");
+  EXPECT_EQ(w->controlWidget(2)->accessibleDescription(), "Enter a description for the season");
+  EXPECT_EQ(w->controlWidget(3)->accessibleName(), "Viewing seasons");
+  EXPECT_EQ(w->controlWidget(4)->accessibleName(), "Add");
+  EXPECT_EQ(w->controlWidget(5)->accessibleName(), "Cancel");
+
+  QTest::mouseClick(w->controlWidget(4), Qt::RightButton);
+  EXPECT_EQ(LastKeystroke(), Keystroke::RightClick);
+  ForgetRightClick();
+  EXPECT_EQ(LastKeystroke(), Keystroke::None);
+  QTest::mouseClick(w->controlWidget(4), Qt::LeftButton);
+  ForgetRightClick();
+  EXPECT_EQ(LastKeystroke(), Keystroke::LeftClick);
+
+  w->select(2);
+  QTest::keyClick(w->controlWidget(2), Qt::Key_Escape);
+  ASSERT_TRUE(RunUntil([&] { return TopWindow(thread) == nullptr; }));
+  EXPECT_EQ(seen.size(), 1u);
+  EXPECT_EQ(LastKeystroke(), Keystroke::Key);
 }
 
 }  // namespace

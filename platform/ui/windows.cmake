@@ -8,6 +8,7 @@ add_library(ui_windows STATIC
   ${CMAKE_CURRENT_LIST_DIR}/list_control.cpp
   ${CMAKE_CURRENT_LIST_DIR}/message_box.cpp
   ${CMAKE_CURRENT_LIST_DIR}/icons.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/keystroke.cpp
   ${CMAKE_CURRENT_LIST_DIR}/help.cpp
   ${CMAKE_CURRENT_LIST_DIR}/import_ui.cpp
 )
