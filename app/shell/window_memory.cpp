@@ -1,5 +1,6 @@
 #include "app/shell/window_memory.h"
 
+#include <cstdint>
 #include <string>
 
 #include "platform/runtime/ini.h"
@@ -9,19 +10,28 @@
 
 namespace app {
 
+namespace {
+// A position or size entry in the window's own units, which are 16-bit coordinates; a number
+// outside them (a hand-edited or damaged file) reads as 0, the value of a missing entry, and is
+// never cut down to some other number that would place the window somewhere.
+int readCoordinate(const std::string& file, std::string_view procedure, std::string_view entry) {
+  return int(runtime::iniReadInt(file, procedure, entry, 0, INT16_MIN, INT16_MAX));
+}
+}  // namespace
+
 void RestoreWindowPosition(std::string_view procedure, std::string_view iniFile) {
   runtime::Window* w = runtime::TopWindow(runtime::CurrentThread());
   if (!w) return;
   const std::string file(iniFile);
-  const int x = int(runtime::iniReadInt(file, procedure, "XPosit"));
+  const int x = readCoordinate(file, procedure, "XPosit");
   if (x == 0) return;
   if (!w->isMaximized()) {
-    const int y = int(runtime::iniReadInt(file, procedure, "YPosit"));
+    const int y = readCoordinate(file, procedure, "YPosit");
     if (y != 0) {
       runtime::Rect r = w->position();
       if (w->resizable()) {
-        const int width = int(runtime::iniReadInt(file, procedure, "Width"));
-        const int height = int(runtime::iniReadInt(file, procedure, "Height"));
+        const int width = readCoordinate(file, procedure, "Width");
+        const int height = readCoordinate(file, procedure, "Height");
         if (width != 0 && height != 0) w->setPosition({x, y, width, height});
       } else {
         w->setPosition({x, y, r.width, r.height});

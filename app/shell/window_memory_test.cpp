@@ -161,6 +161,24 @@ TEST_F(WindowMemoryTest, WhatIsNotAPositionKeepsTheDesignedOne) {
     EXPECT_FALSE(w->isMaximized());
     close(w);
   }
+  // A number beyond the window's coordinates reads as 0 too, never as what is left of it once
+  // cut to fewer bits (4294967396 is 100 in 32 bits, 92233720368547758085 is 5 in 64).
+  const struct {
+    const char* entry;
+    const char* text;
+  } outOfRange[] = {
+      {"XPosit", "4294967396"}, {"XPosit", "92233720368547758085"}, {"YPosit", "4294967326"},
+      {"Width", "4294967546"},  {"Height", "65666"},                {"XPosit", "-4294967196"},
+  };
+  for (const auto& c : outOfRange) {
+    SCOPED_TRACE(std::string(c.entry) + "=" + c.text);
+    save(44, 30, 250, 130, "No");
+    runtime::iniWrite(kIni, kSection, c.entry, c.text);
+    runtime::Window* w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->position(), designed);
+    close(w);
+  }
   // Text that is no number reads as 0, and an XPosit of 0 maximizes nothing either.
   save(44, 30, 250, 130, "Yes");
   runtime::iniWrite(kIni, kSection, "XPosit", "left");

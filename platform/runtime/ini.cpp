@@ -160,15 +160,24 @@ int64_t iniReadInt(const std::string& file, std::string_view section, std::strin
   bool negative = false;
   if ((*found)[0] == '-' || (*found)[0] == '+') negative = (*found)[0] == '-', i = 1;
   if (i == found->size()) return deflt;
+  // The magnitude may reach 2^63 (INT64_MIN); the test comes before the step that would pass it,
+  // so no multiplication ever wraps.
+  const uint64_t most = uint64_t{INT64_MAX} + (negative ? 1 : 0);
   uint64_t n = 0;
   for (; i < found->size(); ++i) {
     char c = (*found)[i];
     if (c < '0' || c > '9') return deflt;
-    n = n * 10 + static_cast<uint64_t>(c - '0');
-    if (n > uint64_t{INT64_MAX} + 1) return deflt;
+    const uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (n > (most - digit) / 10) return deflt;
+    n = n * 10 + digit;
   }
-  if (!negative && n > uint64_t{INT64_MAX}) return deflt;
   return negative ? static_cast<int64_t>(0 - n) : static_cast<int64_t>(n);
+}
+
+int64_t iniReadInt(const std::string& file, std::string_view section, std::string_view entry, int64_t deflt,
+                   int64_t least, int64_t most) {
+  const int64_t n = iniReadInt(file, section, entry, deflt);
+  return n < least || n > most ? deflt : n;
 }
 
 bool iniWrite(const std::string& file, std::string_view section, std::string_view entry, std::string_view value) {

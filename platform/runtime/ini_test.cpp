@@ -83,6 +83,34 @@ TEST_F(Ini, RoundTripsIntoAnEmptyFolder) {
   EXPECT_EQ(contents(), "[Main]\nValue=9223372036854775807\nText=a = b\n");
 }
 
+// A number beyond 64 bits is no number: it must not wrap round to a small one on the way.
+TEST_F(Ini, NumbersBeyondTheirRangeReadTheDefault) {
+  struct Case {
+    const char* text;
+    int64_t expected;
+  };
+  const Case cases[] = {
+      {"9223372036854775807", INT64_MAX},
+      {"-9223372036854775808", INT64_MIN},
+      {"9223372036854775808", -1},
+      {"-9223372036854775809", -1},
+      {"92233720368547758080", -1},  // 2^63 x 10 wraps to 0
+      {"92233720368547758085", -1},  // ... and this one to 5
+      {"18446744073709551616", -1},  // 2^64 wraps to 0
+      {"184467440737095516165", -1},
+      {"00000000000000000000000000042", 42},  // long, but a small number
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    write(std::string("[Main]\nXPosit=") + c.text + "\n");
+    EXPECT_EQ(iniReadInt(file_, "Main", "XPosit", -1), c.expected);
+  }
+  write("[Main]\nXPosit=4294967396\nYPosit=-32768\n");
+  EXPECT_EQ(iniReadInt(file_, "Main", "XPosit", 0, INT32_MIN, INT32_MAX), 0);
+  EXPECT_EQ(iniReadInt(file_, "Main", "YPosit", 0, -32768, 32767), -32768);
+  EXPECT_EQ(iniReadInt(file_, "Main", "YPosit", 7, -32767, 32767), 7);
+}
+
 TEST_F(Ini, KeepsWindowsLineEnds) {
   write("[Main]\r\nXPos=1\r\n");
   ASSERT_TRUE(iniWriteInt(file_, "Main", "YPos", 2));
