@@ -17,13 +17,16 @@
 
 namespace lkfjson {
 
+struct Member;
+
 struct Value {
   enum class Kind { Null, Boolean, Number, String, Array, Object };
   Kind kind = Kind::Null;
   bool boolean = false;
   std::string text;  // a number's text, or a string's bytes
   std::vector<Value> items;
-  std::vector<std::pair<std::string, Value>> members;  // in the order written
+  std::vector<Member> members;  // in the order written (a vector of a type declared later:
+                                // a pair would need Value complete here)
   int line = 0, column = 0;                           // where the value starts
 
   bool isNull() const { return kind == Kind::Null; }
@@ -34,12 +37,19 @@ struct Value {
   bool isBoolean() const { return kind == Kind::Boolean; }
 
   // The member called `name`, or nullptr.
-  const Value* find(const std::string& name) const {
-    for (const auto& [key, value] : members)
-      if (key == name) return &value;
-    return nullptr;
-  }
+  const Value* find(const std::string& name) const;
 };
+
+struct Member {
+  std::string name;
+  Value value;
+};
+
+inline const Value* Value::find(const std::string& name) const {
+  for (const auto& [key, value] : members)
+    if (key == name) return &value;
+  return nullptr;
+}
 
 // What a value is, in words for error messages.
 inline const char* kindName(Value::Kind k) {
@@ -169,7 +179,7 @@ class Reader {
       skipSpace();
       Value v;
       if (!value(v, depth + 1)) return false;
-      out.members.emplace_back(std::move(name), std::move(v));
+      out.members.push_back(Member{std::move(name), std::move(v)});
       skipSpace();
       if (peek() == ',') {
         ++pos_;
