@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -161,6 +162,7 @@ class Reader {
       ++pos_;
       return true;
     }
+    std::unordered_set<std::string> names;  // a line may hold very many members
     for (;;) {
       skipSpace();
       if (peek() != '"') return fail("expected a member name in quotes, found " + found());
@@ -169,7 +171,7 @@ class Reader {
       size_t nameLineStart = lineStart_;
       std::string name;
       if (!string(name)) return false;
-      if (out.find(name)) {
+      if (!names.insert(name).second) {
         pos_ = nameAt, line_ = nameLine, lineStart_ = nameLineStart;
         return fail("member \"" + name + "\" given twice");
       }

@@ -15,6 +15,12 @@
 //                               every record of table T in record order (or in the order of
 //                               key LABEL): JSON, one object a line, or CSV with a heading
 //
+// A FILE is named as the program names it: ".LKF" is added when the name has no extension,
+// backslashes are taken as "/", and "\!T" names table T. Anything that is not a regular file is
+// refused before it is opened. An encrypted file is read with its owner string: from LKF_OWNER,
+// or asked for with --owner (on the terminal without echo, else the first line of the standard
+// input); the string is never taken from the command line and never printed.
+//
 // The file is opened read-only and deny-none: the tool never writes it, and works beside
 // programs that have it open. A file with a pending log is shown as the log leaves it (read
 // through the log; the log is not applied).
@@ -22,8 +28,6 @@
 // Exit status: 0 success; 1 bad usage, a file that cannot be opened or is not a Larkspur file,
 // or a structure fault found by the walk; 3 a damaged page that the engine refuses to read
 // (its internal error, "Internal error : lkfbt line N", is shown after the file name).
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -42,6 +46,7 @@
 #include "driver/txn/transaction.h"
 #include "platform/os/disk_file.h"
 #include "platform/os/fatal.h"
+#include "tools/lkf_input.h"
 
 int lkfLoad(const std::vector<std::string>& args);     // lkf_load.cpp
 int lkfRebuild(const std::vector<std::string>& args);  // lkf_load.cpp
@@ -58,7 +63,9 @@ constexpr const char* kUsage =
     "       lkf dump FILE[\\!TABLE] [--format csv|json] [--key LABEL]\n"
     "       lkf check FILE\n"
     "       lkf load FILE[\\!TABLE] --definition DEF.json RECORDS.jsonl\n"
-    "       lkf rebuild FILE[\\!TABLE]\n";
+    "       lkf rebuild FILE[\\!TABLE]\n"
+    "FILE gets .LKF when it has no extension. An encrypted file: LKF_OWNER=... lkf ..., or\n"
+    "--owner with any command to type the owner string.\n";
 
 int usage() {
   std::cerr << kUsage;
@@ -70,18 +77,6 @@ int fail(const std::string& file, const std::string& what) {
   return 1;
 }
 
-// The engine's open errors in the tool's words.
-std::string openError(int rc) {
-  switch (rc) {
-    case platform::OsError::FileNotFound: return "No such file";
-    case platform::OsError::PathNotFound: return "No such directory";
-    case platform::OsError::AccessDenied: return "Permission denied";
-    case platform::OsError::SharingViolation: return "Opened exclusively by another program";
-    case platform::OsError::TooManyOpenFiles: return "Too many open files";
-    case 36: return "not a Larkspur file";
-    default: return "cannot open (error " + std::to_string(rc) + ")";
-  }
-}
 
 std::string hex32(uint32_t v) {
   char b[16];
@@ -93,30 +88,30 @@ void row(const char* label, const std::string& value) {
   std::printf("%-18s%s\n", label, value.c_str());
 }
 
-// Opens `file` read-only, deny-none, in `pf` and starts a read access. 0, or the exit status
-// after the error was reported. A damaged file ends the process with the engine's internal
-// error, shown after the file's name.
-int openForReading(const std::string& file, PageFile& pf) {
-  struct stat st;
-  if (::stat(file.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return fail(file, "is a directory");
-    // The engine takes an empty file for a new one; to a person looking at it, it holds no
-    // Larkspur file yet.
-    if (st.st_size == 0) return fail(file, "not a Larkspur file (empty)");
-  }
+// Opens the Larkspur file named `given` read-only, deny-none, in `pf` and starts a read access;
+// `file` receives the name completed as the program completes it. 0, or the exit status after
+// the error was reported. A damaged file ends the process with the engine's internal error,
+// shown after the file's name.
+int openForReading(const std::string& given, PageFile& pf, std::string& file) {
+  file = lkftool::larkspurName(given).file;
+  std::string shownAs;
+  if (std::string why = lkftool::refuseLarkspurFile(given, file, false, shownAs); !why.empty())
+    return fail(shownAs, why);
   platform::setFatalDisplay([file](int, const std::string& message) {
     std::fflush(stdout);
     std::fprintf(stderr, "lkf: %s: damaged: %s\n", file.c_str(), message.c_str());
   });
-  if (int rc = pf.open(file, "", platform::OpenMode::Read | platform::OpenMode::DenyNone))
-    return fail(file, openError(rc));
-  if (pf.refresh() != 0) return fail(file, "not a Larkspur file");
+  const std::string& owner = lkftool::runOwner();
+  if (int rc = pf.open(file, owner, platform::OpenMode::Read | platform::OpenMode::DenyNone))
+    return fail(file, lkftool::openError(rc, file));
+  if (pf.refresh() != 0) return fail(file, lkftool::openError(36, file));
   return 0;
 }
 
-int info(const std::string& file) {
+int info(const std::string& given) {
   PageFile pf;
-  if (int rc = openForReading(file, pf)) return rc;
+  std::string file;
+  if (int rc = openForReading(given, pf, file)) return rc;
   larkspur::Access access(pf, false);
 
   // The header as it lies on disk: only it tells whether a log is pending. Everything else is
@@ -168,9 +163,10 @@ int info(const std::string& file) {
   return 0;
 }
 
-int tables(const std::string& file) {
+int tables(const std::string& given) {
   PageFile pf;
-  if (int rc = openForReading(file, pf)) return rc;
+  std::string file;
+  if (int rc = openForReading(given, pf, file)) return rc;
   larkspur::Access access(pf, false);
   auto list = larkspur::listTables(pf);
   std::printf("%-32s %10s %10s\n", "table", "number", "records");
@@ -221,9 +217,10 @@ const char* typeName(uint8_t type) {
 }
 
 // Opens table `name` of its file for reading: its number and its stored definition.
-int openTable(const larkspur::TableName& name, PageFile& pf, uint32_t& number,
-              larkspur::Definition& def) {
-  if (int rc = openForReading(name.file, pf)) return rc;
+int openTable(const std::string& given, const larkspur::TableName& name, PageFile& pf,
+              uint32_t& number, larkspur::Definition& def) {
+  std::string file;
+  if (int rc = openForReading(given, pf, file)) return rc;
   pf.endAccess();
   larkspur::Access access(pf, false);
   auto t = larkspur::findTable(pf, name.table);
@@ -240,7 +237,7 @@ int definition(const std::string& argument) {
   PageFile pf;
   uint32_t number = 0;
   larkspur::Definition def;
-  if (int rc = openTable(name, pf, number, def)) return rc;
+  if (int rc = openTable(argument, name, pf, number, def)) return rc;
   std::string out = "{\"name\": " + json(name.table) +
                     ", \"record_length\": " + std::to_string(def.recordLength) + ", \"fields\": [";
   for (size_t i = 0; i < def.fields.size(); ++i) {
@@ -371,7 +368,7 @@ int dump(const std::vector<std::string>& args) {
   PageFile pf;
   uint32_t number = 0;
   larkspur::Definition def;
-  if (int rc = openTable(name, pf, number, def)) return rc;
+  if (int rc = openTable(target, name, pf, number, def)) return rc;
   larkspur::Access access(pf, false);
 
   // Groups are shown through their members; every other field by its label.
@@ -433,9 +430,10 @@ int dump(const std::vector<std::string>& args) {
   return 0;
 }
 
-int check(const std::string& file) {
+int check(const std::string& given) {
   PageFile pf;
-  if (int rc = openForReading(file, pf)) return rc;
+  std::string file;
+  if (int rc = openForReading(given, pf, file)) return rc;
   pf.endAccess();
   larkspur::Access access(pf, false);
   std::vector<std::string> findings;
@@ -519,14 +517,19 @@ int main(int argc, char** argv) {
   larkspur::installRecovery();
   std::string command = argv[1];
   std::vector<std::string> rest(argv + 2, argv + argc);
+  std::string ownerError;
+  if (!lkftool::takeOwner(rest, lkftool::runOwner(), ownerError)) {
+    std::cerr << "lkf: " << ownerError << "\n";
+    return 1;
+  }
   if (command == "dump") return dump(rest);
   if (command == "load") return lkfLoad(rest);
   if (command == "rebuild") return lkfRebuild(rest);
-  if (argc != 3) return usage();
-  if (command == "info") return info(argv[2]);
-  if (command == "tables") return tables(argv[2]);
-  if (command == "definition") return definition(argv[2]);
-  if (command == "check") return check(argv[2]);
+  if (rest.size() != 1) return usage();
+  if (command == "info") return info(rest[0]);
+  if (command == "tables") return tables(rest[0]);
+  if (command == "definition") return definition(rest[0]);
+  if (command == "check") return check(rest[0]);
   std::cerr << "lkf: unknown command \"" << command << "\"\n";
   return usage();
 }

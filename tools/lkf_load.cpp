@@ -12,8 +12,6 @@
 // the records, and the values of the unique keys among the records. Bad input therefore leaves
 // the file as it was; only a fault of the engine met while adding can stop a load half way,
 // and then the records added before it stay.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -22,11 +20,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,6 +37,7 @@
 #include "platform/os/disk_file.h"
 #include "platform/os/fatal.h"
 #include "tools/json.h"
+#include "tools/lkf_input.h"
 
 int lkfLoad(const std::vector<std::string>& args);
 int lkfRebuild(const std::vector<std::string>& args);
@@ -70,40 +67,6 @@ int report(const std::string& where, const std::string& what) {
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
-// The engine's open errors in the tool's words.
-std::string openError(int rc) {
-  switch (rc) {
-    case platform::OsError::FileNotFound: return "No such file";
-    case platform::OsError::PathNotFound: return "No such directory";
-    case platform::OsError::AccessDenied: return "Permission denied";
-    case platform::OsError::SharingViolation: return "Opened by another program that denies this";
-    case platform::OsError::TooManyOpenFiles: return "Too many open files";
-    case larkspur::Err::InvalidFile: return "not a Larkspur file";
-    default: return "cannot open (error " + std::to_string(rc) + ")";
-  }
-}
-
-bool readFile(const std::string& path, std::string& out, std::string& error) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    error = "is a directory";
-    return false;
-  }
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = std::string("cannot be opened: ") + std::strerror(errno ? errno : ENOENT);
-    return false;
-  }
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) {
-    error = "cannot be read";
-    return false;
-  }
-  out = s.str();
-  return true;
-}
 
 // A damaged file ends the process with the engine's internal error, shown after its name.
 void showFatalAfter(const std::string& file) {
@@ -623,11 +586,15 @@ int lkfLoad(const std::vector<std::string>& args) {
   }
   if (target.empty() || definitionPath.empty() || recordsPath.empty())
     return usage(kLoadUsage);
-  larkspur::TableName name = larkspur::splitTableName(target);
+  larkspur::TableName name = lkftool::larkspurName(target);
+  std::string shownAs;
+  if (std::string why = lkftool::refuseLarkspurFile(target, name.file, true, shownAs); !why.empty())
+    return report(shownAs, why);
 
   // The definition.
   std::string text, error;
-  if (!readFile(definitionPath, text, error)) return report(definitionPath, error);
+  if (!lkftool::readInputFile(definitionPath, lkftool::kMaxDefinitionBytes, text, error))
+    return report(definitionPath, error);
   Value root;
   lkfjson::ParseError parseError;
   if (!lkfjson::parse(text, root, parseError)) return report(definitionPath, parseError.message());
@@ -638,15 +605,25 @@ int lkfLoad(const std::vector<std::string>& args) {
     if (def.fields[i].label && !def.fields[i].label->empty()) labels[*def.fields[i].label] = i;
 
   // Every record, checked before the file is touched.
-  if (!readFile(recordsPath, text, error)) return report(recordsPath, error);
+  if (!lkftool::readInputFile(recordsPath, lkftool::kMaxRecordsBytes, text, error))
+    return report(recordsPath, error);
   std::vector<std::pair<int, std::string>> records;  // line number, record image
   size_t at = 0;
   for (int lineNumber = 1; at < text.size(); ++lineNumber) {
     size_t nl = text.find('\n', at);
-    std::string line = text.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
+    size_t length = (nl == std::string::npos ? text.size() : nl) - at;
+    std::string where = recordsPath + ":" + std::to_string(lineNumber);
+    // A line is parsed whole, into values several times its size: each is bounded.
+    if (length > lkftool::kMaxRecordLineBytes)
+      return report(where, "the line is longer than lkf reads (at most " +
+                               lkftool::sizeText(lkftool::kMaxRecordLineBytes) + ")");
+    std::string line = text.substr(at, length);
     at = nl == std::string::npos ? text.size() : nl + 1;
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    std::string where = recordsPath + ":" + std::to_string(lineNumber);
+    if ((records.size() + 1) * std::max<size_t>(def.recordLength, 64) > lkftool::kMaxHeldRecordBytes)
+      return report(where, "more records than lkf load checks at once (" +
+                               lkftool::sizeText(lkftool::kMaxHeldRecordBytes) +
+                               " of records); load the file in parts; nothing was loaded");
     Value v;
     if (!lkfjson::parse(line, v, parseError))
       return report(where, "column " + std::to_string(parseError.column) + ": " + parseError.what);
@@ -677,10 +654,10 @@ int lkfLoad(const std::vector<std::string>& args) {
   // Now the table.
   showFatalAfter(name.file);
   std::vector<uint8_t> buffer(def.recordLength);
-  larkspur::TableHandle table(target, "", larkspur::TableHandle::kCreateAllowed, buffer.data(),
-                              def);
+  larkspur::TableHandle table(target, lkftool::runOwner(), larkspur::TableHandle::kCreateAllowed,
+                              buffer.data(), def);
   using namespace platform::OpenMode;
-  if (int rc = table.open(ReadWrite | DenyNone | Create)) return report(name.file, openError(rc));
+  if (int rc = table.open(ReadWrite | DenyNone | Create)) return report(name.file, lkftool::openError(rc, name.file));
   table.beginBatch();
   size_t loaded = 0;
   int result = 0;
@@ -712,23 +689,22 @@ int lkfLoad(const std::vector<std::string>& args) {
 
 int lkfRebuild(const std::vector<std::string>& args) {
   if (args.size() != 1 || args[0].rfind("--", 0) == 0) return usage(kRebuildUsage);
-  larkspur::TableName name = larkspur::splitTableName(args[0]);
-  struct stat st;
-  if (::stat(name.file.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return report(name.file, "is a directory");
-    if (st.st_size == 0) return report(name.file, "not a Larkspur file (empty)");
-  }
+  larkspur::TableName name = lkftool::larkspurName(args[0]);
+  std::string shownAs;
+  if (std::string why = lkftool::refuseLarkspurFile(args[0], name.file, false, shownAs); !why.empty())
+    return report(shownAs, why);
   showFatalAfter(name.file);
+  const std::string& owner = lkftool::runOwner();
 
   // The stored definition, read as `lkf definition` reads it.
   Definition def;
   {
     larkspur::PageFile pf;
-    if (int rc = pf.open(name.file, "", platform::OpenMode::Read | platform::OpenMode::DenyNone))
-      return report(name.file, openError(rc));
+    if (int rc = pf.open(name.file, owner, platform::OpenMode::Read | platform::OpenMode::DenyNone))
+      return report(name.file, lkftool::openError(rc, name.file));
     {
       larkspur::Access access(pf, false);
-      if (!access.valid()) return report(name.file, "not a Larkspur file");
+      if (!access.valid()) return report(name.file, lkftool::openError(36, name.file));
       auto t = larkspur::findTable(pf, name.table);
       if (!t) return report(name.file, "no table " + quoted(name.table));
       int error = 0;
@@ -739,13 +715,13 @@ int lkfRebuild(const std::vector<std::string>& args) {
   }
 
   std::vector<uint8_t> buffer(def.recordLength);
-  larkspur::TableHandle table(args[0], "", 0, buffer.data(), def);
+  larkspur::TableHandle table(args[0], owner, 0, buffer.data(), def);
   using namespace platform::OpenMode;
   if (int rc = table.open(ReadWrite | DenyWrite)) {
     if (rc == larkspur::Err::NotFound) return report(name.file, "no table " + quoted(name.table));
     if (rc == platform::OsError::SharingViolation)
       return report(name.file, "opened for writing by another program");
-    return report(name.file, openError(rc));
+    return report(name.file, lkftool::openError(rc, name.file));
   }
   auto oldestUnindexed = [&](size_t k) {
     larkspur::Access access(*table.pageFile(), false);

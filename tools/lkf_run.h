@@ -17,14 +17,29 @@ struct Result {
   std::string out, err;
 };
 
-inline Result run(const std::string& scratchDir, const std::vector<std::string>& args) {
-  std::string out = scratchDir + "/stdout", err = scratchDir + "/stderr";
+// What the child gets besides its arguments: environment variables to set ("NAME=value") and
+// the text of its standard input (by default the standard input is empty).
+struct Setting {
+  std::vector<std::string> environment;
+  std::string input;
+};
+
+inline Result run(const std::string& scratchDir, const std::vector<std::string>& args,
+                  const Setting& setting = {}) {
+  std::string out = scratchDir + "/stdout", err = scratchDir + "/stderr", in = scratchDir + "/stdin";
+  lktest::writeBytes(in, setting.input);
   pid_t child = ::fork();
   if (child == 0) {
+    int i = ::open(in.c_str(), O_RDONLY);
     int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(i, 0);
     ::dup2(o, 1);
     ::dup2(e, 2);
+    // Never the terminal of whoever runs the tests: --owner must read the standard input.
+    ::setsid();
+    ::alarm(60);  // a tool that hangs is stopped, and the test sees status -1
+    for (const auto& v : setting.environment) ::putenv(const_cast<char*>(v.c_str()));
     std::vector<char*> argv{const_cast<char*>(LKF_PATH)};
     for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

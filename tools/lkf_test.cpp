@@ -132,11 +132,13 @@ TEST_F(LkfTool, FilesThatAreNotLarkspurFilesAreRefusedAndLeftAsTheyAre) {
     std::string contents;
     std::string message;
   } cases[] = {
-      {"missing", false, "", "No such file"},
-      {"empty", true, "", "not a Larkspur file (empty)"},
-      {"shorter than a header", true, std::string(100, 'z'), "not a Larkspur file"},
-      {"one byte short of a header", true, good.substr(0, 511), "not a Larkspur file"},
-      {"wrong magic", true, wrongMagic, "not a Larkspur file"},
+      {"missing.LKF", false, "", "No such file"},
+      {"empty.LKF", true, "", "not a Larkspur file (empty)"},
+      {"shorter than a header.LKF", true, std::string(100, 'z'), "not a Larkspur file"},
+      {"one byte short of a header.LKF", true, good.substr(0, 511), "not a Larkspur file"},
+      // A whole header that does not read as one may be an encrypted file.
+      {"wrong magic.LKF", true, wrongMagic,
+       "not a Larkspur file (if it is encrypted, give its owner string: --owner or LKF_OWNER)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

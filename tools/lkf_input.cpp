@@ -1,0 +1,219 @@
+#include "tools/lkf_input.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/ops/table_handle.h"
+#include "driver/pagefile/page_file.h"
+#include "platform/os/disk_file.h"
+
+namespace lkftool {
+
+namespace {
+
+// What a file that is not a regular one is, for "not a regular file (a ...)".
+std::string kindOf(mode_t mode) {
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a file";
+}
+
+// Empty when `st` is a regular file; else the reason.
+std::string notRegular(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return {};
+  if (S_ISDIR(st.st_mode)) return "is a directory";
+  return "not a regular file (" + kindOf(st.st_mode) + ")";
+}
+
+// The owner string typed on the terminal with echo off, or the first line of the standard
+// input when it is not a terminal.
+bool askOwner(std::string& owner, std::string& error) {
+  int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+  int in = tty >= 0 ? tty : STDIN_FILENO;
+  struct termios saved {};
+  bool terminal = ::isatty(in) && ::tcgetattr(in, &saved) == 0;
+  if (terminal) {
+    static const char prompt[] = "Owner string: ";
+    if (::write(in, prompt, sizeof prompt - 1) < 0) {
+    }
+    struct termios quiet = saved;
+    quiet.c_lflag &= ~tcflag_t(ECHO);
+    ::tcsetattr(in, TCSAFLUSH, &quiet);
+  }
+  owner.clear();
+  bool ended = false;
+  char c;
+  while (owner.size() <= 4096) {
+    ssize_t n = ::read(in, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (c == '\n') {
+      ended = true;
+      break;
+    }
+    owner += c;
+  }
+  if (terminal) {
+    ::tcsetattr(in, TCSAFLUSH, &saved);
+    if (::write(in, "\n", 1) < 0) {
+    }
+  }
+  if (tty >= 0) ::close(tty);
+  if (!owner.empty() && owner.back() == '\r') owner.pop_back();
+  if (owner.size() > 4096) {
+    error = "the owner string is longer than 4096 bytes";
+    owner.clear();
+    return false;
+  }
+  if (owner.empty()) {
+    error = ended ? "the owner string is empty" : "no owner string was given (--owner reads one line)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string sizeText(size_t bytes) {
+  if (bytes >= (size_t(1) << 20) && bytes % (size_t(1) << 20) == 0)
+    return std::to_string(bytes >> 20) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+larkspur::TableName larkspurName(const std::string& given) { return larkspur::splitTableName(given); }
+
+std::string refuseLarkspurFile(const std::string& given, const std::string& completed,
+                               bool mayBeMissing, std::string& shownAs) {
+  shownAs = completed;
+  // The name as typed, before ".LKF" was added: `lkf load /dev/null` means the device, and must
+  // not quietly turn into a new file beside it.
+  std::string literal = given.substr(0, given.find("\\!"));
+  for (char& c : literal)
+    if (c == '\\') c = '/';
+  struct stat st;
+  if (literal != completed && !literal.empty() && ::stat(literal.c_str(), &st) == 0) {
+    if (std::string why = notRegular(st); !why.empty()) {
+      shownAs = literal;
+      return why;
+    }
+  }
+  if (::stat(completed.c_str(), &st) != 0) {
+    if (errno == ENOENT && mayBeMissing) return {};
+    if (errno == ENOENT && literal != completed && ::stat(literal.c_str(), &st) == 0)
+      return "No such file (lkf adds .LKF to a name without an extension, as the program does)";
+    if (errno == ENOENT) return "No such file";
+    if (errno == ENOTDIR) return "No such directory";
+    if (errno == EACCES) return "Permission denied";
+    return std::strerror(errno);
+  }
+  if (std::string why = notRegular(st); !why.empty()) return why;
+  // The engine takes an empty file for a new one; to a person looking at it, it holds no
+  // Larkspur file yet.
+  if (!mayBeMissing && st.st_size == 0) return "not a Larkspur file (empty)";
+  return {};
+}
+
+bool readInputFile(const std::string& path, size_t limit, std::string& out, std::string& error) {
+  // Not blocking in the open: a FIFO without a writer would wait for ever.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    error = std::string("cannot be opened: ") + std::strerror(errno);
+    return false;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    error = std::string("cannot be read: ") + std::strerror(errno);
+    ::close(fd);
+    return false;
+  }
+  if (std::string why = notRegular(st); !why.empty()) {
+    error = why;
+    ::close(fd);
+    return false;
+  }
+  std::string tooLarge = "is larger than lkf reads (at most " + sizeText(limit) + ")";
+  if (uint64_t(st.st_size) > limit) {
+    error = tooLarge;
+    ::close(fd);
+    return false;
+  }
+  // The size may change while it is read: read at most one byte more than the bound.
+  out.clear();
+  out.resize(size_t(st.st_size));
+  size_t got = 0;
+  for (;;) {
+    if (got == out.size()) {
+      if (out.size() > limit) break;
+      out.resize(std::min(limit + 1, out.size() + 65536));
+    }
+    ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = std::string("cannot be read: ") + std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    got += size_t(n);
+  }
+  ::close(fd);
+  out.resize(got);
+  if (got > limit) {
+    out.clear();
+    error = tooLarge;
+    return false;
+  }
+  return true;
+}
+
+bool takeOwner(std::vector<std::string>& args, std::string& owner, std::string& error) {
+  bool ask = false;
+  for (size_t i = 0; i < args.size();) {
+    if (args[i] == "--owner") {
+      ask = true;
+      args.erase(args.begin() + std::ptrdiff_t(i));
+    } else {
+      ++i;
+    }
+  }
+  owner.clear();
+  if (ask) return askOwner(owner, error);
+  if (const char* env = std::getenv("LKF_OWNER")) owner = env;
+  return true;
+}
+
+std::string& runOwner() {
+  static std::string owner;
+  return owner;
+}
+
+std::string openError(int rc, const std::string& file) {
+  switch (rc) {
+    case platform::OsError::FileNotFound: return "No such file";
+    case platform::OsError::PathNotFound: return "No such directory";
+    case platform::OsError::AccessDenied: return "Permission denied";
+    case platform::OsError::SharingViolation: return "Opened by another program that denies this";
+    case platform::OsError::TooManyOpenFiles: return "Too many open files";
+    case larkspur::Err::InvalidFile: {
+      struct stat st;
+      if (::stat(file.c_str(), &st) != 0 || st.st_size < off_t(larkspur::kHeaderSize))
+        return "not a Larkspur file";
+      return runOwner().empty()
+                 ? "not a Larkspur file (if it is encrypted, give its owner string: --owner or "
+                   "LKF_OWNER)"
+                 : "not a Larkspur file, or not encrypted with this owner string";
+    }
+    default: return "cannot open (error " + std::to_string(rc) + ")";
+  }
+}
+
+}  // namespace lkftool
