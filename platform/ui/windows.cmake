@@ -3,6 +3,12 @@
 # storage engine's import windows.
 add_library(ui_windows STATIC
   ${CMAKE_CURRENT_LIST_DIR}/procedure.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialog_units.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_core.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_registry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_frame.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_controls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_events.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/list_format.cpp
   ${CMAKE_CURRENT_LIST_DIR}/list_control.cpp

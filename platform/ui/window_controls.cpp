@@ -1,0 +1,455 @@
+// A window's client area and its numbered controls: building them from their descriptions,
+// naming them for screen readers, taking typed text through the picture, stepping spins,
+// showing values, and which controls are visible on tabs and in groups.
+//
+// Every control of a window is a child of the window's client widget and is placed there at
+// its own position, also when it sits on a tab or in a group: a tab only decides whether its
+// controls are shown. So a control's position is always relative to the client area, which
+// is what the layout memory of the list windows measures and restores.
+#include "platform/ui/window_core.h"
+
+#include <algorithm>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "platform/runtime/picture.h"
+#include "platform/ui/icons.h"
+#include "platform/ui/list_control.h"
+#include "platform/ui/picture_spin.h"
+#include "platform/ui/qt_text.h"
+
+namespace runtime {
+
+namespace {
+
+// Numbers are shown right-aligned in their fields; text, dates and templates left-aligned.
+bool IsNumberPicture(std::string_view picture) {
+  if (!picture.empty() && picture.front() == '@') picture.remove_prefix(1);
+  return !picture.empty() && (picture.front() == 'n' || picture.front() == 'N');
+}
+
+}  // namespace
+
+void WindowCore::buildClient() {
+  client_ = new QWidget;
+  client_->setWindowTitle(toQ(desc_.title));
+  client_->setWindowIcon(RuntimeIcon(desc_.icon));
+  QRect r = ToPixels(desc_.at);
+  client_->resize(r.width(), r.height());
+  if (!desc_.resizable) client_->setFixedSize(r.width(), r.height());
+
+  if (desc_.kind == WindowKind::MdiChild && g_frame) {
+    mdi_ = g_frame->mdi_;
+    sub_ = mdi_->addSubWindow(client_);
+    // A child without an icon of its own shows the program's (the frame's), never the toolkit's.
+    QIcon icon = desc_.icon.empty() ? g_frame->frame_->windowIcon() : client_->windowIcon();
+    sub_->setWindowIcon(icon.isNull() ? RuntimeIcon("Application") : icon);
+    if (!desc_.resizable) sub_->setWindowFlags(sub_->windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    top_ = sub_;
+  } else {
+    if (desc_.kind == WindowKind::Dialog && g_frame) {
+      client_->setParent(g_frame->frame_, Qt::Dialog);
+    } else if (desc_.kind == WindowKind::Dialog) {
+      client_->setWindowFlags(Qt::Dialog);
+    }
+    if (!desc_.resizable) client_->setWindowFlags(client_->windowFlags() | Qt::MSWindowsFixedSizeDialogHint);
+    if (desc_.modal) client_->setWindowModality(Qt::ApplicationModal);
+    client_->resize(r.width(), r.height());
+    if (desc_.at.x != 0 || desc_.at.y != 0) client_->move(r.topLeft());
+    top_ = client_;
+  }
+
+  std::vector<ControlDesc> ordered = desc_.controls;
+  for (ControlDesc& d : ordered) buildControl(std::move(d));
+  // Controls on tabs and in groups lie above their sheet or box; a prompt's mnemonic gives
+  // the focus to the control after it.
+  for (auto& [n, c] : controls_) {
+    if (c.d.parent != 0 && c.widget && c.d.type != ControlType::Tab) c.widget->raise();
+    if (c.d.type == ControlType::Prompt) {
+      auto next = controls_.upper_bound(n);
+      if (next != controls_.end() && next->second.widget)
+        static_cast<QLabel*>(c.widget)->setBuddy(next->second.widget);
+    }
+  }
+  NameControls();
+  for (auto& [n, c] : controls_) {
+    if (c.d.type == ControlType::Sheet) {
+      auto* sheet = static_cast<QTabWidget*>(c.widget);
+      connect(sheet, &QTabWidget::currentChanged, this, [this, n = n] {
+        updateVisibility();
+        if (!programmatic_) post(Event(EventCode::Accepted, n));
+      });
+    }
+  }
+  updateVisibility();
+  for (auto& [n, c] : controls_) show(c);
+}
+
+namespace {
+
+// A caption as a screen reader says it: without its mnemonic marks and a closing colon.
+QString SpokenText(const std::string& text) {
+  QString out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size() && text[i + 1] != '&') continue;
+    if (text[i] == '&') ++i;
+    out += QChar(uchar(text[i]));
+  }
+  out = out.trimmed();
+  if (out.endsWith(':')) out.chop(1);
+  return out.trimmed();
+}
+
+}  // namespace
+
+// Every control a person can use has an accessible name: a prompt's text names the control
+// after it; buttons, check boxes and groups are named by their own text; a list or field without
+// a prompt by its tip.
+void WindowCore::NameControls() {
+  QString prompt;
+  for (auto& [n, c] : controls_) {
+    if (!c.widget) continue;
+    QString name;
+    switch (c.d.type) {
+      case ControlType::Prompt:
+        prompt = SpokenText(c.d.text);
+        c.widget->setAccessibleName(prompt);
+        continue;
+      case ControlType::Button:
+      case ControlType::Check:
+      case ControlType::Group:
+      case ControlType::Tab:
+        name = SpokenText(c.d.text);
+        break;
+      default:
+        name = !prompt.isEmpty() ? prompt : SpokenText(c.d.tip);
+        break;
+    }
+    if (name.isEmpty()) name = SpokenText(c.d.tip);
+    c.widget->setAccessibleName(name);
+    if (!c.d.tip.empty()) c.widget->setAccessibleDescription(toQ(c.d.tip));
+    if (c.edit && c.edit != c.widget) c.edit->setAccessibleName(name);
+    prompt.clear();
+  }
+}
+
+void WindowCore::buildControl(ControlDesc d) {
+  Control c;
+  c.d = std::move(d);
+  const int n = c.d.number;
+  QWidget* w = nullptr;
+  switch (c.d.type) {
+    case ControlType::Prompt: {
+      w = new QLabel(toQ(c.d.text), client_);
+      break;
+    }
+    case ControlType::Button: {
+      auto* b = new QPushButton(RuntimeIcon(c.d.icon), toQ(c.d.text), client_);
+      b->setAutoDefault(false);
+      if (c.d.defaultButton) {
+        b->setDefault(true);
+        defaultButton_ = b;
+      }
+      connect(b, &QPushButton::clicked, this, [this, n] { post(Event(EventCode::Accepted, n)); });
+      if (c.d.cancelButton) {
+        auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), client_, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+        connect(esc, &QShortcut::activated, b, [b] {
+          if (b->isEnabled()) b->click();
+        });
+      }
+      w = b;
+      break;
+    }
+    case ControlType::Entry: {
+      auto* e = new QLineEdit(client_);
+      if (c.d.masked) e->setEchoMode(QLineEdit::Password);
+      if (IsNumberPicture(c.d.picture)) e->setAlignment(Qt::AlignRight);
+      if (!c.d.picture.empty()) e->setMaxLength(std::max(1, pictureWidth(c.d.picture)));
+      c.edit = e;
+      w = e;
+      break;
+    }
+    case ControlType::Spin: {
+      auto* s = new PictureSpin(client_);
+      s->setAccelerated(true);
+      if (IsNumberPicture(c.d.picture)) s->setAlignment(Qt::AlignRight);
+      s->stepped = [this, n](int steps) {
+        if (Control* ctl = control(n)) step(*ctl, steps);
+      };
+      c.edit = s->edit();
+      w = s;
+      break;
+    }
+    case ControlType::DropList: {
+      auto* box = new QComboBox(client_);
+      for (const std::string& item : c.d.choices) box->addItem(toQ(item));
+      connect(box, &QComboBox::activated, this, [this, n](int index) {
+        Control* ctl = control(n);
+        if (!ctl || index < 0) return;
+        store(*ctl, fromQ(static_cast<QComboBox*>(ctl->widget)->itemText(index)));
+        post(Event(EventCode::Accepted, n));
+      });
+      connect(box, &QComboBox::highlighted, this, [this, n] {
+        if (!programmatic_) post(Event(EventCode::NewSelection, n));
+      });
+      w = box;
+      break;
+    }
+    case ControlType::List: {
+      std::string error;
+      std::optional<ListFormat> format = ParseListFormat(c.d.format, &error);
+      if (!format) {
+        // A description with a broken format still opens: the list shows the fault.
+        format = ParseListFormat("100L@s80@", nullptr);
+        auto* list = new ListControl(*format, client_);
+        list->setRows({{Value(error)}});
+        w = list;
+      } else {
+        w = new ListControl(*format, client_);
+      }
+      static_cast<ListControl*>(w)->post = [this, n](const Event& e) { post(Event(e).withControl(n)); };
+      break;
+    }
+    case ControlType::Sheet: {
+      w = new QTabWidget(client_);
+      break;
+    }
+    case ControlType::Tab: {
+      Control* sheet = control(c.d.parent);
+      if (sheet && sheet->d.type == ControlType::Sheet) {
+        auto* page = new QWidget;
+        auto* tabs = static_cast<QTabWidget*>(sheet->widget);
+        programmatic_ = true;
+        tabs->addTab(page, toQ(c.d.text));
+        programmatic_ = false;
+        w = page;
+      }
+      break;
+    }
+    case ControlType::Display: {
+      auto* label = new QLabel(client_);
+      label->setAlignment((IsNumberPicture(c.d.picture) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+      w = label;
+      break;
+    }
+    case ControlType::Group: {
+      w = new QGroupBox(toQ(c.d.text), client_);
+      break;
+    }
+    case ControlType::Progress: {
+      auto* bar = new QProgressBar(client_);
+      bar->setRange(c.d.low ? static_cast<int>(c.d.low->truncated()) : 0,
+                    c.d.high ? static_cast<int>(c.d.high->truncated()) : 100);
+      bar->setValue(bar->minimum());
+      w = bar;
+      break;
+    }
+    case ControlType::Image: {
+      auto* label = new QLabel(client_);
+      QIcon icon = RuntimeIcon(c.d.icon.empty() ? c.d.text : c.d.icon);
+      QRect r = ToPixels(c.d.at);
+      if (!icon.isNull()) label->setPixmap(icon.pixmap(std::max(16, std::min(r.width(), r.height()))));
+      label->setAlignment(Qt::AlignCenter);
+      w = label;
+      break;
+    }
+    case ControlType::Check: {
+      auto* box = new QCheckBox(toQ(c.d.text), client_);
+      connect(box, &QCheckBox::clicked, this, [this, n](bool checked) {
+        if (Control* ctl = control(n)) store(*ctl, Value(int64_t{checked ? 1 : 0}));
+        post(Event(EventCode::Accepted, n));
+      });
+      c.own = int64_t{0};
+      w = box;
+      break;
+    }
+  }
+  if (!w) return;
+  c.widget = w;
+  if (c.d.type != ControlType::Tab) {
+    w->setGeometry(ToPixels(c.d.at));
+    if (!c.d.tip.empty()) w->setToolTip(toQ(c.d.tip));
+    if (!c.d.hint.empty()) w->setStatusTip(toQ(c.d.hint));
+    else if (!c.d.tip.empty() && c.d.type == ControlType::Button) w->setStatusTip(toQ(c.d.tip));
+  }
+  if (c.d.disabled) w->setEnabled(false);
+  if (c.edit) {
+    QLineEdit* e = c.edit;
+    connect(e, &QLineEdit::returnPressed, this, [this, n] {
+      Control* ctl = control(n);
+      // A spin box passes one Enter on twice: the second of the same key press is ignored.
+      if (!ctl || ctl->enterTaken) return;
+      ctl->enterTaken = true;
+      QTimer::singleShot(0, this, [this, n] {
+        if (Control* again = control(n)) again->enterTaken = false;
+      });
+      if (commit(*ctl) && defaultButton_ && defaultButton_->isEnabled()) defaultButton_->click();
+    });
+    connect(e, &QLineEdit::editingFinished, this, [this, n] {
+      Control* ctl = control(n);
+      if (ctl && ctl->edit->isModified()) commit(*ctl);
+    });
+  }
+  controls_.emplace(n, std::move(c));
+}
+
+bool WindowCore::inRange(const Control& c, const Value& v) const {
+  if (!std::holds_alternative<int64_t>(v) && !std::holds_alternative<Decimal>(v)) return true;
+  if (c.d.low && compareValues(v, Value(*c.d.low)) < 0) return false;
+  if (c.d.high && compareValues(v, Value(*c.d.high)) > 0) return false;
+  return true;
+}
+
+std::optional<Value> WindowCore::parseField(Control& c, std::string* error) {
+  std::string typed = fromQ(c.edit->text());
+  if (c.d.picture.empty()) return Value(typed);
+  std::optional<Value> v = parseInput(c.d.picture, typed, error);
+  if (v && !inRange(c, *v)) {
+    if (error) *error = "Value out of range";
+    return std::nullopt;
+  }
+  return v;
+}
+
+bool WindowCore::commit(Control& c) {
+  std::string error;
+  std::optional<Value> v = parseField(c, &error);
+  if (!v) {
+    // The field keeps its value; the procedure beeps and shows it again.
+    c.edit->setModified(false);
+    post(Event(EventCode::Rejected, c.d.number));
+    QPointer<QWidget> w = c.widget;
+    QTimer::singleShot(0, this, [w] {
+      if (w) w->setFocus(Qt::OtherFocusReason);
+    });
+    return false;
+  }
+  store(c, *v);
+  show(c);
+  post(Event(EventCode::Accepted, c.d.number));
+  return true;
+}
+
+void WindowCore::step(Control& c, int steps) {
+  std::string error;
+  std::optional<Value> typed = parseField(c, &error);
+  Value v = typed ? *typed : valueOf(c);
+  Decimal by = c.d.step * Decimal(static_cast<int64_t>(steps));
+  Value next;
+  if (std::holds_alternative<std::string>(v)) {
+    std::string text = clip(std::get<std::string>(v));
+    std::optional<Decimal> number = Decimal::parse(text.empty() ? "0" : text);
+    if (!number) return;  // a text that is no number does not step
+    next = std::to_string((*number + by).truncated());
+  } else if (std::holds_alternative<Decimal>(v)) {
+    next = std::get<Decimal>(v) + by;
+  } else {
+    next = std::get<int64_t>(v) + by.truncated();
+  }
+  Decimal n = toDecimal(next);
+  if (c.d.low && n < *c.d.low) n = *c.d.low;
+  if (c.d.high && n > *c.d.high) n = *c.d.high;
+  if (std::holds_alternative<std::string>(next))
+    next = std::to_string(n.truncated());
+  else if (std::holds_alternative<Decimal>(next))
+    next = n;
+  else
+    next = n.truncated();
+  store(c, next);
+  show(c);
+  post(Event(EventCode::Accepted, c.d.number));
+}
+
+void WindowCore::show(Control& c) {
+  switch (c.d.type) {
+    case ControlType::Entry:
+    case ControlType::Spin: {
+      if (!c.d.use.read && !c.edit->isModified() && std::holds_alternative<std::string>(c.own) &&
+          std::get<std::string>(c.own).empty() && c.d.picture.empty())
+        return;  // a plain entry nobody has set keeps what is typed
+      Value v = valueOf(c);
+      std::string text = c.d.picture.empty() ? toText(v) : formatValue(c.d.picture, v);
+      c.edit->setText(toQ(text).trimmed());
+      c.edit->setModified(false);
+      break;
+    }
+    case ControlType::Display:
+      static_cast<QLabel*>(c.widget)->setText(toQ(c.d.picture.empty() ? toText(valueOf(c)) : formatValue(c.d.picture, valueOf(c))));
+      break;
+    case ControlType::Check:
+      static_cast<QCheckBox*>(c.widget)->setChecked(toInteger(valueOf(c)) != 0);
+      break;
+    case ControlType::DropList: {
+      if (!c.d.use.read) break;
+      auto* box = static_cast<QComboBox*>(c.widget);
+      std::string want = clip(toText(valueOf(c)));
+      int index = -1;
+      for (int i = 0; i < box->count(); ++i)
+        if (clip(fromQ(box->itemText(i))) == want) {
+          index = i;
+          break;
+        }
+      programmatic_ = true;
+      box->setCurrentIndex(index);
+      programmatic_ = false;
+      break;
+    }
+    case ControlType::Progress:
+      if (c.d.use.read) static_cast<QProgressBar*>(c.widget)->setValue(static_cast<int>(toInteger(valueOf(c))));
+      break;
+    default: break;
+  }
+}
+
+int WindowCore::tabIndex(const Control& tab) const {
+  int index = 0;
+  for (const auto& [n, c] : controls_) {
+    if (&c == &tab) return index;
+    if (c.d.type == ControlType::Tab && c.d.parent == tab.d.parent) ++index;
+  }
+  return -1;
+}
+
+QTabWidget* WindowCore::sheetOf(const Control& tab) const {
+  const Control* sheet = control(tab.d.parent);
+  return sheet && sheet->d.type == ControlType::Sheet ? static_cast<QTabWidget*>(sheet->widget) : nullptr;
+}
+
+bool WindowCore::effectivelyVisible(const Control& c) const {
+  if (c.d.hidden) return false;
+  const Control* at = &c;
+  for (int depth = 0; depth < 16 && at->d.parent != 0; ++depth) {
+    const Control* parent = control(at->d.parent);
+    if (!parent) return true;
+    if (parent->d.hidden) return false;
+    if (parent->d.type == ControlType::Tab && at->d.type != ControlType::Tab) {
+      QTabWidget* sheet = sheetOf(*parent);
+      if (sheet && sheet->currentIndex() != tabIndex(*parent)) return false;
+    }
+    at = parent;
+  }
+  return true;
+}
+
+void WindowCore::updateVisibility() {
+  for (auto& [n, c] : controls_) {
+    if (c.d.type == ControlType::Tab) {
+      if (QTabWidget* sheet = sheetOf(c)) sheet->setTabVisible(tabIndex(c), !c.d.hidden);
+      continue;
+    }
+    c.widget->setVisible(effectivelyVisible(c));
+  }
+}
+
+}  // namespace runtime

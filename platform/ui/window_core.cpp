@@ -1,0 +1,97 @@
+// The window core: opening a window (its earlier sibling on the thread kept from input, the
+// open event queued, its timer, its place) and closing it.
+#include "platform/ui/window_core.h"
+
+#include <algorithm>
+
+#include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
+#include <QTimer>
+
+#include "platform/ui/procedure.h"
+
+namespace runtime {
+
+// Brings a top-level window to the front (the offscreen platform has no stacking to change).
+void Raise(QWidget* w) {
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) w->raise();
+  w->activateWindow();
+}
+
+WindowCore::WindowCore(Window* owner, const WindowDesc& desc)
+    : owner_(owner), desc_(desc), thread_(CurrentThread()), handle_(++g_lastHandle) {
+  // The thread's earlier window takes no input while this one is open.
+  for (auto it = g_open.rbegin(); it != g_open.rend(); ++it)
+    if ((*it)->thread_ == thread_ && thread_ != 0) {
+      if (!(*it)->frame_ && (*it)->client_) {
+        disabledEarlier_ = (*it)->client_;
+        disabledEarlier_->setEnabled(false);
+      }
+      break;
+    }
+
+  if (desc_.kind == WindowKind::Frame)
+    buildFrame();
+  else
+    buildClient();
+
+  g_open.push_back(this);
+  queue_.push_back(Event(EventCode::OpenWindow));
+
+  top_->installEventFilter(this);
+  if (client_ && client_ != top_) client_->installEventFilter(this);
+  timer_ = new QTimer(this);
+  connect(timer_, &QTimer::timeout, this, [this] { post(Event(EventCode::Timer)); });
+  if (desc_.timer > 0) {
+    timerHundredths_ = desc_.timer;
+    timer_->start(timerHundredths_ * 10);
+  }
+
+  top_->show();
+  if (sub_) {
+    if (sub_->layout()) sub_->layout()->activate();
+    QSize extra = frameExtra();
+    QRect r = ToPixels(desc_.at);
+    sub_->resize(r.width() + extra.width(), r.height() + extra.height());
+    if (desc_.at.x != 0 || desc_.at.y != 0) sub_->move(r.topLeft());
+    mdi_->setActiveSubWindow(sub_);
+  } else if (frame_ == nullptr && desc_.centered) {
+    QWidget* over = top_->parentWidget() ? top_->parentWidget() : nullptr;
+    QRect area = over ? over->geometry() : QRect(QPoint(0, 0), top_->screen()->availableSize());
+    top_->move(area.center() - QPoint(top_->width() / 2, top_->height() / 2));
+  }
+  Raise(top_);
+  lastSize_ = client_->size();
+  opened_ = true;
+}
+
+WindowCore::~WindowCore() {
+  closing_ = true;
+  g_open.erase(std::remove(g_open.begin(), g_open.end(), this), g_open.end());
+  if (disabledEarlier_) disabledEarlier_->setEnabled(true);
+  if (top_) top_->removeEventFilter(this);
+  if (client_) client_->removeEventFilter(this);
+  if (g_frame == this) {
+    g_frame = nullptr;
+    if (!g_open.empty()) {
+      // Windows still open (MDI children, dialogs parented to the frame): their widgets live in
+      // this frame until they have closed.
+      frame_->hide();
+      g_closedFrame = frame_;
+      top_ = nullptr;
+    }
+  }
+  if (top_) {
+    top_->setAttribute(Qt::WA_DeleteOnClose);
+    top_->close();
+  }
+  ForgetClosedFrame();
+}
+
+QSize WindowCore::frameExtra() const {
+  if (!sub_ || !client_) return {};
+  return sub_->size() - client_->size();
+}
+
+}  // namespace runtime
