@@ -1,6 +1,7 @@
 // One commit under every disk fault: a power cut or a torn write at each of its writes, a
 // failed write at each of them, a failed flush at each of its flushes. Whatever happens, a
 // fresh open must find the state before the commit or the state after it, walking clean.
+// The registry's DiskFile factory carries the same faults through the entry function.
 //
 // The commit runs in a forked child that leaves with _exit, as a process that lost its power
 // would: nothing is closed or truncated after the fault. The file is then inspected by a
@@ -17,8 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "driver/ops/page_file_registry.h"
 #include "platform/os/faulty_disk_file.h"
 #include "tests/support/child.h"
+#include "tests/support/declared.h"
 #include "tests/support/entries.h"
 #include "tests/support/files.h"
 
@@ -391,6 +394,48 @@ TEST_F(PendingLog, APowerCutWhileReplayingLeavesTheLogForTheNextOpen) {
     }
   }
   std::printf("replaying the log: %llu writes\n", (unsigned long long)replayWrites);
+}
+
+// The faulty disk under a table opened through LARKSPUR: the registry makes each page file's
+// DiskFile through its factory, so a failed write reaches the entry function, which posts the
+// platform's code for the add and keeps the file as it was before.
+TEST(EntryFaults, AFailedWriteOfAnAddIsPostedAndTheFileKeepsItsRecords) {
+  registerRuntime();
+  TempDir dir;
+  FaultyDiskFile* disk = nullptr;  // under the page file opened last
+  auto faulty = [&disk](const std::string&) {
+    auto d = std::make_unique<FaultyDiskFile>();
+    disk = d.get();
+    return std::unique_ptr<platform::DiskFile>(std::move(d));
+  };
+  struct Plain {
+    ~Plain() { larkspur::pageFiles().setDiskFileFactory(nullptr); }
+  } plain;
+  const std::string name = dir.file("CLUB.LKF");
+  for (auto [err, code] : {std::pair{ENOSPC, platform::OsError::DiskFull},
+                           std::pair{EIO, platform::OsError::WriteFault}}) {
+    SCOPED_TRACE(code);
+    runtimeRecord().clear();
+    larkspur::pageFiles().setDiskFileFactory(faulty);
+    DeclaredFile club(name);
+    ASSERT_EQ(club.call(10), 0);  // create
+    ASSERT_EQ(club.call(25, {u16Arg(0x42)}), 0);  // open read/write, deny none
+    ASSERT_NE(disk, nullptr);
+    club.set(1, "Larks");
+    ASSERT_EQ(club.call(1), 0);  // add
+    ASSERT_EQ(club.lastError(), 0);
+    disk->failWrite(disk->writes() + 1, err);
+    club.set(2, "Wrens");
+    club.call(1);
+    EXPECT_EQ(club.lastError(), code);
+    club.call(7);  // close
+
+    larkspur::pageFiles().setDiskFileFactory(nullptr);
+    DeclaredFile again(name);
+    ASSERT_EQ(again.call(25, {u16Arg(0x42)}), 0);
+    EXPECT_EQ(again.records(), "1:Larks");
+    again.call(7);
+  }
 }
 
 }  // namespace

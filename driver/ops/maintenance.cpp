@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <filesystem>
 
 #include "driver/bytes.h"
 #include "driver/lkfbt/tree.h"
@@ -21,6 +20,7 @@
 #include "driver/table/key_encoding.h"
 #include "driver/table/rebuild.h"
 #include "driver/table/table.h"
+#include "platform/os/file_ops.h"
 
 namespace larkspur {
 
@@ -41,11 +41,6 @@ Bytes numberBytes(uint32_t n) {
   Bytes b(4, '\0');
   putBE32(w(b), n);
   return b;
-}
-
-int fromFilesystem(const std::error_code& ec) {
-  int rc = platform::OsError::fromErrno(ec.value());
-  return rc ? rc : platform::OsError::AccessDenied;
 }
 
 // A page file taken from the registry for the length of one maintenance operation.
@@ -77,8 +72,7 @@ class HeldFile {
 // Whether `path` may be replaced by a whole-file copy: it is missing, or nobody (in this
 // process or another) has it open.
 bool fileFree(const std::string& path, const std::string& owner) {
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return true;
+  if (!platform::fileExists(path)) return true;
   size_t before = pageFiles().openFiles();
   HeldFile f;
   int rc = f.acquire(path, owner, OM::ReadWrite | OM::DenyAll);
@@ -91,10 +85,9 @@ bool fileFree(const std::string& path, const std::string& owner) {
 // A whole disk file copied or renamed by the platform.
 int copyOrRenameFile(const std::string& from, const std::string& to, const std::string& owner,
                      bool rename) {
-  std::error_code ec;
-  if (!std::filesystem::exists(from, ec)) return Err::NotFound;
-  if (std::filesystem::equivalent(from, to, ec)) return Err::AccessDenied;
-  if (rename ? std::filesystem::exists(to, ec) : !fileFree(to, owner)) return Err::AccessDenied;
+  if (!platform::fileExists(from)) return Err::NotFound;
+  if (platform::sameFile(from, to)) return Err::AccessDenied;
+  if (rename ? platform::fileExists(to) : !fileFree(to, owner)) return Err::AccessDenied;
   HeldFile source;
   if (int rc = source.acquire(from, owner, (rename ? OM::ReadWrite : OM::Read) | OM::DenyNone))
     return rc;
@@ -105,15 +98,14 @@ int copyOrRenameFile(const std::string& from, const std::string& to, const std::
     return Err::InvalidFile;
   }
   if (!rename) {
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+    int rc = platform::copyFile(from, to);
     source->endAccess();
-    return ec ? fromFilesystem(ec) : 0;
+    return rc;
   }
   source->endAccess();
   // A file still open elsewhere in this process would keep working on the old name.
   if (!source.release()) return Err::AccessDenied;
-  std::filesystem::rename(from, to, ec);
-  return ec ? fromFilesystem(ec) : 0;
+  return platform::renameFile(from, to);
 }
 
 // Copies every entry of table `from` of `source` into table `to` of `target`, record numbers
@@ -207,9 +199,7 @@ int TableHandle::removeTable() {
   if (int rc = pf.endAccess()) return rc;
   bool closed = file.release();
   if (othersLeft || inTransaction || !closed) return 0;  // still in use: it stays, empty
-  std::error_code ec;
-  std::filesystem::remove(path, ec);
-  return ec ? fromFilesystem(ec) : 0;
+  return platform::removeFile(path);
 }
 
 // ---- copying and renaming -------------------------------------------------------------

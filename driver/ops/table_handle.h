@@ -14,48 +14,14 @@
 #include <vector>
 
 #include "driver/lkfbt/cursor.h"
+#include "driver/ops/errors.h"
+#include "driver/ops/page_file_registry.h"
+#include "driver/ops/sequence_mode.h"
 #include "driver/pagefile/page_file.h"
 #include "driver/table/descriptors.h"
 #include "driver/table/keys.h"
 
 namespace larkspur {
-
-// The engine's open page files, one per disk file, shared by every table stored in it.
-class PageFileRegistry {
- public:
-  // The page file of `path`, opened with `mode` when it is not open yet. A table opened for
-  // writing on a file first opened for reading reopens it for writing. 0 or an error code.
-  int acquire(const std::string& path, const std::string& owner, unsigned mode, PageFile*& out);
-  void release(PageFile* pf);
-  size_t openFiles() const { return entries_.size(); }
-
- private:
-  struct Entry {
-    std::string path;
-    std::unique_ptr<PageFile> pf;
-    unsigned mode = 0;
-    int uses = 0;
-    int process = 0;  // the process that opened it: a forked child opens the file anew
-  };
-  std::vector<Entry> entries_;
-};
-PageFileRegistry& pageFiles();
-// The full path of a disk file name, as the registry knows the file.
-std::string fullDiskPath(const std::string& file);
-
-// The error codes of the record operations.
-namespace Err {
-constexpr int None = 0, NotFound = 2, AccessDenied = 5, NoRecord = 33, RecordNotFound = 35,
-              InvalidFile = 36, NotOpen = 37, DuplicateKey = 40, RecordHeld = 43,
-              DefinitionMismatch = 47, Changed = 89;
-}
-
-// Sequence modes: what the next step forwards or backwards does.
-namespace Mode {
-constexpr uint8_t RecordStep = 0, KeyStep = 1, RecordStart = 2, RecordFrom = 3,
-                  RecordFromKeyValue = 4, KeyStart = 5, KeyFromEntry = 6, KeyFromKeyValue = 7,
-                  KeyFromRecord = 8;
-}
 
 class TableHandle {
  public:
