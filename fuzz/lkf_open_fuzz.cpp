@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -232,9 +233,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ++counts.inputs;
+  auto le32 = [&](size_t at) {
+    return uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 | uint32_t(data[at + 2]) << 16 |
+           uint32_t(data[at + 3]) << 24;
+  };
+  // A file shorter than the committed end (or the pending log) its header names was cut
+  // short: it is refused like any other file that is not a Larkspur file.
   const bool isLarkspur =
       size == 0 ||  // an empty file is a new file
-      (size >= larkspur::kHeaderSize && std::memcmp(data + 14, "lArK", 4) == 0);
+      (size >= larkspur::kHeaderSize && std::memcmp(data + 14, "lArK", 4) == 0 &&
+       size >= std::max(le32(6), le32(10)));
   const Bytes original(reinterpret_cast<const char*>(data), size);
 
   writeFile(data, size);

@@ -387,7 +387,11 @@ extern "C" int32_t LARKSPUR(uint16_t op, ControlBlock* cb, const ArgList* argume
   if (!check.passed) {
     outcome = Outcome{check.error, check.silent(), 0};
   } else {
+    t->takeAccessError();
     outcome = run(op, *cb, *t, args);
+    // An operation that answers with a value (a count, a flag, a name) reports a damaged
+    // file the same way as one that answers with an error.
+    if (int e = t->takeAccessError(); e && !outcome.error && !outcome.silent) outcome = fail(e);
   }
   bool success = outcome.error == 0 && !outcome.silent;
   uint16_t actions = 0;

@@ -331,7 +331,7 @@ int TableHandle::buildDynamicIndex(int k, const std::string& components,
       !keyFitsRecord(probe, def_.fields, def_.recordLength))
     return kBadComponent;
 
-  if (pf_->refresh()) return endAccess(Err::InvalidFile);
+  if (int rc = beginAccess()) return endAccess(rc);
   auto slot = std::find_if(dynamic_.begin(), dynamic_.end(),
                            [&](const DynamicIndex& d) { return d.key == k; });
   if (slot == dynamic_.end()) {

@@ -72,6 +72,8 @@ int TableHandle::open(unsigned mode) {
     return rc;
   }
   pf_ = pf;
+  reloadsSeen_ = pf->reloads();
+  replacementsSeen_ = pf->replacements();
   path_ = path;
   mode_ = mode;
   current_ = 0;
@@ -91,6 +93,26 @@ void TableHandle::close() {
   pf_ = nullptr;
   recordCurrent_ = false;
   current_ = 0;
+}
+
+int TableHandle::beginAccess(bool lockless) {
+  if (lockless ? pf_->refreshForRead() : pf_->refresh()) return accessError_ = Err::InvalidFile;
+  if (pf_->reloads() == reloadsSeen_) return 0;
+  // The file was read anew. Numbers are never issued twice in one file, so a table found
+  // under its number is the same table; but in a file replaced under this open the number
+  // may name another table, or nothing.
+  bool replaced = pf_->replacements() != replacementsSeen_;
+  reloadsSeen_ = pf_->reloads();
+  replacementsSeen_ = pf_->replacements();
+  if (replaced) recordCurrent_ = false;
+  auto t = findTable(*pf_, splitTableName(declaredName_).table);
+  if (!t) return accessError_ = Err::NotFound;
+  if ((replaced || *t != table_) &&
+      verifyDefinition(definitionBlocks(*pf_, *t), def_) == DefinitionMatch::Mismatch)
+    return accessError_ = Err::DefinitionMismatch;
+  if (*t != table_) recordCurrent_ = false;
+  table_ = *t;
+  return 0;
 }
 
 int TableHandle::endAccess(int rc) {
@@ -126,7 +148,7 @@ void TableHandle::unlockTable() {
 bool TableHandle::keysIncomplete() {
   if (!pf_) return false;
   bool incomplete = false;
-  if (pf_->refresh() == 0) {
+  if (beginAccess() == 0) {
     for (size_t k = 0; k < def_.keys.size() && !incomplete; ++k) {
       if (def_.keys[k].flags & (KeyFlag::RebuildOnly | KeyFlag::Dynamic)) continue;
       auto c = getCounter(*pf_, table_, uint8_t(k));
@@ -140,7 +162,7 @@ bool TableHandle::keysIncomplete() {
 std::string TableHandle::tableAfter(const std::string& name) {
   if (!pf_) return std::string();
   std::string next;
-  if (pf_->refresh() == 0) {
+  if (beginAccess() == 0) {
     // The directory is in name order: the first name above `name` follows it.
     for (auto& [table, number] : listTables(*pf_)) {
       if (name.empty() || table > name) {
@@ -272,7 +294,7 @@ int TableHandle::append() { return addRecord(true); }
 int TableHandle::addRecord(bool appending) {
   if (!pf_) return Err::NotOpen;
   pf_->beginWrite();
-  if (pf_->refresh()) return endAccess(Err::InvalidFile);
+  if (int rc = beginAccess()) return endAccess(rc);
   // A table without its record count is damaged: adding to it would store a record that no
   // count knows of.
   if (!getCounter(*pf_, table_, Stream::Data)) return endAccess(Err::InvalidFile);
@@ -308,7 +330,7 @@ int TableHandle::changeRecord(uint32_t r) {
 int TableHandle::change() {
   if (!pf_) return Err::NotOpen;
   pf_->beginWrite();
-  if (pf_->refresh()) return endAccess(Err::InvalidFile);
+  if (int rc = beginAccess()) return endAccess(rc);
   if (!recordCurrent_ || current_ == 0) return endAccess(Err::NoRecord);
   if (!(holding_ && held_ == current_) && heldElsewhere(current_)) return endAccess(Err::AccessDenied);
   auto stored = getRecord(*pf_, table_, current_);
@@ -339,7 +361,7 @@ int TableHandle::change() {
 int TableHandle::remove() {
   if (!pf_) return Err::NotOpen;
   pf_->beginWrite();
-  if (pf_->refresh()) return endAccess(Err::InvalidFile);
+  if (int rc = beginAccess()) return endAccess(rc);
   if (!recordCurrent_ || current_ == 0) return endAccess(Err::NoRecord);
   if (!(holding_ && held_ == current_) && heldElsewhere(current_)) return endAccess(Err::NoRecord);
   // One search finds the data entry, keeps its image and removes it.
@@ -411,7 +433,7 @@ int TableHandle::fetchWithRetry(const std::function<int()>& fetch, bool fetchesR
   auto start = std::chrono::steady_clock::now();
   for (bool mayGoLockless = true;;) {
     bool lockless = mayGoLockless && mayReadLockless(fetchesRecord);
-    if (lockless ? pf_->refreshForRead() : pf_->refresh()) return endAccess(Err::InvalidFile);
+    if (int rc = beginAccess(lockless)) return endAccess(rc);
     int rc = 0;
     try {
       rc = fetch();
@@ -503,7 +525,7 @@ uint32_t TableHandle::records() { return keyEntries(Stream::Data); }
 uint32_t TableHandle::keyEntries(int stream) {
   if (!pf_) return 0;
   std::optional<Counter> c;
-  if (pf_->refresh() == 0)
+  if (beginAccess() == 0)
     c = getCounter(stream == Stream::Data ? *pf_ : keyFileFor(stream), table_, uint8_t(stream));
   endAccess(0);
   return c ? c->count : 0;
@@ -517,7 +539,7 @@ uint32_t TableHandle::bytes() {
 bool TableHandle::duplicateIn(int k) {
   if (!pf_) return false;
   bool dup = false;
-  if (pf_->refresh() == 0) {
+  if (beginAccess() == 0) {
     std::string image = bufferImage();
     uint32_t self = recordCurrent_ ? current_ : 0;
     size_t first = k < 0 ? 0 : size_t(k), end = k < 0 ? def_.keys.size() : size_t(k) + 1;
@@ -537,7 +559,7 @@ bool TableHandle::wouldDuplicate() { return duplicateIn(-1); }
 int TableHandle::empty() {
   if (!pf_) return Err::NotOpen;
   pf_->beginWrite();
-  if (pf_->refresh()) return endAccess(Err::InvalidFile);
+  if (int rc = beginAccess()) return endAccess(rc);
   deleteTableEntries(*pf_, table_);
   discardDynamicIndexes();
   writeDefinitionAndCounters(*pf_, table_, def_);
@@ -551,7 +573,7 @@ int TableHandle::empty() {
 int TableHandle::rebuildKey(int k) {
   if (!pf_) return Err::NotOpen;
   pf_->beginWrite();
-  if (pf_->refresh()) return endAccess(Err::InvalidFile);
+  if (int rc = beginAccess()) return endAccess(rc);
   int rc = larkspur::rebuildKey(keyed(), uint8_t(k), *pf_);
   return endAccess(rc);
 }

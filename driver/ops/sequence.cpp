@@ -358,8 +358,8 @@ int TableHandle::step(bool forwards, bool fetch) {
 
 void TableHandle::skip(int32_t n) {
   if (!pf_ || n == 0) return;
-  if (pf_->refresh() != 0) {
-    endAccess(Err::InvalidFile);
+  if (beginAccess() != 0) {
+    endAccess(0);
     return;
   }
   bool forwards = n > 0;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/lkfbt/cursor.h"
@@ -78,6 +79,10 @@ class TableHandle {
   // by the key's encoded values computed from the saved image.
   std::string position() const;
   std::string keyPosition(int k) const;
+
+  // The error an operation that answers with a value (a count, a flag, a name) met at the
+  // start of its access, cleared by the call; 0 when none.
+  int takeAccessError() { return std::exchange(accessError_, 0); }
 
   uint32_t currentRecord() const { return current_; }
   bool recordCurrent() const { return recordCurrent_; }
@@ -192,6 +197,12 @@ class TableHandle {
   void unlockHeld();
   void readMemos(uint32_t r);
   void writeMemos(uint32_t r);
+  // Starts an access (with `lockless`, one that may read without the reader lock): the
+  // header check, and, when the file was read anew (another station committed, or the file
+  // was replaced under this open), the table looked up again by its name. 0, or the operation's error: 36 for a damaged file (also kept for
+  // takeAccessError, for operations that answer with a value), 2 when the table is no longer
+  // in the file, 47 when its definition there differs.
+  int beginAccess(bool lockless = false);
   int endAccess(int rc);
   int addRecord(bool appending);
   bool duplicateIn(int k);
@@ -207,6 +218,8 @@ class TableHandle {
   std::string path_;
   unsigned mode_ = 0;
   uint32_t table_ = 0;
+  uint32_t reloadsSeen_ = 0, replacementsSeen_ = 0;  // the page file's counts when table_ was found
+  int accessError_ = 0;
 
   uint32_t current_ = 0;
   bool recordCurrent_ = false;

@@ -129,6 +129,13 @@ int PageFile::abandonFirstPass() {
 }
 
 int PageFile::firstPass(uint32_t& oldEnd) {
+  // The changes were made on the file as this process last saw it. If the file on disk is
+  // no longer that file (replaced or cut short by something that ignores the locks), writing
+  // them would damage the one that is there: they are dropped instead.
+  if (int rc = checkBeforeWrite()) {
+    discard();
+    return rc;
+  }
   oldEnd = header_.usedEnd();
   if (header_.changeCount() == 0) {
     // The file's first commit: its pages go straight home behind offset 512, where nothing

@@ -120,6 +120,7 @@ int PageFile::open(const std::string& name, const std::string& owner, unsigned m
   opened_ = true;
   inMemory_ = false;
   headerValid_ = false;
+  seenCommitted_ = false;
   checked_ = false;
   readMode_ = true;
   dirty_ = false;
@@ -397,7 +398,8 @@ void PageFile::load(Page* p) {
     takeReaderLock();
     Header disk;
     size_t got = 0;
-    if (!readHeader(disk, got) || !unchangedOnDisk(disk)) throw SnapshotChanged{};
+    if (!readHeader(disk, got) || !unchangedOnDisk(disk) || !longEnoughFor(disk))
+      throw SnapshotChanged{};
   }
   p->loaded = true;
   if (p->number < 0) return;  // a page that exists only in memory starts empty
@@ -479,6 +481,7 @@ bool PageFile::readHeader(Header& into, size_t& got) {
 
 void PageFile::writeHeaderAt(uint64_t offset, const Header& h) {
   disk_->write(offset, h.bytes, kHeaderSize);
+  if (offset == 0) diskHeader_ = h;
 }
 
 uint64_t PageFile::mapped(uint64_t home) const {
@@ -505,8 +508,10 @@ int PageFile::refresh() {
   size_t got = 0;
   bool ok = readHeader(disk, got);
   if (got == 0) {
-    disk.setFresh();  // a new, empty file
-  } else if (!ok) {
+    // A new, empty file; but one this open has seen committed was cut to nothing.
+    if (seenCommitted_) return 1;
+    disk.setFresh();
+  } else if (!ok || !longEnoughFor(disk)) {
     return 1;
   } else if (unchangedOnDisk(disk)) {
     // Nothing committed since this process last looked. A pending log on disk is never
@@ -515,9 +520,14 @@ int PageFile::refresh() {
     // through a log map are re-read once the log has been applied.
     return 0;
   }
+  // A header that no commit leads to from the one known: the file was replaced.
+  if (headerValid_ && disk.changeCount() <= diskHeader_.changeCount()) ++replacements_;
+  ++reloads_;
   dropAll();
   logMap_.clear();
   header_ = disk;
+  diskHeader_ = disk;
+  seenCommitted_ = seenCommitted_ || disk.changeCount() > 0;
   headerValid_ = true;
   if (header_.committedEnd() == header_.logEnd()) {
     // With a log pending, the header at 0 may be a torn mixture of two headers; the logged
@@ -540,10 +550,19 @@ int PageFile::refreshForRead() {
   // file in this state (load() takes the lock first).
   Header disk;
   size_t got = 0;
-  if (!readHeader(disk, got) || !unchangedOnDisk(disk)) return refresh();
+  if (!readHeader(disk, got) || !unchangedOnDisk(disk) || !longEnoughFor(disk)) return refresh();
   checked_ = true;
   lockless_ = true;
   return 0;
+}
+
+int PageFile::checkBeforeWrite() {
+  Header disk;
+  size_t got = 0;
+  bool ok = readHeader(disk, got);
+  if (got == 0 && !seenCommitted_ && diskHeader_.changeCount() == 0) return 0;  // a new file
+  bool same = ok && std::memcmp(disk.bytes, diskHeader_.bytes, kHeaderSize) == 0;
+  return same && longEnoughFor(disk) ? 0 : 36;
 }
 
 int PageFile::replayOrAbandonLog() {
@@ -588,6 +607,7 @@ int PageFile::replayOrAbandonLog() {
     logMap_.clear();
     size_t got = 0;
     if (!readHeader(header_, got)) return 1;
+    diskHeader_ = header_;
     if (!readOnly()) {
       uint32_t used = header_.usedEnd();
       header_.setCommittedEnd(used);
@@ -680,7 +700,7 @@ int PageFile::truncate() {
     takeWriterLock();
     Header disk;
     size_t got = 0;
-    if (readHeader(disk, got) && disk.changeCount() > header_.changeCount()) {
+    if (!readHeader(disk, got) || !unchangedOnDisk(disk)) {
       releaseAccessLock();
       return 0;  // another process changed the file; its own close will trim it
     }

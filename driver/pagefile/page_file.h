@@ -25,7 +25,9 @@
 //    image whose home lies inside the committed file behind the committed end, makes it
 //    durable, points the header at it, then writes the pages home (see commit.cpp).
 #pragma once
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -170,6 +172,14 @@ class PageFile {
   int refreshForRead();
   struct SnapshotChanged {};
   bool lockless() const { return lockless_; }
+  // Counts the times a refresh took a new header from the disk: another station committed,
+  // or the file changed by other means; what a table remembers of the file (its number) is
+  // looked up again then.
+  uint32_t reloads() const { return reloads_; }
+  // Of those, the times the header on disk was one that no commit of any station leads to
+  // from the one known (a lower change count, or the same one over another header): the file
+  // was replaced.
+  uint32_t replacements() const { return replacements_; }
   void beginWrite();
   // End of an access: commits and releases the access lock. Returns the commit's error.
   int endAccess();
@@ -297,12 +307,24 @@ class PageFile {
 
   // header and log
   bool readHeader(Header& into, size_t& got);
-  // Whether `disk`, just read from offset 0, shows nothing committed since the memory header
-  // was read and no log pending.
+  // Whether `disk`, just read from offset 0, is byte for byte the header this process last
+  // read or wrote there, with no log pending: nothing was committed since. Any other header
+  // (a higher change count, but also a lower one, or the same count over other regions: the
+  // file was replaced under this process) makes the next refresh read the file anew.
   bool unchangedOnDisk(const Header& disk) const {
-    return headerValid_ && disk.changeCount() <= header_.changeCount() &&
+    return headerValid_ && std::memcmp(disk.bytes, diskHeader_.bytes, kHeaderSize) == 0 &&
            disk.committedEnd() == disk.logEnd() && logMap_.empty();
   }
+  // Whether the file on disk is long enough for the header `disk` read from it: a file
+  // shorter than its committed end (or than a pending log) has been cut short and is damaged.
+  bool longEnoughFor(const Header& disk) const {
+    return disk_->length() >= std::max(disk.committedEnd(), disk.logEnd());
+  }
+  // Before a commit writes anything: 0 when the header at 0 is still the one this process
+  // read or wrote last and the file is long enough for it; 36 when something changed the
+  // file without the locks (replaced it, cut it short): the changes were made on a file that
+  // is no longer there, and committing them would damage the one that is.
+  int checkBeforeWrite();
   void writeHeaderAt(uint64_t offset, const Header& h);
   int replayOrAbandonLog();
   uint64_t mapped(uint64_t home) const;
@@ -347,6 +369,9 @@ class PageFile {
   bool noRecordLocks_ = false;  // under this writer lock no other process holds a record lock
   bool rootCreated_ = false;
   Header header_;
+  Header diskHeader_;   // the header at 0 as this process last read or wrote it
+  bool seenCommitted_ = false;  // this open has seen the file with a commit on disk
+  uint32_t reloads_ = 0, replacements_ = 0;
   Header preCommit_;  // the header on disk when the current commit began
   bool firstPassRan_ = false;  // a first pass ran and its log was neither applied nor abandoned
   int32_t tempCounter_ = 0;
