@@ -257,7 +257,12 @@ class ListView : public QTreeView {
   void mousePressEvent(QMouseEvent* e) override {
     QModelIndex at = indexAt(e->position().toPoint());
     setFocus(Qt::MouseFocusReason);
-    if (!at.isValid()) return;
+    if (!at.isValid()) {
+      // A right click below the rows (an empty list too) still asks for the list's menu.
+      if (e->button() == Qt::RightButton && list_->post)
+        list_->post(Event(EventCode::NewSelection).withRightButton(true));
+      return;
+    }
     setCurrentIndex(at);
     if (list_->post)
       list_->post(Event(EventCode::NewSelection).withRightButton(e->button() == Qt::RightButton));

@@ -55,6 +55,11 @@ Rect Window::position() const {
   return ToUnits(r);
 }
 
+Rect Window::clientArea() const {
+  QWidget* client = core_->client_ ? core_->client_.data() : core_->top_.data();
+  return ToUnits(QRect(QPoint(0, 0), client->size()));
+}
+
 void Window::setPosition(const Rect& r) {
   QRect px = ToPixels(r);
   if (core_->sub_) {

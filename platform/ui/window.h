@@ -58,6 +58,7 @@ class Window {
   std::string title() const;
   void setTitle(std::string_view title);
   Rect position() const;           // of the normal (not maximized) window, in dialog units
+  Rect clientArea() const;         // the client area as it is now (maximized too): 0, 0, width, height
   void setPosition(const Rect& r);
   bool resizable() const;
   bool isMaximized() const;

@@ -1,0 +1,39 @@
+// A list window: its window description, its lists (browse_list.h), its files, its place in the
+// window list, its help topic, its Close and Help buttons and its remembered layout; and the
+// procedure that runs it from opening to closing.
+//
+//   Procedure ViewSeasons() { co_await RunBrowse(SeasonsBrowse()); }
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/browse/browse_list.h"
+#include "app/dictionary/dictionary.h"
+#include "platform/ui/procedure.h"
+#include "platform/ui/window_description.h"
+
+namespace app::browse {
+
+struct BrowseDefinition {
+  std::string procedure;        // "ViewSeasons": the INI section and the name in the window list
+  std::string caption;          // in the window list: "View season file"
+  std::string helpTopic;        // "~Season_Information"
+  std::string layoutStamp;      // "712803305614"
+  int layoutControls = 0;       // controls 1..N take part in the layout memory
+  int closeButton = 0, helpButton = 0;
+  std::vector<FileId> files;    // taken into use while the window is open
+  runtime::WindowDesc window;
+  std::vector<ListDefinition> lists;
+  // The browse's own check before anything opens; false: the window does not open.
+  std::function<bool()> mayOpen;
+};
+
+// The definition is taken by value: the coroutine keeps its own copy while it waits.
+runtime::Procedure RunBrowse(BrowseDefinition d);
+
+// The INI file the list windows remember their positions and layouts in.
+inline constexpr const char* kIniFile = "PLATEBOX.INI";
+
+}  // namespace app::browse
