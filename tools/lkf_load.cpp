@@ -139,8 +139,8 @@ class DefinitionJson {
         if (!key(keys->items[i], i, def)) return false;
     if (def.keys.size() > larkspur::kMaxKeys)
       return fail("", "a table has at most " + std::to_string(larkspur::kMaxKeys) + " keys");
-    if (larkspur::checkDefinition(def) != 0)
-      return fail("", "the definition breaks the limits of a stored definition");
+    if (std::string why; larkspur::checkDefinition(def, &why) != 0)
+      return fail("", "the definition breaks the limits of a stored definition: " + why);
     for (size_t k = 0; k < def.keys.size(); ++k) {
       if (!larkspur::keyFitsRecord(def.keys[k], def.fields, def.recordLength))
         return fail(keyWhere(k, def.keys[k]), "a component lies outside the record");

@@ -5,14 +5,6 @@
 namespace larkspur {
 namespace {
 
-// Smallest number of bytes each item takes in the stream (a text takes at least two), used to
-// reject damaged counts before anything is allocated for them.
-constexpr size_t kMinFieldBytes = 1 + 2 + 2 + 2 + 2 + 2 + 2;
-constexpr size_t kMinMemoBytes = 2 + 2 + 2 + 2;
-constexpr size_t kMinKeyBytes = 2 + 2 + 1 + 2;
-constexpr size_t kComponentBytes = 2 + 2;
-constexpr size_t kHeadBytes = 10;
-
 // A text as the stream holds it: up to its first zero byte.
 Text storedForm(const Text& t) {
   if (!t) return std::nullopt;
@@ -58,16 +50,6 @@ bool knownType(uint8_t t) {
     default:
       return false;
   }
-}
-
-bool blocksWellFormed(const std::vector<std::string>& blocks) {
-  if (blocks.empty()) return false;
-  for (size_t i = 0; i < blocks.size(); ++i) {
-    const size_t n = blocks[i].size();
-    const bool last = i + 1 == blocks.size();
-    if (last ? (n == 0 || n > kDefinitionBlockSize) : n != kDefinitionBlockSize) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -121,22 +103,59 @@ std::vector<std::string> cutIntoBlocks(const std::string& stream) {
   return blocks;
 }
 
-int checkDefinition(const Definition& def) {
-  if (def.fields.size() > kMaxFields || def.memos.size() > kMaxMemos ||
-      def.keys.size() > kMaxKeys || def.recordLength > kMaxRecordLength)
+uint32_t elementSize(const FieldDesc& f) {
+  using namespace FieldType;
+  switch (f.type) {
+    case Byte: return 1;
+    case Short: case UShort: return 2;
+    case Overlay4a: case Overlay4b: case Long: case ULong: case Float4: case Overlay4c: return 4;
+    case Float8: case Overlay8: return 8;
+    case Decimal: case OverlayDecimal: return f.bytes;
+    case String: case ZString: case LString: return f.length;
+    default: return 0;  // a group: the sum of its members, not stored
+  }
+}
+
+int checkDefinition(const Definition& def, std::string* why) {
+  auto fail = [&](std::string what) {
+    if (why) *why = std::move(what);
     return kDefinitionInvalid;
+  };
+  if (def.fields.size() > kMaxFields) return fail(std::to_string(def.fields.size()) + " fields");
+  if (def.memos.size() > kMaxMemos) return fail(std::to_string(def.memos.size()) + " memos");
+  if (def.keys.size() > kMaxKeys) return fail(std::to_string(def.keys.size()) + " keys");
+  if (def.recordLength > kMaxRecordLength)
+    return fail("record length " + std::to_string(def.recordLength));
   for (size_t i = 0; i < def.fields.size(); ++i) {
     const FieldDesc& f = def.fields[i];
-    if (f.number != i || f.elements == 0 ||
-        static_cast<uint32_t>(f.offset) + f.size > def.recordLength)
-      return kDefinitionInvalid;
+    const std::string where = "field " + std::to_string(i) + (f.label ? " (" + *f.label + ")" : "");
+    if (f.number != i) return fail(where + ": numbered " + std::to_string(f.number));
+    if (f.elements == 0) return fail(where + ": no elements");
+    if (static_cast<uint32_t>(f.offset) + f.size > def.recordLength)
+      return fail(where + ": offset " + std::to_string(f.offset) + " and size " +
+                  std::to_string(f.size) + " run past the record length " +
+                  std::to_string(def.recordLength));
+    // The size is the element count times the element size; a group's element size is the sum
+    // of its members, so its size is a whole number of elements.
+    const uint32_t element = elementSize(f);
+    if (f.type == FieldType::Group ? f.size % f.elements != 0
+                                   : uint32_t(f.elements) * element != f.size)
+      return fail(where + ": size " + std::to_string(f.size) + " is not " +
+                  std::to_string(f.elements) + (f.elements == 1 ? " element" : " elements") +
+                  (f.type == FieldType::Group ? "" : " of " + std::to_string(element) + " bytes"));
   }
-  for (const MemoDesc& m : def.memos)
-    if (m.size > kMaxRecordLength) return kDefinitionInvalid;
-  for (const KeyDesc& k : def.keys) {
-    if (k.components.empty() || k.components.size() > 0xFFFF) return kDefinitionInvalid;
-    for (const KeyComponent& c : k.components)
-      if (c.field >= def.fields.size()) return kDefinitionInvalid;
+  for (size_t m = 0; m < def.memos.size(); ++m)
+    if (def.memos[m].size > kMaxRecordLength)
+      return fail("memo " + std::to_string(m) + ": size " + std::to_string(def.memos[m].size));
+  for (size_t k = 0; k < def.keys.size(); ++k) {
+    const KeyDesc& key = def.keys[k];
+    const std::string where = "key " + std::to_string(k) + (key.label ? " (" + *key.label + ")" : "");
+    if (key.components.empty() || key.components.size() > 0xFFFF)
+      return fail(where + ": " + std::to_string(key.components.size()) + " components");
+    for (const KeyComponent& c : key.components)
+      if (c.field >= def.fields.size())
+        return fail(where + ": a component names field " + std::to_string(c.field) + " of " +
+                    std::to_string(def.fields.size()));
   }
   return 0;
 }
@@ -171,31 +190,42 @@ Text DefinitionReader::text() {
   return s;
 }
 
-bool decodeDefinition(const std::vector<std::string>& blocks, Definition& out, int& error) {
+namespace {
+
+// Reads the stream as the format allows: past the last stored byte every read yields zero, so
+// a stream that ends early is read as if zero-filled and is sound when what it then says is.
+// `pastEnd` tells that this happened. Counts are bounded by the limits before anything is
+// allocated for them.
+bool decode(const std::vector<std::string>& blocks, Definition& out, bool& pastEnd,
+            std::string& why) {
   out = Definition{};
-  error = 0;
-  auto fail = [&] {
+  pastEnd = false;
+  auto fail = [&](std::string what) {
     out = Definition{};
-    error = kDefinitionInvalid;
+    why = std::move(what);
     return false;
   };
-  if (!blocksWellFormed(blocks)) return fail();
+  if (blocks.empty()) return fail("no definition blocks");
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    const size_t n = blocks[i].size();
+    if (i + 1 == blocks.size() ? (n == 0 || n > kDefinitionBlockSize) : n != kDefinitionBlockSize)
+      return fail("block " + std::to_string(i) + " holds " + std::to_string(n) + " bytes");
+  }
 
   DefinitionReader r(blocks);
   const uint16_t version = r.u16();
   const uint16_t recordLength = r.u16();
   const size_t fieldCount = r.u16(), memoCount = r.u16(), keyCount = r.u16();
-  if (r.pastEnd() || (version != 1 && version != 2) || recordLength > kMaxRecordLength ||
-      fieldCount > kMaxFields || memoCount > kMaxMemos || keyCount > kMaxKeys)
-    return fail();
-  const size_t available = r.remaining();
-  if (fieldCount * kMinFieldBytes + memoCount * kMinMemoBytes + keyCount * kMinKeyBytes >
-      available)
-    return fail();
+  if (version != 1 && version != 2) return fail("version " + std::to_string(version));
+  if (recordLength > kMaxRecordLength) return fail("record length " + std::to_string(recordLength));
+  if (fieldCount > kMaxFields) return fail(std::to_string(fieldCount) + " fields");
+  if (memoCount > kMaxMemos) return fail(std::to_string(memoCount) + " memos");
+  if (keyCount > kMaxKeys) return fail(std::to_string(keyCount) + " keys");
 
   out.recordLength = recordLength;
   out.fields.resize(fieldCount);
-  for (FieldDesc& f : out.fields) {
+  for (size_t i = 0; i < fieldCount; ++i) {
+    FieldDesc& f = out.fields[i];
     f.type = r.u8();
     f.offset = r.u16();
     f.label = r.text();
@@ -203,7 +233,8 @@ bool decodeDefinition(const std::vector<std::string>& blocks, Definition& out, i
     f.size = r.u16();
     f.overlay = r.u16();
     f.number = r.u16();
-    if (!knownType(f.type)) return fail();
+    if (!knownType(f.type))
+      return fail("field " + std::to_string(i) + ": unknown type " + std::to_string(f.type));
     if (FieldType::isText(f.type)) {
       f.length = r.u16();
       f.picture = r.text();
@@ -211,7 +242,6 @@ bool decodeDefinition(const std::vector<std::string>& blocks, Definition& out, i
       f.places = r.u8();
       f.bytes = r.u8();
     }
-    if (r.pastEnd()) return fail();
   }
   out.memos.resize(memoCount);
   for (MemoDesc& m : out.memos) {
@@ -219,7 +249,6 @@ bool decodeDefinition(const std::vector<std::string>& blocks, Definition& out, i
     m.externalName = r.text();
     m.size = r.u16();
     m.flags = r.u16();
-    if (r.pastEnd()) return fail();
   }
   out.keys.resize(keyCount);
   for (KeyDesc& k : out.keys) {
@@ -227,59 +256,77 @@ bool decodeDefinition(const std::vector<std::string>& blocks, Definition& out, i
     k.externalName = r.text();
     k.flags = r.u8();
     const size_t components = r.u16();
-    if (r.pastEnd() || components * kComponentBytes > r.remaining()) return fail();
+    // Past the end every component reads as field 0, ascending; only the count is stored.
     k.components.resize(components);
     for (KeyComponent& c : k.components) {
       c.field = r.u16();
       c.flags = r.u16();
     }
-    if (r.pastEnd()) return fail();
   }
-  if (version != out.version() || checkDefinition(out) != 0) return fail();
+  if (version != out.version())
+    return fail("version " + std::to_string(version) + " with " +
+                (out.version() == 2 ? "a blob" : "no blob"));
+  if (checkDefinition(out, &why) != 0) return fail(why);
+  pastEnd = r.pastEnd();
   return true;
+}
+
+}  // namespace
+
+bool decodeDefinition(const std::vector<std::string>& blocks, Definition& out, int& error,
+                      std::string* why) {
+  bool pastEnd = false;
+  std::string reason;
+  error = 0;
+  if (decode(blocks, out, pastEnd, reason)) return true;
+  error = kDefinitionInvalid;
+  if (why) *why = reason;
+  return false;
 }
 
 DefinitionMatch verifyDefinition(const std::vector<std::string>& storedBlocks,
                                  const Definition& declared) {
-  DefinitionReader r(storedBlocks);
-  bool tolerated = false;
+  // The stored definition is read by the one reader every other user of it has.
+  Definition stored;
+  bool pastEnd = false;
+  std::string why;
+  if (!decode(storedBlocks, stored, pastEnd, why)) return DefinitionMatch::Mismatch;
+  bool tolerated = pastEnd;
   auto note = [&](bool differs) { tolerated = tolerated || differs; };
 
-  if (r.u16() != declared.version() || r.u16() != declared.recordLength ||
-      r.u16() != declared.fields.size() || r.u16() != declared.memos.size() ||
-      r.u16() != declared.keys.size())
+  if (stored.version() != declared.version() || stored.recordLength != declared.recordLength ||
+      stored.fields.size() != declared.fields.size() ||
+      stored.memos.size() != declared.memos.size() || stored.keys.size() != declared.keys.size())
     return DefinitionMatch::Mismatch;
-
-  for (const FieldDesc& f : declared.fields) {
-    if (r.u8() != f.type || r.u16() != f.offset) return DefinitionMatch::Mismatch;
-    note(r.text() != storedForm(f.label));
-    if (r.u16() != f.elements || r.u16() != f.size || r.u16() != f.overlay ||
-        r.u16() != f.number)
+  for (size_t i = 0; i < declared.fields.size(); ++i) {
+    const FieldDesc &f = declared.fields[i], &s = stored.fields[i];
+    if (s.type != f.type || s.offset != f.offset || s.elements != f.elements || s.size != f.size ||
+        s.overlay != f.overlay || s.number != f.number)
       return DefinitionMatch::Mismatch;
+    note(s.label != storedForm(f.label));
     if (FieldType::isText(f.type)) {
-      note(r.u16() != f.length);
-      note(r.text() != storedForm(f.picture));
+      note(s.length != f.length);
+      note(s.picture != storedForm(f.picture));
     } else if (FieldType::isDecimal(f.type)) {
-      note(r.u8() != f.places);
-      note(r.u8() != f.bytes);
+      note(s.places != f.places);
+      note(s.bytes != f.bytes);
     }
   }
-  for (const MemoDesc& m : declared.memos) {
-    note(r.text() != storedForm(m.label));
-    note(r.text() != storedForm(m.externalName));
-    note(r.u16() != m.size);
-    note(r.u16() != m.flags);
+  for (size_t i = 0; i < declared.memos.size(); ++i) {
+    const MemoDesc &m = declared.memos[i], &s = stored.memos[i];
+    note(s.label != storedForm(m.label));
+    note(s.externalName != storedForm(m.externalName));
+    note(s.size != m.size);
+    note(s.flags != m.flags);
   }
-  for (const KeyDesc& k : declared.keys) {
-    note(r.text() != storedForm(k.label));
-    note(r.text() != storedForm(k.externalName));
+  for (size_t i = 0; i < declared.keys.size(); ++i) {
+    const KeyDesc &k = declared.keys[i], &s = stored.keys[i];
+    note(s.label != storedForm(k.label));
+    note(s.externalName != storedForm(k.externalName));
     const uint8_t ignored = (k.flags & KeyFlag::Primary) ? KeyFlag::Primary : 0;
-    if ((r.u8() | ignored) != (k.flags | ignored) || r.u16() != k.components.size())
+    if ((s.flags | ignored) != (k.flags | ignored) || s.components != k.components)
       return DefinitionMatch::Mismatch;
-    for (const KeyComponent& c : k.components)
-      if (r.u16() != c.field || r.u16() != c.flags) return DefinitionMatch::Mismatch;
   }
-  note(r.pastEnd());
   return tolerated ? DefinitionMatch::Tolerated : DefinitionMatch::Same;
 }
 

@@ -15,9 +15,10 @@
 // byte and a one byte. A text therefore cannot hold a zero byte: it is written up to its first
 // zero byte, and a declared text is compared in that shortened form.
 //
-// The stream is cut into blocks of 512 bytes, the last one possibly shorter; it always holds at
-// least its 10-byte head, so there is always at least one block. Reading past the last stored
-// byte yields zero bytes.
+// The stream is cut into blocks of 512 bytes, the last one possibly shorter, stored under
+// sequence numbers 0, 1, 2, ...; it always holds at least its 10-byte head, so there is always
+// at least one block. The stream ends at the first sequence number without a block, and reading
+// past its last stored byte yields zero bytes.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -43,11 +44,17 @@ std::string encodeDefinition(const Definition& def);
 // empty stream gives no blocks (never the case for an encoded definition).
 std::vector<std::string> cutIntoBlocks(const std::string& stream);
 
-// 0 when `def` keeps the limits a stored definition relies on, else kDefinitionInvalid:
-// at most kMaxFields fields, 255 memos and 240 keys; record length at most 64000; every field
-// numbered by its position, with at least one element and lying inside the record; memo sizes at
-// most 64000; every key with 1 to 65535 components, each naming an existing field.
-int checkDefinition(const Definition& def);
+// 0 when `def` keeps the limits a stored definition relies on, else kDefinitionInvalid (and the
+// reason in `why`, when given, naming the field or key): at most kMaxFields fields, 255 memos
+// and 240 keys; record length at most 64000; every field numbered by its position, with at
+// least one element, lying inside the record, and of a size that is its element count times its
+// element size (a text's declared length, a decimal's byte size; a group a whole number of
+// elements); memo sizes at most 64000; every key with 1 to 65535 components, each naming an
+// existing field.
+int checkDefinition(const Definition& def, std::string* why = nullptr);
+
+// The size of one element of field `f`, as its type and declaration give it; 0 for a group.
+uint32_t elementSize(const FieldDesc& f);
 
 // Reads the stored stream from its blocks, taken in order and joined. Past the last stored byte
 // every read yields zeros, so no read is ever out of bounds and a truncated stream reads as if
@@ -74,17 +81,20 @@ class DefinitionReader {
   bool pastEnd_ = false;
 };
 
-// Reads a stored definition back into `out` (replaced). Returns false with `error` set to
-// kDefinitionInvalid when the blocks are not a sound definition: a block other than the last is
-// not exactly 512 bytes long or a block is empty or longer; the stream ends before the definition
-// does; the version is not the one the memos imply; a count or value breaks the limits of
-// checkDefinition; a field's type code is unknown. Damaged bytes never make it crash, loop or
-// allocate beyond what the stored counts allow. On failure `out` is left empty.
-bool decodeDefinition(const std::vector<std::string>& blocks, Definition& out, int& error);
+// Reads a stored definition back into `out` (replaced), as the format allows: a stream that
+// ends early reads as if zero-filled (and is sound when what it then says is). Returns false with
+// `error` set to kDefinitionInvalid, and the reason in `why` when given, when the blocks are not
+// a sound definition: no block; a block other than the last is not exactly 512 bytes long, or
+// the last is empty or longer; the version is not the one the memos imply; a count or value
+// breaks the limits of checkDefinition; a field's type code is unknown. Damaged bytes never
+// make it crash, loop or allocate beyond what the limits allow. On failure `out` is left empty.
+bool decodeDefinition(const std::vector<std::string>& blocks, Definition& out, int& error,
+                      std::string* why = nullptr);
 
 enum class DefinitionMatch { Same, Tolerated, Mismatch };
 
-// Walks the stored stream with the layout of writing and compares each value with `declared`.
+// Reads the stored stream with decodeDefinition (a stream it refuses is a Mismatch) and compares
+// it with `declared`.
 // Mismatch: any difference in the version, record length, field, memo or key counts, a field's
 // type, offset, element count, size, overlay flag or field number, a key's flags, component
 // count, component field number or component flags. When the declared key is primary (0x10) its

@@ -353,6 +353,26 @@ TEST(DefinitionDecode, Limits) {
       {"field at the record's end", [](Definition& d) { d.fields[2].offset = 0x011F; }, true},
       {"field numbered out of place", [](Definition& d) { d.fields[2].number = 5; }, false},
       {"no elements", [](Definition& d) { d.fields[0].elements = 0; }, false},
+      // The size is the element count times the element size, and nothing else.
+      {"a LONG of 4 bytes with 65281 elements", [](Definition& d) { d.fields[0].elements = 65281; }, false},
+      {"a LONG array of 2 elements in 8 bytes",
+       [](Definition& d) { d.fields[0].elements = 2, d.fields[0].size = 8; }, true},
+      {"a LONG of 3 bytes", [](Definition& d) { d.fields[0].size = 3; }, false},
+      {"a STRING longer than its declared length", [](Definition& d) { d.fields[1].size = 12; }, false},
+      {"a STRING array of 2 x 5 in 10 bytes",
+       [](Definition& d) { d.fields[1].elements = 2, d.fields[1].length = 5; }, true},
+      {"a DECIMAL of 4 bytes declared as 3", [](Definition& d) { d.fields[2].bytes = 3; }, false},
+      {"a GROUP of 10 bytes in 3 elements",
+       [](Definition& d) {
+         d.fields[1].type = FieldType::Group, d.fields[1].elements = 3, d.fields[1].picture.reset();
+       },
+       false},
+      {"a GROUP of 10 bytes in 2 elements",
+       [](Definition& d) {
+         d.fields[1].type = FieldType::Group, d.fields[1].elements = 2, d.fields[1].picture.reset();
+         d.fields[1].length = 0;
+       },
+       true},
       {"key component on a missing field",
        [](Definition& d) { d.keys[0].components[0].field = 3; }, false},
       {"key without components", [](Definition& d) { d.keys[0].components.clear(); }, false},
@@ -432,15 +452,36 @@ TEST(DefinitionDecode, DamagedStreamsRefused) {
   }
 }
 
-// A stream cut short anywhere is refused rather than read back with zero-filled descriptors.
-TEST(DefinitionDecode, EveryTruncationRefused) {
-  const std::string good = encodeDefinition(rosterDefinition());
+// Reading past the last stored byte yields zeros: a stream cut short reads exactly as the same
+// stream filled up with zeros, for the import, the tool and the open alike. Most cuts then
+// leave an unknown type or a field without elements and are refused; a cut inside the last
+// key reads as empty texts and zero components and is accepted.
+TEST(DefinitionDecode, AStreamCutShortReadsAsIfZeroFilled) {
+  const Definition declared = rosterDefinition();
+  const std::string good = encodeDefinition(declared);
+  int accepted = 0;
   for (size_t n = 0; n < good.size(); ++n) {
-    Definition back;
-    int error = 0;
-    ASSERT_FALSE(decodeDefinition(cutIntoBlocks(good.substr(0, n)), back, error)) << n;
-    ASSERT_EQ(error, 47) << n;
+    SCOPED_TRACE(n);
+    std::string filled = good.substr(0, n) + std::string(good.size() - n, '\0');
+    Definition cut, zeros;
+    int error = 0, zerosError = 0;
+    const bool readCut = decodeDefinition(cutIntoBlocks(good.substr(0, n)), cut, error);
+    const bool readZeros = decodeDefinition(cutIntoBlocks(filled), zeros, zerosError);
+    ASSERT_EQ(readCut, n > 0 && readZeros);  // no block at all is no definition
+    EXPECT_EQ(cut, zeros);
+    const DefinitionMatch match = verifyDefinition(cutIntoBlocks(good.substr(0, n)), declared);
+    if (!readCut) {
+      EXPECT_EQ(error, 47);
+      EXPECT_EQ(match, DefinitionMatch::Mismatch);
+    } else {
+      // Against the declaration it wrote: tolerated where only labels were cut, a mismatch
+      // where the zeros stand for a component the declaration has.
+      ++accepted;
+      EXPECT_NE(match, DefinitionMatch::Same);
+      EXPECT_EQ(verifyDefinition(cutIntoBlocks(good.substr(0, n)), cut), DefinitionMatch::Tolerated);
+    }
   }
+  EXPECT_GT(accepted, 0);
 }
 
 // Whatever the bytes, reading neither crashes nor loops; a definition it accepts is sound and
@@ -474,7 +515,13 @@ TEST(DefinitionDecode, RandomAndCorruptedBytes) {
       ++accepted;
       EXPECT_EQ(error, 0);
       EXPECT_EQ(checkDefinition(back), 0);
-      EXPECT_EQ(verifyDefinition(blocks, back), DefinitionMatch::Same);
+      // Same, or tolerated when the stream ended early and was read on as zeros.
+      const DefinitionMatch match = verifyDefinition(blocks, back);
+      if (s.size() >= encodeDefinition(back).size()) {
+        EXPECT_EQ(match, DefinitionMatch::Same);
+      } else {
+        EXPECT_NE(match, DefinitionMatch::Mismatch);
+      }
       Definition again;
       ASSERT_TRUE(decodeDefinition(cutIntoBlocks(encodeDefinition(back)), again, error));
       EXPECT_EQ(again, back);

@@ -158,10 +158,15 @@ void deleteTableEntries(PageFile& pf, uint32_t t) {
   }
 }
 
+// By sequence number, not in key order: the sequence is stored little-endian, so from block 256
+// on key order is not stream order. The stream ends at the first missing block.
 std::vector<Bytes> definitionBlocks(PageFile& pf, uint32_t t) {
   std::vector<Bytes> blocks;
-  for (auto& [key, data] : entriesWithPrefix(pf, tablePrefix(t) + char(Stream::Definition)))
-    blocks.push_back(data);
+  for (uint32_t seq = 0; seq <= 0xFFFF; ++seq) {
+    auto block = getEntry(pf, definitionKey(t, uint16_t(seq)));
+    if (!block) break;
+    blocks.push_back(std::move(*block));
+  }
   return blocks;
 }
 
