@@ -50,6 +50,7 @@
 
 int lkfLoad(const std::vector<std::string>& args);     // lkf_load.cpp
 int lkfRebuild(const std::vector<std::string>& args);  // lkf_load.cpp
+int lkfCheck(const std::string& file);                 // lkf_check.cpp
 
 namespace {
 
@@ -88,24 +89,8 @@ void row(const char* label, const std::string& value) {
   std::printf("%-18s%s\n", label, value.c_str());
 }
 
-// Opens the Larkspur file named `given` read-only, deny-none, in `pf` and starts a read access;
-// `file` receives the name completed as the program completes it. 0, or the exit status after
-// the error was reported. A damaged file ends the process with the engine's internal error,
-// shown after the file's name.
 int openForReading(const std::string& given, PageFile& pf, std::string& file) {
-  file = lkftool::larkspurName(given).file;
-  std::string shownAs;
-  if (std::string why = lkftool::refuseLarkspurFile(given, file, false, shownAs); !why.empty())
-    return fail(shownAs, why);
-  platform::setFatalDisplay([file](int, const std::string& message) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "lkf: %s: damaged: %s\n", file.c_str(), message.c_str());
-  });
-  const std::string& owner = lkftool::runOwner();
-  if (int rc = pf.open(file, owner, platform::OpenMode::Read | platform::OpenMode::DenyNone))
-    return fail(file, lkftool::openError(rc, file));
-  if (pf.refresh() != 0) return fail(file, lkftool::openError(36, file));
-  return 0;
+  return lkftool::openForReading(given, pf, file);
 }
 
 int info(const std::string& given) {
@@ -227,8 +212,9 @@ int openTable(const std::string& given, const larkspur::TableName& name, PageFil
   if (!t) return fail(name.file, "no table \"" + name.table + "\"");
   number = *t;
   int error = 0;
-  if (!larkspur::decodeDefinition(larkspur::definitionBlocks(pf, number), def, error))
-    return fail(name.file, "the definition of table \"" + name.table + "\" is damaged");
+  std::string why;
+  if (!larkspur::decodeDefinition(larkspur::definitionBlocks(pf, number), def, error, &why))
+    return fail(name.file, "the definition of table \"" + name.table + "\" is damaged: " + why);
   return 0;
 }
 
@@ -430,80 +416,6 @@ int dump(const std::vector<std::string>& args) {
   return 0;
 }
 
-int check(const std::string& given) {
-  PageFile pf;
-  std::string file;
-  if (int rc = openForReading(given, pf, file)) return rc;
-  pf.endAccess();
-  larkspur::Access access(pf, false);
-  std::vector<std::string> findings;
-  auto stats = larkspur::lkfbt::walkTree(pf);
-  if (!stats.fault.empty()) findings.push_back("tree: " + stats.fault);
-
-  for (auto& [name, t] : larkspur::listTables(pf)) {
-    std::string where = "table \"" + name + "\": ";
-    larkspur::Definition def;
-    int error = 0;
-    if (!larkspur::decodeDefinition(larkspur::definitionBlocks(pf, t), def, error)) {
-      findings.push_back(where + "its definition is damaged");
-      continue;
-    }
-    std::string prefix(4, '\0');
-    larkspur::putBE32(reinterpret_cast<uint8_t*>(prefix.data()), t);
-    std::vector<std::pair<uint32_t, std::string>> records;
-    for (auto& [key, data] : larkspur::entriesWithPrefix(pf, prefix + char(larkspur::Stream::Data))) {
-      if (key.size() != 9 || data.size() != def.recordLength) {
-        findings.push_back(where + "a data entry of the wrong size");
-        continue;
-      }
-      records.emplace_back(larkspur::getBE32(reinterpret_cast<const uint8_t*>(key.data()) + 5), data);
-    }
-    auto dataCounter = larkspur::getCounter(pf, t, larkspur::Stream::Data);
-    if (!dataCounter)
-      findings.push_back(where + "the record count is missing");
-    else if (dataCounter->count != records.size())
-      findings.push_back(where + "the record count says " + std::to_string(dataCounter->count) +
-                         ", the table holds " + std::to_string(records.size()));
-
-    for (size_t k = 0; k < def.keys.size(); ++k) {
-      const auto& key = def.keys[k];
-      if (key.flags & larkspur::KeyFlag::Dynamic) continue;
-      std::string keyName = "key " + std::to_string(k) + " (" + key.label.value_or("") + "): ";
-      auto counter = larkspur::getCounter(pf, t, uint8_t(k));
-      if (!counter) {
-        findings.push_back(where + keyName + "its counter is missing");
-        continue;
-      }
-      std::map<std::string, std::string> stored;
-      for (auto& [entryKey, data] : larkspur::entriesWithPrefix(pf, prefix + char(k))) stored[entryKey] = data;
-      if (counter->count != stored.size())
-        findings.push_back(where + keyName + "the count says " + std::to_string(counter->count) +
-                           ", the key holds " + std::to_string(stored.size()) + " entries");
-      // Records below the oldest unindexed one must be in the key; none may be there twice or
-      // with another value.
-      uint32_t mark = counter->oldestUnindexed;
-      for (auto& [r, image] : records) {
-        const uint8_t* rec = reinterpret_cast<const uint8_t*>(image.data());
-        if (larkspur::leftOutOfKey(key, def.fields, rec)) continue;
-        auto e = larkspur::buildKeyEntry(t, uint8_t(k), key, def.fields, rec, r, false);
-        std::string entryKey = e.bytes.substr(0, e.keyLength), entryData = e.bytes.substr(e.keyLength);
-        auto it = stored.find(entryKey);
-        if (it != stored.end() && it->second == entryData) {
-          stored.erase(it);
-        } else if (mark == 0 || r < mark) {
-          findings.push_back(where + keyName + "no entry for record " + std::to_string(r));
-        }
-      }
-      if (!stored.empty())
-        findings.push_back(where + keyName + std::to_string(stored.size()) +
-                           (stored.size() == 1 ? " entry matches" : " entries match") + " no record");
-    }
-  }
-  for (auto& f : findings) std::printf("%s: %s\n", file.c_str(), f.c_str());
-  if (findings.empty()) std::printf("%s: no findings\n", file.c_str());
-  return findings.empty() ? 0 : 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -529,7 +441,7 @@ int main(int argc, char** argv) {
   if (command == "info") return info(rest[0]);
   if (command == "tables") return tables(rest[0]);
   if (command == "definition") return definition(rest[0]);
-  if (command == "check") return check(rest[0]);
+  if (command == "check") return lkfCheck(rest[0]);
   std::cerr << "lkf: unknown command \"" << command << "\"\n";
   return usage();
 }

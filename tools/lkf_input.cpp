@@ -13,6 +13,7 @@
 #include "driver/ops/table_handle.h"
 #include "driver/pagefile/page_file.h"
 #include "platform/os/disk_file.h"
+#include "platform/os/fatal.h"
 
 namespace lkftool {
 
@@ -189,6 +190,26 @@ bool takeOwner(std::vector<std::string>& args, std::string& owner, std::string& 
   if (ask) return askOwner(owner, error);
   if (const char* env = std::getenv("LKF_OWNER")) owner = env;
   return true;
+}
+
+int openForReading(const std::string& given, larkspur::PageFile& pf, std::string& file) {
+  auto fail = [](const std::string& where, const std::string& what) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "lkf: %s: %s\n", where.c_str(), what.c_str());
+    return 1;
+  };
+  file = larkspurName(given).file;
+  std::string shownAs;
+  if (std::string why = refuseLarkspurFile(given, file, false, shownAs); !why.empty())
+    return fail(shownAs, why);
+  platform::setFatalDisplay([file](int, const std::string& message) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "lkf: %s: damaged: %s\n", file.c_str(), message.c_str());
+  });
+  if (int rc = pf.open(file, runOwner(), platform::OpenMode::Read | platform::OpenMode::DenyNone))
+    return fail(file, openError(rc, file));
+  if (pf.refresh() != 0) return fail(file, openError(larkspur::Err::InvalidFile, file));
+  return 0;
 }
 
 std::string& runOwner() {

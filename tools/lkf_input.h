@@ -52,6 +52,12 @@ bool readInputFile(const std::string& path, size_t limit, std::string& out, std:
 // string was asked for and could not be read.
 bool takeOwner(std::vector<std::string>& args, std::string& owner, std::string& error);
 
+// Opens the Larkspur file named `given` read-only, deny-none, in `pf` with the run's owner
+// string and starts a read access; `file` receives the name completed as the program completes
+// it. 0, or 1 after the error was reported on the standard error ("lkf: FILE: why"). A damaged
+// file ends the process with the engine's internal error, shown after the file's name.
+int openForReading(const std::string& given, larkspur::PageFile& pf, std::string& file);
+
 // The owner string taken for this run (set once by main), for every file the run opens.
 std::string& runOwner();
 

@@ -708,8 +708,9 @@ int lkfRebuild(const std::vector<std::string>& args) {
       auto t = larkspur::findTable(pf, name.table);
       if (!t) return report(name.file, "no table " + quoted(name.table));
       int error = 0;
-      if (!larkspur::decodeDefinition(larkspur::definitionBlocks(pf, *t), def, error))
-        return report(name.file, "the definition of table " + quoted(name.table) + " is damaged");
+      std::string why;
+      if (!larkspur::decodeDefinition(larkspur::definitionBlocks(pf, *t), def, error, &why))
+        return report(name.file, "the definition of table " + quoted(name.table) + " is damaged: " + why);
     }
     pf.close();
   }

@@ -331,7 +331,7 @@ TEST_F(LkfTool, CheckFindsAKeyEntryRemovedBehindTheEnginesBack) {
   writePlayers(file);
   Result r = run({"check", file});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.out, file + ": no findings\n");
+  EXPECT_NE(r.out.find(file + ": no findings\n"), std::string::npos) << r.out;
   {
     // Remove the index entry of record "Cobb" directly from the tree.
     larkspur::PageFile pf;

@@ -13,12 +13,15 @@ struct Walker {
   bool haveLast = false;
 
   void fail(const std::string& what, int32_t number) {
-    if (stats.fault.empty()) stats.fault = what + " (page " + std::to_string(number) + ")";
+    fault(what + " (page " + std::to_string(number) + ")");
+  }
+  void fault(const std::string& what) {
+    if (stats.fault.empty()) stats.fault = what;
+    stats.faults.push_back(what);
   }
 
   // `low` is the parent's key for this page: every key of the page must be at least that.
   void walk(int32_t number, int expectLevel, const std::vector<uint8_t>& low) {
-    if (!stats.fault.empty()) return;
     Page* p = pf.page(number);
     ++stats.pages;
     if (p->compressed) ++stats.compressedPages;
@@ -57,16 +60,16 @@ TreeStats walkTree(PageFile& pf, const std::function<void(const Node&)>& visit) 
   if (!w.stats.fault.empty() || pf.dirty()) return w.stats;
   // Regions: ascending, not overlapping, and every slot holds a page of the tree.
   const Header& h = pf.header();
-  if (h.start(1) != 0 && h.start(1) != h.end(1)) w.stats.fault = "region 1 does not start at page 0";
-  for (int k = 1; k <= kMaxClass && w.stats.fault.empty(); ++k) {
+  if (h.start(1) != 0 && h.start(1) != h.end(1)) w.fault("region 1 does not start at page 0");
+  for (int k = 1; k <= kMaxClass; ++k) {
     int32_t s = h.start(k), e = h.end(k);
     if (e < s || (e - s) % k != 0)
-      w.stats.fault = "region " + std::to_string(k) + " is not a whole number of pages";
+      w.fault("region " + std::to_string(k) + " is not a whole number of pages");
     else if (k > 1 && s < h.end(k - 1) && s != e)
-      w.stats.fault = "region " + std::to_string(k) + " overlaps the region below";
+      w.fault("region " + std::to_string(k) + " overlaps the region below");
     else if (uint64_t((e - s) / k) != w.stats.pagesPerClass[k])
-      w.stats.fault = "region " + std::to_string(k) + " holds " + std::to_string((e - s) / k) +
-                      " pages but the tree uses " + std::to_string(w.stats.pagesPerClass[k]);
+      w.fault("region " + std::to_string(k) + " holds " + std::to_string((e - s) / k) +
+              " pages but the tree uses " + std::to_string(w.stats.pagesPerClass[k]));
   }
   return w.stats;
 }
