@@ -200,6 +200,10 @@ runtime::WindowDesc& MainFrameDescription() {
   return description;
 }
 
+void ShowActiveSeason() {
+  if (g_frame) g_frame->setStatusText(2, Glo.SeaDesc.clipped());
+}
+
 void registerProcedure(std::string_view procedureName, runtime::ProcedureFunction procedure) {
   Registry().insert_or_assign(std::string(procedureName), std::move(procedure));
   if (g_frame) EnableRegisteredCommands(*g_frame);

@@ -38,6 +38,10 @@ void registerProcedure(std::string_view procedureName, runtime::ProcedureFunctio
 void unregisterProcedure(std::string_view procedureName);
 bool isRegistered(std::string_view procedureName);
 
+// Shows Glo:SeaDesc in the open frame's season zone at once (the timer shows it within a
+// second anyway); the active-season window calls it when it ends.
+void ShowActiveSeason();
+
 // The frame's window as data: menus, tool bar, status zones and the timer period (hundredths of
 // a second; a period below 1 or above 100 becomes 100 when the frame opens).
 runtime::WindowDesc& MainFrameDescription();

@@ -305,7 +305,13 @@ void WindowCore::buildControl(ControlDesc d) {
 }
 
 bool WindowCore::inRange(const Control& c, const Value& v) const {
-  if (!std::holds_alternative<int64_t>(v) && !std::holds_alternative<Decimal>(v)) return true;
+  if (std::holds_alternative<std::string>(v)) {
+    // A text field with a range holds a whole number in it (a year of four digits).
+    if (!c.d.low && !c.d.high) return true;
+    std::optional<Decimal> n = Decimal::parse(clip(std::get<std::string>(v)));
+    if (!n || *n != Decimal(n->truncated())) return false;
+    return inRange(c, Value(*n));
+  }
   if (c.d.low && compareValues(v, Value(*c.d.low)) < 0) return false;
   if (c.d.high && compareValues(v, Value(*c.d.high)) > 0) return false;
   return true;

@@ -58,7 +58,7 @@ struct ControlDesc {
   std::string hint;            // status-line message while the pointer is over it
   std::string icon;            // a runtime icon name ("Insert", "Change", "Delete", "Print", "Help", "Exit", "Cancel", "OK", ...) or a file
   std::string picture;         // entries, spins, displays: "@n2b", "s25", ...
-  std::optional<Decimal> low;  // entries, spins: the range of a number
+  std::optional<Decimal> low;  // entries, spins: the range of a number (a text field with a range holds a whole number in it)
   std::optional<Decimal> high;
   Decimal step = 1;            // spins
   std::string format;          // lists and drop lists: "120L(2)@s30@"

@@ -1,0 +1,153 @@
+// The seasons list with the season form and the active-season window, in the real frame: what a
+// scorekeeper does on a first day, step by step, and the list re-positioned after each step.
+#include "app/browse/view_seasons.h"
+
+#include <cstdlib>
+
+#include <QDir>
+
+#include "app/dictionary/record_buffers.h"
+#include "app/forms/form_test_support.h"
+#include "app/records/season_forms.h"
+#include "app/shell/data_files.h"
+#include "app/shell/globals.h"
+#include "platform/runtime/dates.h"
+#include "platform/ui/list_control.h"
+
+namespace app {
+namespace {
+
+using testing::Click;
+using testing::Frame;
+using testing::MenuItem;
+using testing::RunUntil;
+using testing::Settle;
+using testing::Titled;
+using testing::ToolButton;
+using testing::TypeInto;
+
+// With PLATEBOX_SHOTS set to a folder, each step leaves a picture of the window there.
+void Shot(runtime::Window* w, const char* name) {
+  const char* dir = std::getenv("PLATEBOX_SHOTS");
+  if (!dir || !*dir || !w) return;
+  Settle(5);
+  QWidget* widget = w->description().kind == runtime::WindowKind::Frame ? w->widget() : w->widget();
+  widget->grab().save(QDir(dir).filePath(QString(name) + ".png"));
+}
+
+class SeasonWindows : public testing::FrameTest {
+ protected:
+  void SetUp() override {
+    FrameTest::SetUp();
+    registerSeasonWindows();
+    // The form's closing question answered No unless a test says otherwise; every other box
+    // with its default button.
+    responder_.answerMessage = [this](const runtime::MessageShown& m) -> int32_t {
+      if (m.caption == "No Active Season Set") return setActiveWhenAsked ? runtime::ButtonYes : runtime::ButtonNo;
+      if (m.caption == "Confirm Delete") return runtime::ButtonOk;
+      return m.defaultButton ? m.defaultButton : runtime::ButtonOk;
+    };
+  }
+  runtime::Window* seasons() { return Titled("Season Information"); }
+  runtime::ListControl* list() {
+    return static_cast<runtime::ListControl*>(seasons()->controlWidget(SeasonsList::List));
+  }
+  std::vector<std::string> rows() {
+    std::vector<std::string> out;
+    for (int r = 1; r <= seasons()->rowCount(SeasonsList::List); ++r)
+      out.push_back(runtime::clip(seasons()->cellText(SeasonsList::List, r, 0)));
+    return out;
+  }
+  std::string highlighted() {
+    int s = seasons()->selection(SeasonsList::List);
+    return s ? runtime::clip(seasons()->cellText(SeasonsList::List, s, 0)) : std::string();
+  }
+  void openSeasons() {
+    ToolButton("Season")->trigger();
+    ASSERT_TRUE(RunUntil([&] { return seasons() != nullptr; }));
+    Settle(20);
+  }
+  // Adds a season through the form, as a person does: Add, type, OK.
+  void addSeason(const char* year, const char* description, const char* shot = nullptr) {
+    Click(seasons(), SeasonsList::Add);
+    ASSERT_TRUE(RunUntil([] { return Titled("Adding New Season") != nullptr; }));
+    runtime::Window* form = Titled("Adding New Season");
+    TypeInto(form, SeasonForm::Year, year);
+    TypeInto(form, SeasonForm::Description, description);
+    if (shot) Shot(form, shot);
+    Click(form, SeasonForm::Ok);
+    ASSERT_TRUE(RunUntil([] { return Titled("Adding New Season") == nullptr; }));
+    Settle(20);
+  }
+  int32_t seasonRecords() { return dataFile(FileId::Season).records(); }
+
+  bool setActiveWhenAsked = false;
+};
+
+TEST_F(SeasonWindows, AScorekeepersFirstDay) {
+  StartFrame();
+  EXPECT_EQ(Frame()->statusText(2), "");  // no active season
+  openSeasons();
+  EXPECT_TRUE(rows().empty());
+  EXPECT_FALSE(seasons()->enabled(SeasonsList::Change));
+  Shot(seasons(), "seasons-empty");
+
+  // Three seasons; each new one is highlighted.
+  addSeason("1997", "Spring League", "season-form-adding");
+  EXPECT_EQ(rows(), std::vector<std::string>{"1997 Spring League"});
+  EXPECT_EQ(highlighted(), "1997 Spring League");
+  addSeason("1998", "Summer League");
+  addSeason("1996", "Fall League");
+  EXPECT_EQ(rows(), (std::vector<std::string>{"1996 Fall League", "1997 Spring League", "1998 Summer League"}));
+  EXPECT_EQ(highlighted(), "1996 Fall League");
+  // Each asked for the active season, none being set.
+  int asked = 0;
+  for (const auto& m : responder_.messages) asked += m.caption == "No Active Season Set";
+  EXPECT_EQ(asked, 3);
+  Shot(Frame(), "frame-with-seasons");
+
+  // The active season from the menu: the status line shows it at once.
+  MenuItem("Set &Active Season")->trigger();
+  ASSERT_TRUE(RunUntil([] { return Titled("Set Active Season") != nullptr; }));
+  runtime::Window* active = Titled("Set Active Season");
+  EXPECT_EQ(active->items(ActiveSeasonForm::Seasons),
+            (std::vector<std::string>{"1996 Fall League", "1997 Spring League", "1998 Summer League"}));
+  EXPECT_EQ(active->selection(ActiveSeasonForm::Seasons), 0);
+  active->setSelection(ActiveSeasonForm::Seasons, 2);
+  active->post(runtime::Event(runtime::EventCode::Accepted, ActiveSeasonForm::Seasons));
+  Settle(5);
+  Shot(active, "active-season");
+  Click(active, ActiveSeasonForm::Ok);
+  ASSERT_TRUE(RunUntil([] { return Titled("Set Active Season") == nullptr; }));
+  EXPECT_EQ(Glo.SeaSysid, 1);
+  EXPECT_EQ(Frame()->statusText(2), "1997 Spring League");
+
+  // A change: the list is re-positioned on the changed record.
+  QTest::keyClick(list()->view(), Qt::Key_End);
+  Settle(10);
+  EXPECT_EQ(highlighted(), "1998 Summer League");
+  Click(seasons(), SeasonsList::Change);
+  ASSERT_TRUE(RunUntil([] { return Titled("Changing Season Record") != nullptr; }));
+  runtime::Window* form = Titled("Changing Season Record");
+  EXPECT_EQ(runtime::clip(form->text(SeasonForm::Year)), "1998");
+  TypeInto(form, SeasonForm::Year, "1995");
+  Shot(form, "season-form-changing");
+  Click(form, SeasonForm::Ok);
+  ASSERT_TRUE(RunUntil([] { return Titled("Changing Season Record") == nullptr; }));
+  Settle(20);
+  EXPECT_EQ(rows(), (std::vector<std::string>{"1995 Summer League", "1996 Fall League", "1997 Spring League"}));
+  EXPECT_EQ(highlighted(), "1995 Summer League");
+
+  // A delete after the confirmation: the row that followed is highlighted.
+  Click(seasons(), SeasonsList::Delete);
+  Settle(20);
+  EXPECT_EQ(responder_.messages.back().caption, "Confirm Delete");
+  EXPECT_EQ(rows(), (std::vector<std::string>{"1996 Fall League", "1997 Spring League"}));
+  EXPECT_EQ(highlighted(), "1996 Fall League");
+  EXPECT_EQ(seasonRecords(), 2);
+  Shot(Frame(), "frame-after-delete");
+  EXPECT_EQ(Frame()->statusText(2), "1997 Spring League");  // another season was deleted
+}
+
+}  // namespace
+}  // namespace app
