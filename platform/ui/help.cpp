@@ -3,25 +3,33 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <QApplication>
-#include <QGuiApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
-#include <QSplitter>
+#include <QScreen>
+#include <QShortcut>
+#include <QStyle>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QUrl>
+#include <QUrlQuery>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "platform/runtime/ini.h"
 #include "platform/ui/qt_text.h"
+#include "platform/ui/window.h"
 
 namespace runtime {
 
@@ -44,6 +52,57 @@ std::string TitleOf(std::string_view name) {
   return t;
 }
 
+bool NameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// Letters and digits make words; the letters of the upper half of Latin-1 count too.
+bool WordChar(char c) {
+  auto u = static_cast<unsigned char>(c);
+  return std::isalnum(u) || (u >= 0xC0 && u != 0xD7 && u != 0xF7);
+}
+
+// The words of a text, in lower case.
+std::vector<std::string> Words(std::string_view text) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && !WordChar(text[i])) ++i;
+    size_t start = i;
+    while (i < text.size() && WordChar(text[i])) ++i;
+    if (i > start) words.push_back(Lower(text.substr(start, i - start)));
+  }
+  return words;
+}
+
+// Calls `piece` with each stretch of plain text and `link` with each "~Name" of a text.
+void ForEachLink(std::string_view text, const std::function<void(std::string_view)>& piece,
+                 const std::function<void(std::string_view)>& link) {
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t tilde = text.find('~', at);
+    if (tilde == std::string_view::npos) tilde = text.size();
+    if (tilde > at) piece(text.substr(at, tilde - at));
+    if (tilde == text.size()) break;
+    size_t end = tilde + 1;
+    while (end < text.size() && NameChar(text[end])) ++end;
+    if (end > tilde + 1)
+      link(text.substr(tilde, end - tilde));
+    else
+      piece(text.substr(tilde, 1));
+    at = end;
+  }
+}
+
+// A text shown as it stands: every ASCII punctuation mark escaped, so Markdown takes none of
+// them for markup.
+std::string Literal(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (std::ispunct(static_cast<unsigned char>(c))) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
 }  // namespace
 
 const HelpTopic* HelpFile::find(std::string_view name) const {
@@ -54,21 +113,70 @@ const HelpTopic* HelpFile::find(std::string_view name) const {
   return nullptr;
 }
 
-std::vector<const HelpTopic*> HelpFile::search(std::string_view words) const {
-  std::vector<std::string> wanted;
-  std::istringstream in{std::string(words)};
-  for (std::string w; in >> w;) wanted.push_back(Lower(w));
-  std::vector<const HelpTopic*> found;
-  for (const HelpTopic& t : topics) {
-    if (&t == contentsTopic()) continue;  // the contents page names every topic
-    std::string hay = Lower(t.title + "\n" + t.text);
-    if (std::all_of(wanted.begin(), wanted.end(), [&](const std::string& w) { return hay.find(w) != std::string::npos; }))
-      found.push_back(&t);
-  }
-  return found;
+const HelpTopic* HelpFile::contentsTopic() const { return find("~Contents"); }
+
+namespace {
+
+// A topic's text as the reader sees it, for searching: each link is its topic's title.
+std::string ShownText(const HelpFile& file, std::string_view text) {
+  std::string out;
+  ForEachLink(
+      text, [&](std::string_view piece) { out += piece; },
+      [&](std::string_view name) {
+        const HelpTopic* t = file.find(name);
+        out += t ? std::string_view(t->title) : name.substr(1);
+      });
+  return out;
 }
 
-const HelpTopic* HelpFile::contentsTopic() const { return find("~Contents"); }
+}  // namespace
+
+std::vector<const HelpTopic*> HelpFile::search(std::string_view words) const {
+  std::vector<std::string> wanted = Words(words);
+  if (wanted.empty()) return {};
+  auto begins = [](const std::string& word, const std::string& with) { return word.compare(0, with.size(), with) == 0; };
+  struct Found {
+    const HelpTopic* topic;
+    int inTitle;  // how many of the words the title holds
+    int inText;   // how often the text holds them
+  };
+  std::vector<Found> found;
+  const HelpTopic* contentsPage = contentsTopic();
+  for (const HelpTopic& t : topics) {
+    if (&t == contentsPage) continue;
+    std::vector<std::string> title = Words(t.title);
+    std::vector<std::string> text = Words(ShownText(*this, t.text));
+    Found f{&t, 0, 0};
+    bool all = true;
+    for (const std::string& w : wanted) {
+      bool inTitle = std::any_of(title.begin(), title.end(), [&](const std::string& x) { return begins(x, w); });
+      int inText = static_cast<int>(std::count_if(text.begin(), text.end(), [&](const std::string& x) { return begins(x, w); }));
+      if (!inTitle && inText == 0) {
+        all = false;
+        break;
+      }
+      f.inTitle += inTitle ? 1 : 0;
+      f.inText += inText;
+    }
+    if (all) found.push_back(f);
+  }
+  std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    return a.inTitle != b.inTitle ? a.inTitle > b.inTitle : a.inText > b.inText;
+  });
+  std::vector<const HelpTopic*> out;
+  for (const Found& f : found) out.push_back(f.topic);
+  return out;
+}
+
+std::vector<HelpLink> HelpFile::links() const {
+  std::vector<HelpLink> out;
+  auto collect = [&out](const std::string& from, std::string_view text) {
+    ForEachLink(text, [](std::string_view) {}, [&](std::string_view name) { out.push_back({from, std::string(name)}); });
+  };
+  if (!contentsTopic()) collect("", contents);
+  for (const HelpTopic& t : topics) collect(t.name, t.text);
+  return out;
+}
 
 HelpFile HelpFile::parse(std::string_view text) {
   HelpFile f;
@@ -114,9 +222,11 @@ HelpFile HelpFile::parse(std::string_view text) {
 namespace {
 
 std::string g_helpName;
+std::string g_memory;  // the INI file of the viewer's position; none when empty
+constexpr char kSection[] = "Help";
 
 // The file named by SetHelpFile, read afresh each time the viewer opens (it is small).
-std::optional<HelpFile> LoadHelp(std::string* path) {
+std::optional<HelpFile> LoadHelp() {
   if (g_helpName.empty()) return std::nullopt;
   QString name = toQ(g_helpName);
   QStringList candidates{name};
@@ -127,164 +237,258 @@ std::optional<HelpFile> LoadHelp(std::string* path) {
     if (!in) continue;
     std::ostringstream text;
     text << in.rdbuf();
-    *path = candidate.toStdString();
     return HelpFile::parse(text.str());
   }
   return std::nullopt;
 }
 
-const char kHelpOnHelp[] =
-    "The help window shows one topic at a time.\n\n"
-    "Contents lists every topic of the help file; choose one to read it.\n"
-    "Search finds the topics that hold every word you type.\n"
-    "Each window's Help button opens the help at that window's own topic.";
+const char kGuide[] =
+    "The help window shows one page at a time: a topic of the help file, the contents, or the "
+    "topics a search has found.\n\n"
+    "- **Links.** A title in blue opens its topic. Click it, or press Tab until it is marked "
+    "and press Enter.\n"
+    "- **Back** and **Forward** (Alt+Left and Alt+Right) return to the pages seen before.\n"
+    "- **Contents** lists every topic by subject.\n"
+    "- **Search.** Type one or more words in the Search line and press Enter. The topics that "
+    "hold every word are listed, those with the words in their titles first. A word also finds "
+    "the longer words it begins, and capitals do not matter.\n"
+    "- The **Help** button of each window opens the help at that window's own topic.\n\n"
+    "Esc closes the help window. It opens again where you left it, at the size you gave it.";
 
-// The help viewer: one window, reused, with the topic list, the search line and the text.
-class HelpViewer : public QWidget {
+// Pages are addressed as "help:Season_Information" (a topic) or "help:-search?words=..." (a
+// page of the viewer's own), so that the browser's history can walk them.
+const QString kScheme = QStringLiteral("help");
+
+QUrl PageUrl(const QString& page, const QString& words = {}) {
+  QUrl url;
+  url.setScheme(kScheme);
+  url.setPath(page);
+  if (!words.isNull()) {
+    QUrlQuery q;
+    q.addQueryItem(QStringLiteral("words"), words);
+    url.setQuery(q);
+  }
+  return url;
+}
+
+QUrl TopicUrl(std::string_view name) { return PageUrl(toQ(name.substr(!name.empty() && name.front() == '~' ? 1 : 0))); }
+
+// The rich-text browser, whose pages come from the viewer rather than from files.
+class HelpPages final : public QTextBrowser {
+ public:
+  HelpPages(QWidget* parent, std::function<QString(const QUrl&)> page) : QTextBrowser(parent), page_(std::move(page)) {}
+  QVariant loadResource(int type, const QUrl& url) override {
+    if (url.scheme() == kScheme) return page_(url);
+    return QTextBrowser::loadResource(type, url);
+  }
+
+ private:
+  std::function<QString(const QUrl&)> page_;
+};
+
+// The help viewer: one window, reused, with Back, Forward, Contents, the search line and the
+// page.
+class HelpViewer final : public QWidget {
  public:
   HelpViewer() {
     setWindowTitle(QStringLiteral("Help"));
-    resize(640, 440);
+    resize(DialogToPixelsX(300), DialogToPixelsY(250));
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
+    back_ = new QPushButton(style()->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("&Back"), this);
+    forward_ = new QPushButton(style()->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("&Forward"), this);
     auto* contents = new QPushButton(QStringLiteral("&Contents"), this);
     auto* label = new QLabel(QStringLiteral("&Search:"), this);
     search_ = new QLineEdit(this);
+    search_->setAccessibleName(QStringLiteral("Search"));
     label->setBuddy(search_);
+    auto* find = new QPushButton(QStringLiteral("Fi&nd"), this);
+    back_->setToolTip(QStringLiteral("Back to the page before (Alt+Left)"));
+    forward_->setToolTip(QStringLiteral("Forward to the next page (Alt+Right)"));
+    contents->setToolTip(QStringLiteral("The contents of the help file"));
+    find->setToolTip(QStringLiteral("Find the topics that hold these words"));
+    back_->setEnabled(false);
+    forward_->setEnabled(false);
+    for (QPushButton* b : {back_, forward_, contents, find}) b->setAutoDefault(false);
+    top->addWidget(back_);
+    top->addWidget(forward_);
     top->addWidget(contents);
+    top->addSpacing(DialogToPixelsX(6));
     top->addWidget(label);
     top->addWidget(search_, 1);
+    top->addWidget(find);
     layout->addLayout(top);
-    auto* split = new QSplitter(this);
-    list_ = new QListWidget(split);
-    text_ = new QTextBrowser(split);
-    split->setStretchFactor(1, 3);
-    layout->addWidget(split, 1);
+    pages_ = new HelpPages(this, [this](const QUrl& url) { return page(url); });
+    pages_->setAccessibleName(QStringLiteral("Help page"));
+    pages_->document()->setDocumentMargin(DialogToPixelsX(6));
+    layout->addWidget(pages_, 1);
+    setTabOrder(back_, forward_);
+    setTabOrder(forward_, contents);
+    setTabOrder(contents, search_);
+    setTabOrder(search_, find);
+    setTabOrder(find, pages_);
+
+    connect(back_, &QPushButton::clicked, pages_, &QTextBrowser::backward);
+    connect(forward_, &QPushButton::clicked, pages_, &QTextBrowser::forward);
+    connect(pages_, &QTextBrowser::backwardAvailable, back_, &QWidget::setEnabled);
+    connect(pages_, &QTextBrowser::forwardAvailable, forward_, &QWidget::setEnabled);
+    for (auto [keys, go] : {std::pair{QKeySequence(Qt::ALT | Qt::Key_Left), &QTextBrowser::backward},
+                            std::pair{QKeySequence(Qt::ALT | Qt::Key_Right), &QTextBrowser::forward}}) {
+      auto* shortcut = new QShortcut(keys, this);
+      connect(shortcut, &QShortcut::activated, pages_, go);
+    }
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
     connect(contents, &QPushButton::clicked, this, [this] { showContents(); });
-    connect(search_, &QLineEdit::textChanged, this, [this](const QString& words) { fillList(fromQ(words)); });
-    connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
-      if (row >= 0 && row < static_cast<int>(listed_.size())) showTopic(*listed_[row]);
+    connect(search_, &QLineEdit::returnPressed, this, [this] { showFound(); });
+    connect(find, &QPushButton::clicked, this, [this] { showFound(); });
+    connect(pages_, &QTextBrowser::sourceChanged, this, [this] {
+      title_ = fromQ(pages_->documentTitle());
+      setWindowTitle(pages_->documentTitle() + QStringLiteral(" - Help"));
     });
-    text_->setOpenLinks(false);
-    connect(text_, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
-      openTopic(fromQ(link.fragment(QUrl::FullyDecoded)));
-    });
+    restorePosition();
   }
 
   void load() {
-    std::string path;
-    std::optional<HelpFile> f = LoadHelp(&path);
+    std::optional<HelpFile> f = LoadHelp();
     file_ = f ? std::move(*f) : HelpFile{};
     missing_ = !f;
-    setWindowTitle(toQ((missing_ ? std::string("Help") : "Help - " + QFileInfo(toQ(path)).fileName().toStdString())));
-    search_->blockSignals(true);
-    search_->clear();
-    search_->blockSignals(false);
-    fillList({});
   }
 
-  void fillList(const std::string& words) {
-    list_->blockSignals(true);
-    list_->clear();
-    listed_ = words.empty() ? std::vector<const HelpTopic*>{} : file_.search(words);
-    if (words.empty())
-      for (const HelpTopic& t : file_.topics) listed_.push_back(&t);
-    for (const HelpTopic* t : listed_) list_->addItem(toQ(t->title));
-    list_->blockSignals(false);
-  }
-
-  bool missingFile() {
-    if (!missing_) return false;
-    say(g_helpName.empty() ? "No help file has been named for this program."
-                           : "The help file \"" + g_helpName + "\" could not be found.");
-    return true;
-  }
-
-  void showTopic(const HelpTopic& t) {
-    title_ = t.title;
-    selectInList(&t);
-    text_->setHtml(WithLinks(t.title, t.text));
-  }
-
-  void selectInList(const HelpTopic* t) {
-    list_->blockSignals(true);
-    list_->setCurrentRow(-1);
-    for (size_t i = 0; i < listed_.size(); ++i)
-      if (listed_[i] == t) list_->setCurrentRow(static_cast<int>(i));
-    list_->blockSignals(false);
-  }
-
-  // The title in bold over the text as written, each topic name of the file a link to it.
-  QString WithLinks(const std::string& title, const std::string& text) const {
-    QString html = QStringLiteral("<p><b>%1</b></p><pre style=\"white-space: pre-wrap; font-family: sans-serif\">")
-                       .arg(toQ(title).toHtmlEscaped());
-    size_t at = 0;
-    while (at < text.size()) {
-      size_t tilde = text.find('~', at);
-      if (tilde == std::string::npos) tilde = text.size();
-      html += toQ(text.substr(at, tilde - at)).toHtmlEscaped();
-      if (tilde == text.size()) break;
-      size_t end = tilde + 1;
-      while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ++end;
-      std::string name = text.substr(tilde, end - tilde);
-      if (name.size() > 1 && file_.find(name))
-        html += QStringLiteral("<a href=\"#%1\">%2</a>").arg(toQ(name.substr(1)), toQ(name).toHtmlEscaped());
-      else
-        html += toQ(name).toHtmlEscaped();
-      at = end;
-    }
-    return html + QStringLiteral("</pre>");
-  }
-
-  void openTopic(std::string_view name) {
-    if (missingFile()) return;
-    const HelpTopic* t = file_.find(name);
-    if (!t) {
-      say("The topic \"" + std::string(name) + "\" is not in the help file \"" + g_helpName + "\".");
-      return;
-    }
-    showTopic(*t);
-  }
-
+  void openTopic(std::string_view name) { open(TopicUrl(name)); }
   void showContents() {
-    if (missingFile()) return;
-    if (const HelpTopic* c = file_.contentsTopic()) {
-      showTopic(*c);
-      return;
-    }
-    selectInList(nullptr);
-    std::string text = file_.contents.empty() ? std::string() : file_.contents + "\n\n";
-    for (const HelpTopic& t : file_.topics) text += "  " + t.title + "\n";
-    title_ = "Contents";
-    text_->setPlainText(toQ("Contents\n\n" + text));
+    if (const HelpTopic* c = file_.contentsTopic())
+      open(TopicUrl(c->name));
+    else
+      open(PageUrl(QStringLiteral("-contents")));
   }
-
   void showSearch() {
-    if (missingFile()) return;
-    title_ = "Search";
-    text_->setPlainText(QStringLiteral("Search\n\nType the words to look for; the topics that hold them are listed."));
+    open(PageUrl(QStringLiteral("-search"), QString()));
     search_->setFocus();
+    search_->selectAll();
   }
-
-  void showGuide() {
-    title_ = "How to Use Help";
-    text_->setPlainText(toQ(std::string("How to Use Help\n\n") + kHelpOnHelp));
+  void showFound() {
+    QString words = search_->text().simplified();
+    open(PageUrl(QStringLiteral("-search"), words));
+    if (words.isEmpty()) search_->setFocus();
   }
-
-  void say(const std::string& text) {
-    title_ = "Help";
-    text_->setPlainText(toQ(text));
-  }
+  void showGuide() { open(PageUrl(QStringLiteral("-guide"))); }
 
   std::string title_;
-  QTextBrowser* text_;
+  HelpPages* pages_;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override {
+    savePosition();
+    QWidget::closeEvent(e);
+  }
 
  private:
+  void open(const QUrl& url) {
+    if (pages_->source() == url)
+      pages_->reload();  // the file may have changed since
+    else
+      pages_->setSource(url, QTextDocument::HtmlResource);
+    pages_->setFocus();
+  }
+
+  // The page at a URL, as HTML: its title in bold above its text as Markdown.
+  QString page(const QUrl& url) {
+    const QString path = url.path();
+    if (path == QLatin1String("-guide")) return Page("How to Use Help", kGuide);
+    if (missing_)
+      return Page("Help", g_helpName.empty() ? "No help file has been named for this program."
+                                             : "The help file \"" + Literal(g_helpName) + "\" could not be found.");
+    if (path == QLatin1String("-contents")) {
+      std::string text = file_.contents.empty() ? std::string() : Linked(file_.contents) + "\n\n";
+      for (const HelpTopic& t : file_.topics) text += "- " + Link(t) + "\n";
+      return Page("Contents", text);
+    }
+    if (path == QLatin1String("-search")) return searchPage(fromQ(QUrlQuery(url).queryItemValue(QStringLiteral("words"), QUrl::FullyDecoded))); 
+    const HelpTopic* t = file_.find(fromQ(path));
+    if (!t)
+      return Page("Help", "The topic \"" + Literal("~" + fromQ(path)) + "\" is not in the help file \"" + Literal(g_helpName) + "\".");
+    return Page(t->title, Linked(t->text));
+  }
+
+  QString searchPage(const std::string& words) {
+    if (words.empty())
+      return Page("Search",
+                  "Type one or more words in the Search line above and press Enter. The topics that hold "
+                  "every word are listed here, those with the words in their titles first.\n\n"
+                  "A word also finds the longer words it begins: \"total\" finds \"totals\" too. "
+                  "Capitals do not matter.");
+    std::vector<const HelpTopic*> found = file_.search(words);
+    if (found.empty())
+      return Page("Search", "No topics found for \"" + Literal(words) + "\".\n\n"
+                            "Try fewer words, or the first letters of a word.");
+    std::string text = "Topics found for \"" + Literal(words) + "\":\n\n";
+    for (const HelpTopic* t : found) text += "- " + Link(*t) + "\n";
+    return Page("Search", text);
+  }
+
+  static std::string Link(const HelpTopic& t) {
+    return "[" + Literal(t.title) + "](" + fromQ(TopicUrl(t.name).toString(QUrl::FullyEncoded)) + ")";
+  }
+
+  // A text of the file with each link to one of its topics shown as that topic's title; other
+  // tildes stay as written.
+  std::string Linked(std::string_view text) const {
+    std::string out;
+    ForEachLink(
+        text,
+        [&out](std::string_view piece) {
+          for (char c : piece) out += c == '~' ? std::string("\\~") : std::string(1, c);
+        },
+        [&](std::string_view name) {
+          const HelpTopic* t = file_.find(name);
+          out += t ? Link(*t) : Literal(name);
+        });
+    return out;
+  }
+
+  static QString Page(const std::string& title, const std::string& markdown) {
+    QTextDocument page;
+    page.setMarkdown(toQ("## " + Literal(title) + "\n\n" + markdown));
+    page.setMetaInformation(QTextDocument::DocumentTitle, toQ(title));
+    return page.toHtml();
+  }
+
+  // The viewer's place, kept like every window's: the position and size of the normal window
+  // in dialog units, and whether it was maximized.
+  void restorePosition() {
+    if (g_memory.empty()) return;
+    const int x = int(iniReadInt(g_memory, kSection, "XPosit"));
+    if (x == 0) return;
+    const int y = int(iniReadInt(g_memory, kSection, "YPosit"));
+    const int width = int(iniReadInt(g_memory, kSection, "Width"));
+    const int height = int(iniReadInt(g_memory, kSection, "Height"));
+    if (width > 0 && height > 0) resize(DialogToPixelsX(width), DialogToPixelsY(height));
+    QRect place(QPoint(DialogToPixelsX(x), DialogToPixelsY(y)), size());
+    // A place on a screen that is no longer there is forgotten.
+    for (QScreen* screen : QGuiApplication::screens())
+      if (screen->availableGeometry().intersects(place)) {
+        move(place.topLeft());
+        break;
+      }
+    if (iniRead(g_memory, kSection, "Maximize") == "Yes") setWindowState(windowState() | Qt::WindowMaximized);
+  }
+
+  void savePosition() const {
+    if (g_memory.empty() || isMinimized()) return;
+    const bool maximized = isMaximized();
+    const QRect r = maximized ? normalGeometry() : QRect(pos(), size());
+    iniWrite(g_memory, kSection, "Maximize", maximized ? "Yes" : "No");
+    iniWriteInt(g_memory, kSection, "XPosit", PixelsToDialogX(r.x()));
+    iniWriteInt(g_memory, kSection, "YPosit", PixelsToDialogY(r.y()));
+    iniWriteInt(g_memory, kSection, "Width", PixelsToDialogX(r.width()));
+    iniWriteInt(g_memory, kSection, "Height", PixelsToDialogY(r.height()));
+  }
+
   HelpFile file_;
   bool missing_ = true;
+  QPushButton* back_;
+  QPushButton* forward_;
   QLineEdit* search_;
-  QListWidget* list_;
-  std::vector<const HelpTopic*> listed_;
 };
 
 QPointer<HelpViewer> g_viewer;
@@ -305,6 +509,7 @@ HelpViewer& Viewer() {
 
 void SetHelpFile(std::string_view name) { g_helpName = std::string(name); }
 std::string HelpFileName() { return g_helpName; }
+void SetHelpWindowMemory(std::string_view iniFile) { g_memory = std::string(iniFile); }
 
 void OpenHelpTopic(std::string_view topic) { Viewer().openTopic(topic); }
 void OpenHelpContents() { Viewer().showContents(); }
@@ -312,7 +517,7 @@ void OpenHelpSearch() { Viewer().showSearch(); }
 void OpenHelpOnHelp() { Viewer().showGuide(); }
 
 std::string HelpViewerTitle() { return g_viewer ? g_viewer->title_ : std::string(); }
-std::string HelpViewerText() { return g_viewer ? fromQ(g_viewer->text_->toPlainText()) : std::string(); }
+std::string HelpViewerText() { return g_viewer ? fromQ(g_viewer->pages_->toPlainText()) : std::string(); }
 QWidget* HelpViewerWidget() { return g_viewer; }
 
 }  // namespace runtime
