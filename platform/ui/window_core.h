@@ -128,6 +128,7 @@ class WindowCore : public QObject {
   void buildClient();
   void buildControl(ControlDesc d);
   void buildMenu(QMenu* menu, const MenuDesc& m);
+  void hintMenu(QMenu* menu);
   void NameControls();
   QAction* addMenuItem(QMenu* menu, const MenuDesc& m);
   void connectAction(QAction* a, int number, MenuDesc::Standard s);

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
+#include <QProxyStyle>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -20,6 +21,32 @@
 #include "platform/ui/qt_text.h"
 
 namespace runtime {
+
+namespace {
+
+// Zone 1 of the status line shows the hint of the menu item or button under the pointer. The
+// toolkit shows a widget's hint on entering it and clears it on leaving; a menu item's hint
+// shows while the item is highlighted. A disabled item shows its hint too: the frame's menus
+// let the pointer and the arrow keys highlight it (choosing it still does nothing).
+class MenuHintStyle final : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* data) const override {
+    if (hint == SH_Menu_AllowActiveAndDisabled) return 1;
+    return QProxyStyle::styleHint(hint, option, widget, data);
+  }
+};
+
+// One style for every frame menu, kept for the whole run (a menu may outlive its frame for a
+// moment while the frame's widgets are taken down).
+QStyle* MenuStyle() {
+  static QStyle* style = new MenuHintStyle;
+  return style;
+}
+
+}  // namespace
+
+// A menu of the frame: its disabled items show their hints.
+void WindowCore::hintMenu(QMenu* menu) { menu->setStyle(MenuStyle()); }
 
 void WindowCore::buildFrame() {
   frame_ = new QMainWindow;
@@ -32,6 +59,7 @@ void WindowCore::buildFrame() {
   for (const MenuDesc& m : desc_.menu) {
     QMenu* menu = frame_->menuBar()->addMenu(toQ(m.text));
     menu->menuAction()->setStatusTip(toQ(m.hint));
+    hintMenu(menu);
     buildMenu(menu, m);
   }
   if (!desc_.toolbar.empty()) {
@@ -75,6 +103,7 @@ void WindowCore::buildMenu(QMenu* menu, const MenuDesc& m) {
     } else if (!item.items.empty()) {
       QMenu* sub = menu->addMenu(toQ(item.text));
       sub->menuAction()->setStatusTip(toQ(item.hint));
+      hintMenu(sub);
       buildMenu(sub, item);
     } else if (item.standard == MenuDesc::Standard::WindowList) {
       // The open MDI windows, listed afresh each time the menu opens.

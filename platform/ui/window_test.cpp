@@ -380,6 +380,102 @@ TEST(Frame, MenuItemsAndToolButtonsAreEventsAndStandardItemsActByThemselves) {
   (void)thread;
 }
 
+// Zone 1 of the status line follows the pointer: the hint of the button or menu item under it,
+// disabled ones included, and nothing once it has left them or the menu has closed.
+TEST(Frame, TheHintZoneShowsTheHintUnderThePointerAndClearsWhenItLeaves) {
+  std::vector<Event> seen;
+  Window* frame = nullptr;
+  Start([&] { return RunFrame(&seen, &frame); });
+  Settle();
+  ASSERT_NE(frame, nullptr);
+  auto* main = qobject_cast<QMainWindow*>(frame->widget());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+  auto hint = [&] { return frame->statusText(1); };
+  auto pointAt = [](QWidget* w, QPoint at) {
+    QTest::mouseMove(w, at);
+    Settle();
+  };
+  QWidget* away = main->centralWidget();
+  const QPoint middle = away->rect().center();
+
+  auto* bar = main->findChild<QToolBar*>();
+  QWidget* season = bar->widgetForAction(bar->actions()[0]);
+  pointAt(season, season->rect().center());
+  EXPECT_EQ(hint(), "View/Edit Season Information");
+  pointAt(away, middle);
+  EXPECT_EQ(hint(), "");
+  frame->setEnabled(201, false);
+  pointAt(season, season->rect().center());
+  EXPECT_EQ(hint(), "View/Edit Season Information");
+  pointAt(away, middle);
+  EXPECT_EQ(hint(), "");
+
+  // A menu opened from the menu bar: each item's hint as the pointer or the arrow keys reach
+  // it, the disabled item's too; none over the separator or off the menu.
+  frame->setEnabled(101, false);
+  QMenuBar* menus = main->menuBar();
+  QMenu* file = menus->actions()[0]->menu();
+  QTest::mouseClick(menus, Qt::LeftButton, {}, menus->actionGeometry(menus->actions()[0]).center());
+  ASSERT_TRUE(RunUntil([&] { return file->isVisible(); }));
+  struct Case {
+    int item;
+    const char* hint;
+  } cases[] = {{2, "Exit this application"}, {0, "View/Edit Ball Seasons"}, {1, ""}, {2, "Exit this application"}};
+  for (const Case& c : cases) {
+    pointAt(file, file->actionGeometry(file->actions()[c.item]).center());
+    EXPECT_EQ(hint(), c.hint) << c.item;
+  }
+  pointAt(away, middle);
+  EXPECT_EQ(hint(), "");
+  QTest::keyClick(file, Qt::Key_Up);   // up from nothing: the last item
+  QTest::keyClick(file, Qt::Key_Up);   // the disabled one
+  Settle();
+  EXPECT_EQ(hint(), "View/Edit Ball Seasons");
+  QTest::keyClick(file, Qt::Key_Return);   // choosing a disabled item does nothing
+  Settle();
+  EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const Event& e) { return e.accepted(101); }), 0);
+  QTest::keyClick(file, Qt::Key_Escape);
+  ASSERT_TRUE(RunUntil([&] { return !file->isVisible(); }));
+  EXPECT_EQ(hint(), "");
+
+  // Chosen from the keyboard, with the pointer resting on the window's middle: the item's hint
+  // goes with its menu.
+  QMenu* window = menus->actions()[1]->menu();
+  QTest::keyClick(main, Qt::Key_W, Qt::AltModifier);
+  ASSERT_TRUE(RunUntil([&] { return window->isVisible(); }));
+  EXPECT_EQ(hint(), "Make all open windows visible");
+  QTest::keyClick(window, Qt::Key_Return);
+  ASSERT_TRUE(RunUntil([&] { return !window->isVisible(); }));
+  EXPECT_EQ(hint(), "");
+
+  // A window's button shows its tip as its hint; closed under the pointer, it takes the hint
+  // with it.
+  WindowDesc d;
+  d.kind = WindowKind::MdiChild;
+  d.title = "Season Information";
+  d.at = {10, 10, 200, 120};
+  ControlDesc close;
+  close.number = 1, close.type = ControlType::Button, close.text = "Close", close.tip = "Close Season File";
+  close.at = {20, 20, 50, 14};
+  d.controls = {close};
+  int32_t child = Start([&]() -> Procedure {
+    Window w{d};
+    while (Event e = co_await w.nextEvent())
+      if (e.accepted(1)) w.close();
+  });
+  ASSERT_TRUE(RunUntil([&] { return TopWindow(child) && TopWindow(child)->controlWidget(1)->isVisible(); }));
+  QWidget* button = TopWindow(child)->controlWidget(1);
+  pointAt(button, button->rect().center());
+  EXPECT_EQ(hint(), "Close Season File");
+  QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+  ASSERT_TRUE(RunUntil([&] { return TopWindow(child) == nullptr; }));
+  Settle();
+  EXPECT_EQ(hint(), "");
+
+  frame->close();
+  ASSERT_TRUE(RunUntil([&] { return frame == nullptr; }));
+}
+
 // A dialog of the frame that stays open when the frame ends (its procedure keeps it open on
 // the first close, as a form that asks whether to save does) keeps its widgets: the frame's
 // window, their parent, goes only after the last window has closed.
