@@ -20,8 +20,12 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextList>
+#include <QTextTable>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QVBoxLayout>
@@ -101,6 +105,11 @@ std::string Literal(std::string_view text) {
     out += c;
   }
   return out;
+}
+
+// A line that is a topic's name alone: "~" and letters, digits and underscores.
+bool TopicLine(std::string_view line) {
+  return line.size() > 1 && line.front() == '~' && std::all_of(line.begin() + 1, line.end(), NameChar);
 }
 
 }  // namespace
@@ -186,7 +195,7 @@ HelpFile HelpFile::parse(std::string_view text) {
   while (start <= text.size()) {
     size_t end = text.find('\n', start);
     std::string line = TrimRight(std::string(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start)));
-    if (!line.empty() && line.front() == '~' && line.size() > 1) {
+    if (TopicLine(line)) {
       if (titleNext) f.topics.back().title = TitleOf(f.topics.back().name);
       f.topics.push_back(HelpTopic{line, {}, {}});
       into = &f.topics.back().text;
@@ -292,7 +301,7 @@ class HelpViewer final : public QWidget {
  public:
   HelpViewer() {
     setWindowTitle(QStringLiteral("Help"));
-    resize(DialogToPixelsX(300), DialogToPixelsY(250));
+    resize(DialogToPixelsX(360), DialogToPixelsY(260));
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     back_ = new QPushButton(style()->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("&Back"), this);
@@ -301,6 +310,7 @@ class HelpViewer final : public QWidget {
     auto* label = new QLabel(QStringLiteral("&Search:"), this);
     search_ = new QLineEdit(this);
     search_->setAccessibleName(QStringLiteral("Search"));
+    search_->setMinimumWidth(DialogToPixelsX(90));
     label->setBuddy(search_);
     auto* find = new QPushButton(QStringLiteral("Fi&nd"), this);
     back_->setToolTip(QStringLiteral("Back to the page before (Alt+Left)"));
@@ -449,6 +459,32 @@ class HelpViewer final : public QWidget {
   static QString Page(const std::string& title, const std::string& markdown) {
     QTextDocument page;
     page.setMarkdown(toQ("## " + Literal(title) + "\n\n" + markdown));
+    // The items of a list stand closer together than paragraphs; a heading inside the text
+    // stands apart from what comes before it.
+    for (QTextBlock b = page.begin().next(); b.isValid(); b = b.next()) {
+      QTextBlockFormat f = b.blockFormat();
+      if (b.textList()) {
+        f.setTopMargin(2);
+        f.setBottomMargin(2);
+      } else if (f.headingLevel() > 0) {
+        f.setTopMargin(12);
+        f.setBottomMargin(2);
+      } else {
+        continue;
+      }
+      QTextCursor(b).setBlockFormat(f);
+    }
+    // A table is ruled with single thin lines.
+    for (QTextFrame* frame : page.rootFrame()->childFrames()) {
+      auto* table = qobject_cast<QTextTable*>(frame);
+      if (!table) continue;
+      QTextTableFormat f = table->format();
+      f.setBorder(1);
+      f.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+      f.setCellSpacing(0);
+      f.setCellPadding(3);
+      table->setFormat(f);
+    }
     page.setMetaInformation(QTextDocument::DocumentTitle, toQ(title));
     return page.toHtml();
   }

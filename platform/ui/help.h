@@ -1,8 +1,9 @@
 // The application's help file: a text file of topics shown in a help viewer window.
 //
-// A line that begins with "~" starts a topic and names it ("~Season_Information"); the line
-// after it is the topic's title, and the lines after that, up to the next topic line, are its
-// text. A topic whose next line is blank or another topic line takes its title from its name.
+// A line that holds nothing but "~" and a name starts a topic and names it
+// ("~Season_Information"); the line after it is the topic's title, and the lines after that, up
+// to the next topic line, are its text. A topic whose next line is blank or another topic line
+// takes its title from its name.
 // The topic "~Contents" is the file's contents page; a file without one has the lines before
 // its first topic as contents, followed by the list of every topic.
 //

@@ -1,7 +1,6 @@
 // The help file of topics and its viewer.
 #include "platform/ui/help.h"
 
-#include <cstdlib>
 #include <fstream>
 
 #include <QDir>
@@ -32,7 +31,8 @@ constexpr const char* kHelp =
     "Add, change or delete a season here.\n"
     "~Teams\r\n"
     "  Teams of the Season\r\n"
-    "The teams of the active season.\n"
+    "The teams of the active season. See also\n"
+    "~Season_Information.\n"
     "~Team_Roster\n"
     "\n"
     "The players of a team.\n"
@@ -48,7 +48,8 @@ TEST(HelpFile, TheLineAfterATopicLineIsItsTitleAndTheRestItsText) {
     const char* text;
   } cases[] = {
       {"~Season_Information", "The Seasons List", "The seasons, in year order.\nAdd, change or delete a season here."},
-      {"~Teams", "Teams of the Season", "The teams of the active season."},
+      // A link at the start of a line is no topic line.
+      {"~Teams", "Teams of the Season", "The teams of the active season. See also\n~Season_Information."},
       // A blank line after the topic line: the title comes from the name.
       {"~Team_Roster", "Team Roster", "The players of a team."},
       {"~Last_Topic", "Last Topic", ""},
@@ -362,29 +363,6 @@ TEST_F(HelpViewerTest, OpensAgainWhereItWasLeftAtItsSize) {
   OpenHelpContents();
   EXPECT_NE(HelpViewerWidget()->pos().x(), DialogToPixelsX(90000));
   EXPECT_EQ(HelpViewerWidget()->size(), size);
-}
-
-// Pictures of the viewer for a person to look at (PLATEBOX_TEST_SHOTS names their folder).
-TEST_F(HelpViewerTest, Pictures) {
-  const char* shots = std::getenv("PLATEBOX_TEST_SHOTS");
-  if (!shots) GTEST_SKIP() << "PLATEBOX_TEST_SHOTS names no folder";
-  SetHelpFile(std::getenv("PLATEBOX_TEST_HELP") ? std::getenv("PLATEBOX_TEST_HELP") : "PLATEBOX.HLP");
-  auto shoot = [shots](const char* name) {
-    Settle(10);
-    HelpViewerWidget()->grab().save(QString::fromLatin1(shots) + "/help-" + name + ".png");
-  };
-  OpenHelpContents();
-  shoot("contents");
-  OpenHelpTopic("~Game_Information");
-  shoot("topic");
-  OpenHelpSearch();
-  shoot("search");
-  Type(QStringLiteral("era"));
-  shoot("found");
-  Type(QStringLiteral("bunting"));
-  shoot("none");
-  OpenHelpOnHelp();
-  shoot("guide");
 }
 
 }  // namespace
