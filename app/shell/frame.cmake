@@ -23,7 +23,9 @@ add_offscreen_tests(app_shell_frame_tests LIBS app_shell_frame SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/main_frame_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/about_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/startup_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/help_file_test.cpp
 )
 # The tests open the help file beside the program and start the program itself.
 add_dependencies(app_shell_frame_tests platebox)
-target_compile_definitions(app_shell_frame_tests PRIVATE PLATEBOX_PATH="$<TARGET_FILE:platebox>")
+target_compile_definitions(app_shell_frame_tests PRIVATE PLATEBOX_PATH="$<TARGET_FILE:platebox>"
+                           PLATEBOARD_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

@@ -247,7 +247,7 @@ TEST_F(FrameMenus, HelpItemsAndPrintSetupAreCarriedOut) {
     c.action->trigger();
     EXPECT_EQ(runtime::HelpViewerTitle(), c.title);
   }
-  EXPECT_NE(runtime::HelpViewerText().find("~Getting_Started"), std::string::npos);
+  EXPECT_NE(runtime::HelpViewerText().find("Getting Started"), std::string::npos);
 
   MenuItem("P&rint Setup...")->trigger();
   QDialog* setup = nullptr;

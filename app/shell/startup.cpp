@@ -60,8 +60,10 @@ int runProgram(int argc, char** argv) {
   installRuntimeServices();
   // 2. The global state.
   initialiseGlobals();
-  // 3. The help file the Help buttons and the help menu open.
+  // 3. The help file the Help buttons and the help menu open; its viewer keeps its place in
+  // the INI file, like every window.
   runtime::SetHelpFile("PLATEBOX.HLP");
+  runtime::SetHelpWindowMemory("PLATEBOX.INI");
   // 4. The program's own icon.
   QApplication::setWindowIcon(ApplicationIcon());
   scheduleScreenshotIfAsked();
