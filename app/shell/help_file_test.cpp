@@ -129,9 +129,15 @@ TEST(HelpFile, ReadsAsPagesInTheViewer) {
   }
   shoot("contents");
 
+  // Every topic opens under its own title, and no markup of the file shows on its page.
+  for (const runtime::HelpTopic& t : help.topics) {
+    runtime::OpenHelpTopic(t.name);
+    EXPECT_EQ(runtime::HelpViewerTitle(), t.title);
+    page = runtime::HelpViewerText();
+    for (const char* markup : {"~", "**", "|", "###", "\\"})
+      EXPECT_EQ(page.find(markup), std::string::npos) << t.name << ": " << markup;
+  }
   runtime::OpenHelpTopic("~Game_Information");
-  EXPECT_EQ(runtime::HelpViewerTitle(), "Game Information");
-  EXPECT_EQ(runtime::HelpViewerText().find('~'), std::string::npos);
   shoot("topic");
 
   runtime::OpenHelpSearch();
