@@ -218,7 +218,7 @@ using DeclaredFile = league::LeagueFile;
 void registerRuntime(const std::string& dir) {
   lktest::registerRuntime();
   DeclaredFile any(rosterLayout(), dir + "/ANY.LKF");
-  any.call(60, {lktest::textArg("TCF=" + dir + "/larkspur.tcf")});
+  any.call(larkspur::Op::Send, {lktest::textArg("TCF=" + dir + "/larkspur.tcf")});
   if (any.error()) die("the TCF= option failed with " + std::to_string(any.error()));
 }
 
@@ -308,9 +308,9 @@ std::optional<double> larkspurLoadTxn(const Workload& w, const std::string& dir)
   fs::remove(path);
   DeclaredFile f(w.rl, path);
   createAndOpen(f);
-  f.call(22);
+  f.call(larkspur::Op::BeginTransaction);
   if (f.error() == 80) {
-    f.call(7);
+    f.call(larkspur::Op::Close);
     fs::remove(path);
     return std::nullopt;
   }
@@ -354,7 +354,7 @@ Results runLarkspur(const Workload& w, const std::string& dir) {
   auto t0 = Clock::now();
   for (uint32_t player : w.fetchOrder) {
     f.setLong("PLASYSID", player);
-    f.call(15, {lktest::u16Arg(playerKey)});
+    f.call(larkspur::Op::FetchByKey, {lktest::u16Arg(playerKey)});
     if (f.error() || std::memcmp(f.record(), w.images[player - 1].data(), w.rl.length) != 0)
       ++res.misses;
   }
@@ -371,7 +371,7 @@ Results runLarkspur(const Workload& w, const std::string& dir) {
     f.must(45, {lktest::u16Arg(batKey)});
     uint8_t last[3] = {0xFF, 0xFF, 0xFF};
     for (;;) {
-      f.call(24);
+      f.call(larkspur::Op::Next);
       if (f.error() || f.longAt("TEASYSID") != team) break;
       if (std::memcmp(f.record() + batOffset, last, 3) > 0) ++res.misses;  // not highest first
       std::memcpy(last, f.record() + batOffset, 3);
@@ -409,19 +409,19 @@ uint64_t larkspurCascade(DeclaredFile& teams, DeclaredFile& games, DeclaredFile&
   teams.setLong("SEASYSID", kDoomedSeason);
   teams.must(45, {lktest::u16Arg(1)});  // TEA:SEASYSIDKEY
   for (;;) {
-    teams.call(24);
+    teams.call(larkspur::Op::Next);
     if (teams.error() || teams.longAt("SEASYSID") != kDoomedSeason) break;
     int32_t team = teams.longAt("TEASYSID");
     games.setLong("TEASYSID", team);
     games.must(45, {lktest::u16Arg(2)});  // GAM:TEASYSIDKEY
     for (;;) {
-      games.call(24);
+      games.call(larkspur::Op::Next);
       if (games.error() || games.longAt("TEASYSID") != team) break;
       int32_t game = games.longAt("GAMSYSID");
       stats.setLong("GAMSYSID", game);
       stats.must(45, {lktest::u16Arg(3)});  // STS:GAMSYSIDKEY
       for (;;) {
-        stats.call(24);
+        stats.call(larkspur::Op::Next);
         if (stats.error() || stats.longAt("GAMSYSID") != game) break;
         stats.must(11);
         ++deleted;
@@ -453,7 +453,7 @@ void larkspurCascadeRun(const Workload& w, const std::string& dir, Results& res)
       all[i]->must(29);
     }
     if (transaction) {
-      teams.call(22);
+      teams.call(larkspur::Op::BeginTransaction);
       if (teams.error() == 80) {
         res.cascadeRate.note = "not yet";
         res.cascadeNote = "transactions answer 80";

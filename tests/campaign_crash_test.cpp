@@ -162,11 +162,11 @@ struct Station {
     LeagueFile& f = op.kind == OpKind::CountGame ? teams : roster;
     if (op.kind == OpKind::Add) {
       std::memcpy(f.record(), op.image.data(), op.image.size());
-      f.call(1);
+      f.call(larkspur::Op::Add);
       return f.error();
     }
     f.setLong(op.kind == OpKind::CountGame ? "TEASYSID" : "PLASYSID", op.id);
-    f.call(15, {u16Arg(op.kind == OpKind::CountGame ? kTeamKey : kPlayerKey)});
+    f.call(larkspur::Op::FetchByKey, {u16Arg(op.kind == OpKind::CountGame ? kTeamKey : kPlayerKey)});
     if (f.error()) return f.error();
     if (!op.image.empty()) std::memcpy(f.record(), op.image.data(), op.image.size());  // deletes carry none
     f.call(op.kind == OpKind::Delete ? 11 : 30);
@@ -176,19 +176,19 @@ struct Station {
   int run(const Unit& u) {
     if (u.kind == UnitKind::Single) return run(u.ops[0]);
     if (u.kind == UnitKind::Batch) {
-      roster.call(56);
+      roster.call(larkspur::Op::BeginStream);
       for (const Op& op : u.ops)
         if (int rc = run(op)) return rc;
-      roster.call(29);
+      roster.call(larkspur::Op::EndStream);
       return roster.error();
     }
-    roster.call(22);
+    roster.call(larkspur::Op::BeginTransaction);
     if (int rc = roster.error()) return rc;
-    teams.call(22);
+    teams.call(larkspur::Op::BeginTransaction);
     if (int rc = teams.error()) return rc;
     for (const Op& op : u.ops)
       if (int rc = run(op)) return rc;
-    roster.call(8);
+    roster.call(larkspur::Op::Commit);
     return roster.error();
   }
 
@@ -197,9 +197,9 @@ struct Station {
     State s;
     for (LeagueFile* f : {&roster, &teams}) {
       auto& into = f == &roster ? s.players : s.teams;
-      f->call(41);
+      f->call(larkspur::Op::SetRecordOrder);
       for (;;) {
-        f->call(24);
+        f->call(larkspur::Op::Next);
         if (f->error()) break;
         int32_t id = f->longAt(f == &roster ? "PLASYSID" : "TEASYSID");
         into[id] = Image(f->record(), f->record() + f->layout().length);
@@ -212,15 +212,15 @@ struct Station {
 bool transactionsWork(const std::string& dir) {
   Station st(dir);
   if (!st.open()) return false;
-  st.roster.call(22);
+  st.roster.call(larkspur::Op::BeginTransaction);
   bool works = st.roster.error() == 0;
-  if (works) st.roster.call(40);
+  if (works) st.roster.call(larkspur::Op::RollBack);
   return works;
 }
 
 void setControlFile(const std::string& dir) {
   LeagueFile any(rosterL(), dir + "/ANY.LKF");
-  any.call(60, {textArg("TCF=" + dir + "/larkspur.tcf")});
+  any.call(larkspur::Op::Send, {textArg("TCF=" + dir + "/larkspur.tcf")});
 }
 
 [[noreturn]] void station(const std::string& dir, uint64_t seed, bool transactions, int out) {

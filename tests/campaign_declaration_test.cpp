@@ -54,13 +54,13 @@ TEST_F(Declarations, TheLongestStorableRecordIsStoredAndOneByteMoreIsRefused) {
   const std::string before = readBytes(path);
 
   LeagueFile wider(wideLayout(15068), path);
-  wider.call(10);
+  wider.call(Op::Create);
   EXPECT_EQ(wider.error(), 47);
-  wider.call(25, {u16Arg(league::kReadWriteDenyNone)});
+  wider.call(Op::Open, {u16Arg(league::kReadWriteDenyNone)});
   EXPECT_EQ(wider.error(), 47);
   EXPECT_EQ(readBytes(path), before);
   LeagueFile elsewhere(wideLayout(15068), dir_.file("NEW.LKF"));
-  elsewhere.call(10);
+  elsewhere.call(Op::Create);
   EXPECT_EQ(elsewhere.error(), 47);
   EXPECT_FALSE(std::filesystem::exists(dir_.file("NEW.LKF")));
 }
@@ -156,7 +156,7 @@ TEST_F(Declarations, EveryMalformedDeclarationGetsItsCodeAndTouchesNothing) {
   // Without the create attribute, create gets 54 and creates nothing.
   LeagueFile noCreate(good, dir_.file("NOCREATE.LKF"));
   noCreate.cb()->attributes = 0x18;
-  noCreate.call(10);
+  noCreate.call(Op::Create);
   EXPECT_EQ(noCreate.error(), 54);
   EXPECT_FALSE(std::filesystem::exists(dir_.file("NOCREATE.LKF")));
 }

@@ -52,13 +52,13 @@ std::string stationBody(const std::string& path, uint64_t seed, uint64_t cycles)
   for (uint64_t c = 0; c < cycles; ++c) {
     const int32_t team = int32_t(1 + rng() % kRecords);
     for (;;) {
-      teams.call(58);  // watch the next record read
+      teams.call(Op::Watch);  // watch the next record read
       teams.setLong("TEASYSID", team);
-      teams.call(15, {u16Arg(kTeamKey)});
+      teams.call(Op::FetchByKey, {u16Arg(kTeamKey)});
       if (teams.error()) return "fetch failed with " + std::to_string(teams.error());
       teams.setLong("GAMESLOST", teams.longAt("GAMESLOST") + 1);
       if (rng() % 4 == 0) usleep(useconds_t(rng() % 300));  // a slow station widens the window
-      teams.call(30);
+      teams.call(Op::Change);
       if (teams.error() == 0) break;
       if (teams.error() != 89) return "change failed with " + std::to_string(teams.error());
       ++retries;
@@ -116,7 +116,7 @@ TEST(SharingCampaign, WatchedChangesLoseNoIncrement) {
     lost += expected[size_t(t)] > found ? expected[size_t(t)] - found : 0;
     EXPECT_EQ(found, expected[size_t(t)]) << "team " << t;
   }
-  teams.call(7);
+  teams.call(Op::Close);
   EXPECT_EQ(lkfCheck(path), "");
   std::printf("sharing campaign: %llu stations, %llu read-change-write cycles, %llu changes "
               "answered 89 and retried, %llu lost updates\n",
@@ -156,22 +156,22 @@ std::string writerBody(const std::string& path, uint64_t seed, uint64_t cycles, 
     const uint64_t what = rng() % 3;
     if (what == 0) {
       putTeam(teams, next++, 1);
-      teams.call(1);
+      teams.call(Op::Add);
       if (teams.error()) return "add failed with " + std::to_string(teams.error());
       ++adds;
       continue;
     }
     teams.setLong("TEASYSID", int32_t(1 + rng() % uint64_t(next - 1)));
-    teams.call(15, {u16Arg(kTeamKey)});
+    teams.call(Op::FetchByKey, {u16Arg(kTeamKey)});
     if (teams.error() == 35) continue;  // deleted already
     if (teams.error()) return "fetch failed with " + std::to_string(teams.error());
     if (what == 1) {
       putTeam(teams, teams.longAt("TEASYSID"), teams.longAt("GAMESLOST") + 1);
-      teams.call(30);
+      teams.call(Op::Change);
       if (teams.error()) return "change failed with " + std::to_string(teams.error());
       ++changes;
     } else {
-      teams.call(11);
+      teams.call(Op::Delete);
       if (teams.error()) return "delete failed with " + std::to_string(teams.error());
       ++deletes;
     }
@@ -197,7 +197,7 @@ std::string readerBody(const std::string& path, const std::string& done, uint64_
     teams.must(45, {u16Arg(kTeamKey)});
     int32_t last = 0;
     for (;;) {
-      teams.call(24);
+      teams.call(Op::Next);
       if (teams.error()) break;
       ++read;
       const int32_t team = teams.longAt("TEASYSID");
@@ -208,7 +208,7 @@ std::string readerBody(const std::string& path, const std::string& done, uint64_
     for (int i = 0; i < 200; ++i) {
       const int32_t team = int32_t(1 + rng() % uint64_t(range));
       teams.setLong("TEASYSID", team);
-      teams.call(15, {u16Arg(kTeamKey)});
+      teams.call(Op::FetchByKey, {u16Arg(kTeamKey)});
       if (teams.error() == 35) continue;
       ++read;
       if (teams.error()) fault("fetch answered " + std::to_string(teams.error()));

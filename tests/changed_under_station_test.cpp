@@ -36,7 +36,7 @@ class Station {
             sendLine(out, std::to_string(f.lastError()) + " " + std::to_string(value) + "\n");
           };
           runtimeRecord().errors.clear();
-          answer(f.call(25, {u16Arg(mode)}));
+          answer(f.call(Op::Open, {u16Arg(mode)}));
           for (;;) {
             std::istringstream line(Spawned::readLineFrom(in, 30000));
             std::string cmd, name;
@@ -45,24 +45,24 @@ class Station {
             runtimeRecord().errors.clear();
             if (cmd == "fetch") {
               f.set(id, "");
-              answer(f.call(15, {u16Arg(1)}));
+              answer(f.call(Op::FetchByKey, {u16Arg(1)}));
             } else if (cmd == "count") {
-              answer(f.call(32));
+              answer(f.call(Op::Records));
             } else if (cmd == "add") {
               f.set(id, name);
-              answer(f.call(1));
+              answer(f.call(Op::Add));
             } else if (cmd == "txn") {
               f.set(id, name);
-              int rc = f.call(22);
-              if (f.lastError() == 0) rc = f.call(1);
-              if (f.lastError() == 0) rc = f.call(8);
-              else f.call(40);
+              int rc = f.call(Op::BeginTransaction);
+              if (f.lastError() == 0) rc = f.call(Op::Add);
+              if (f.lastError() == 0) rc = f.call(Op::Commit);
+              else f.call(Op::RollBack);
               answer(rc);
             } else if (cmd == "walk") {
               std::string all = f.records();
               sendLine(out, all + "\n");
             } else {
-              answer(f.call(7));
+              answer(f.call(Op::Close));
               return;
             }
           }
@@ -103,23 +103,23 @@ class ChangedUnderStation : public ::testing::Test {
   void addTo(const std::string& declared, const std::vector<int>& ids, bool create) {
     DeclaredFile f(declared);
     if (create) {
-      ASSERT_EQ(f.call(10), 0);
+      ASSERT_EQ(f.call(Op::Create), 0);
     }
-    ASSERT_EQ(f.call(25, {u16Arg(kShared)}), 0);
-    ASSERT_EQ(f.call(22), 0);
+    ASSERT_EQ(f.call(Op::Open, {u16Arg(kShared)}), 0);
+    ASSERT_EQ(f.call(Op::BeginTransaction), 0);
     for (int id : ids) {
       f.set(id, "n" + std::to_string(id));
-      ASSERT_EQ(f.call(1), 0);
+      ASSERT_EQ(f.call(Op::Add), 0);
       ASSERT_EQ(f.lastError(), 0);
     }
-    ASSERT_EQ(f.call(8), 0);
-    ASSERT_EQ(f.call(7), 0);
+    ASSERT_EQ(f.call(Op::Commit), 0);
+    ASSERT_EQ(f.call(Op::Close), 0);
   }
   // The records of `path` as a fresh process reads them.
   std::string recordsSeenElsewhere(const std::string& declared) {
     ChildResult r = runInChild([&] {
       DeclaredFile f(declared);
-      f.call(25, {u16Arg(kShared)});
+      f.call(Op::Open, {u16Arg(kShared)});
       if (f.lastError()) return "open " + std::to_string(f.lastError());
       return f.records();
     });

@@ -418,23 +418,23 @@ TEST(EntryFaults, AFailedWriteOfAnAddIsPostedAndTheFileKeepsItsRecords) {
     runtimeRecord().clear();
     larkspur::pageFiles().setDiskFileFactory(faulty);
     DeclaredFile club(name);
-    ASSERT_EQ(club.call(10), 0);  // create
-    ASSERT_EQ(club.call(25, {u16Arg(0x42)}), 0);  // open read/write, deny none
+    ASSERT_EQ(club.call(Op::Create), 0);  // create
+    ASSERT_EQ(club.call(Op::Open, {u16Arg(0x42)}), 0);  // open read/write, deny none
     ASSERT_NE(disk, nullptr);
     club.set(1, "Larks");
-    ASSERT_EQ(club.call(1), 0);  // add
+    ASSERT_EQ(club.call(Op::Add), 0);  // add
     ASSERT_EQ(club.lastError(), 0);
     disk->failWrite(disk->writes() + 1, err);
     club.set(2, "Wrens");
-    club.call(1);
+    club.call(Op::Add);
     EXPECT_EQ(club.lastError(), code);
-    club.call(7);  // close
+    club.call(Op::Close);  // close
 
     larkspur::pageFiles().setDiskFileFactory(nullptr);
     DeclaredFile again(name);
-    ASSERT_EQ(again.call(25, {u16Arg(0x42)}), 0);
+    ASSERT_EQ(again.call(Op::Open, {u16Arg(0x42)}), 0);
     EXPECT_EQ(again.records(), "1:Larks");
-    again.call(7);
+    again.call(Op::Close);
   }
 }
 

@@ -77,7 +77,7 @@ bool applyStep(uint64_t seed, uint32_t n, State& state, std::vector<std::unique_
   auto ok = [&](DeclaredFile& f) { return f.lastError() == 0; };
   if (files && p.transaction)
     for (int i : p.files) {
-      (*files)[size_t(i)]->call(22);
+      (*files)[size_t(i)]->call(Op::BeginTransaction);
       if (!ok(*(*files)[size_t(i)])) return false;
     }
   for (int i : p.files) {
@@ -92,7 +92,7 @@ bool applyStep(uint64_t seed, uint32_t n, State& state, std::vector<std::unique_
         r[id] = name;
         if (f) {
           f->set(id, name);
-          f->call(1);
+          f->call(Op::Add);
         }
       } else {
         auto it = r.begin();
@@ -100,18 +100,18 @@ bool applyStep(uint64_t seed, uint32_t n, State& state, std::vector<std::unique_
         int32_t id = it->first;
         if (f) {
           f->set(id, "");
-          f->call(15, {u16Arg(1)});
+          f->call(Op::FetchByKey, {u16Arg(1)});
           if (!ok(*f)) return false;
         }
         if (what == 1) {
           it->second = name;
           if (f) {
             f->set(id, name);
-            f->call(30);
+            f->call(Op::Change);
           }
         } else {
           r.erase(it);
-          if (f) f->call(11);
+          if (f) f->call(Op::Delete);
         }
       }
       if (f && !ok(*f)) return false;
@@ -119,7 +119,7 @@ bool applyStep(uint64_t seed, uint32_t n, State& state, std::vector<std::unique_
   }
   if (files && p.transaction) {
     DeclaredFile& f = *(*files)[size_t(p.files.front())];
-    f.call(8);
+    f.call(Op::Commit);
     if (!ok(f)) return false;
   }
   return true;
@@ -147,7 +147,7 @@ void killAtSeamPass(larkspur::TxnPoint, size_t) {
   std::vector<std::unique_ptr<DeclaredFile>> files;
   for (auto& p : paths) {
     files.push_back(std::make_unique<DeclaredFile>(p));
-    if (files.back()->call(25, {u16Arg(kSharedMode)}) != 0 || files.back()->lastError()) {
+    if (files.back()->call(Op::Open, {u16Arg(kSharedMode)}) != 0 || files.back()->lastError()) {
       sendRecord(out, 'X', uint32_t(files.back()->lastError()));
       _exit(2);
     }
@@ -174,16 +174,16 @@ std::string inspect(const std::vector<std::string>& paths) {
   std::vector<std::unique_ptr<DeclaredFile>> files;
   for (auto& p : paths) {
     files.push_back(std::make_unique<DeclaredFile>(p));
-    if (files.back()->call(25, {u16Arg(kSharedMode)}) != 0 || files.back()->lastError())
+    if (files.back()->call(Op::Open, {u16Arg(kSharedMode)}) != 0 || files.back()->lastError())
       return "open failed with " + std::to_string(files.back()->lastError());
     out += files.back()->records() + "\n";
   }
   for (auto& f : files) {
-    f->call(22);
+    f->call(Op::BeginTransaction);
     f->set(1000000, "next");
-    f->call(1);
+    f->call(Op::Add);
   }
-  files.front()->call(8);
+  files.front()->call(Op::Commit);
   out += "next " + std::to_string(files.front()->lastError()) + "\n";
   return out;
 }
@@ -227,7 +227,7 @@ TEST(TxnCrashTest, AKilledStationLeavesEveryFileAtItsLastAcknowledgedStepOrTheOn
       ChildResult made = runInChild([&] {
         registerRuntime();
         DeclaredFile f(paths.back());
-        f.call(10);
+        f.call(Op::Create);
         return std::to_string(f.lastError());
       });
       ASSERT_EQ(made.output, "0");

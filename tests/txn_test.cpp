@@ -42,20 +42,20 @@ class Txn : public ::testing::Test {
   std::string makeFile(const std::string& name, const std::vector<std::pair<int, std::string>>& records) {
     std::string path = dir_.file(name);
     DeclaredFile f(path);
-    EXPECT_EQ(f.call(10), 0);
-    EXPECT_EQ(f.call(25, {u16Arg(kSharedMode)}), 0);
+    EXPECT_EQ(f.call(Op::Create), 0);
+    EXPECT_EQ(f.call(Op::Open, {u16Arg(kSharedMode)}), 0);
     for (auto& [id, n] : records) {
       f.set(id, n);
-      EXPECT_EQ(f.call(1), 0);
+      EXPECT_EQ(f.call(Op::Add), 0);
     }
-    EXPECT_EQ(f.call(7), 0);
+    EXPECT_EQ(f.call(Op::Close), 0);
     return path;
   }
   // The records of `path`, read by a fresh process.
   std::string recordsSeenElsewhere(const std::string& path) {
     ChildResult r = runInChild([&] {
       DeclaredFile f(path);
-      if (f.call(25, {u16Arg(kSharedMode)}) != 0 || f.lastError()) return "open " + std::to_string(f.lastError());
+      if (f.call(Op::Open, {u16Arg(kSharedMode)}) != 0 || f.lastError()) return "open " + std::to_string(f.lastError());
       return f.records();
     });
     return r.finished() ? r.output : "the reader died (" + r.how() + ")";
@@ -69,21 +69,21 @@ class Txn : public ::testing::Test {
 TEST_F(Txn, ATableLockedByOneProcessTimesOutInAnotherUntilItIsUnlocked) {
   std::string path = makeFile("LOCK.LKF", {{1, "one"}});
   DeclaredFile mine(path);
-  ASSERT_EQ(mine.call(25, {u16Arg(kSharedMode)}), 0);
-  ASSERT_EQ(mine.call(20), 0);
+  ASSERT_EQ(mine.call(Op::Open, {u16Arg(kSharedMode)}), 0);
+  ASSERT_EQ(mine.call(Op::Lock), 0);
   ASSERT_EQ(mine.lastError(), 0);
 
   Spawned other([&](int in, int out) {
     DeclaredFile f(path);
-    if (f.call(25, {u16Arg(kSharedMode)}) != 0 || f.lastError()) return sendLine(out, "open failed\n");
+    if (f.call(Op::Open, {u16Arg(kSharedMode)}) != 0 || f.lastError()) return sendLine(out, "open failed\n");
     auto start = std::chrono::steady_clock::now();
-    f.call(21, {u16Arg(2)});
+    f.call(Op::LockFor, {u16Arg(2)});
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     sendLine(out, "first " + std::to_string(f.lastError()) + " " + std::to_string(ms) + " " +
                       std::to_string(runtimeRecord().pumps) + "\n");
     if (Spawned::readLineFrom(in, 30000) != "again") return;
     runtimeRecord().errors.clear();
-    f.call(21, {u16Arg(2)});
+    f.call(Op::LockFor, {u16Arg(2)});
     sendLine(out, "second " + std::to_string(f.lastError()) + "\n");
   });
   std::string first = other.next();
@@ -94,7 +94,7 @@ TEST_F(Txn, ATableLockedByOneProcessTimesOutInAnotherUntilItIsUnlocked) {
   EXPECT_GE(ms, 1500) << "the timed lock gave up early";
   EXPECT_GT(pumps, 0) << "the message queue never ran while waiting";
 
-  EXPECT_EQ(mine.call(50), 0);
+  EXPECT_EQ(mine.call(Op::Unlock), 0);
   other.send("again");
   EXPECT_EQ(other.next(), "second 0");
 }
@@ -130,12 +130,12 @@ TEST_P(TxnKill, EveryFileShowsOneStateAfterTheCommitterDies) {
     DeclaredFile& first = *files.front();
     if (c.defaultControlFile) first.send("TCF=c:\\larkspur.tcf");
     for (auto& f : files) {
-      f->call(25, {u16Arg(kSharedMode)});
-      f->call(22);
+      f->call(Op::Open, {u16Arg(kSharedMode)});
+      f->call(Op::BeginTransaction);
       f->set(2, "new");
-      f->call(1);
+      f->call(Op::Add);
     }
-    first.call(8);
+    first.call(Op::Commit);
     return std::string("not killed ") + std::to_string(first.lastError());
   });
   ASSERT_TRUE(WIFSIGNALED(r.status) && WTERMSIG(r.status) == SIGKILL) << r.how() << " " << r.output;
@@ -151,7 +151,7 @@ TEST_P(TxnKill, EveryFileShowsOneStateAfterTheCommitterDies) {
   for (size_t i = 0; i < paths.size(); ++i) {
     EXPECT_FALSE(readRawHeader(paths[i]).pendingLog());
     DeclaredFile f(paths[i]);
-    ASSERT_EQ(f.call(25, {u16Arg(kSharedMode)}), 0);
+    ASSERT_EQ(f.call(Op::Open, {u16Arg(kSharedMode)}), 0);
     EXPECT_EQ(f.records(), c.committed ? after[i] : before[i]);
   }
   unsetenv("PLATEBOARD_DRIVE_C");
@@ -173,12 +173,12 @@ TEST_F(Txn, ACommitOverThreeFilesIsSeenWholeByAnotherProcessAndEndsForEveryTable
   std::vector<std::unique_ptr<DeclaredFile>> files;
   for (auto& p : paths) {
     files.push_back(std::make_unique<DeclaredFile>(p));
-    ASSERT_EQ(files.back()->call(25, {u16Arg(kSharedMode)}), 0);
-    ASSERT_EQ(files.back()->call(22), 0);
+    ASSERT_EQ(files.back()->call(Op::Open, {u16Arg(kSharedMode)}), 0);
+    ASSERT_EQ(files.back()->call(Op::BeginTransaction), 0);
     files.back()->set(5, "five");
-    ASSERT_EQ(files.back()->call(1), 0);
+    ASSERT_EQ(files.back()->call(Op::Add), 0);
   }
-  ASSERT_EQ(files[1]->call(8), 0);
+  ASSERT_EQ(files[1]->call(Op::Commit), 0);
   EXPECT_EQ(runtimeRecord().errors.size(), 0u);
   EXPECT_EQ(recordsSeenElsewhere(paths[0]), "1:a,5:five");
   EXPECT_EQ(recordsSeenElsewhere(paths[1]), "1:b,5:five");
@@ -186,7 +186,7 @@ TEST_F(Txn, ACommitOverThreeFilesIsSeenWholeByAnotherProcessAndEndsForEveryTable
   EXPECT_TRUE(fs::exists(dir_.file("TEST.TCF"))) << "the control file set by TCF= was not used";
   // The commit through B ended the transaction of A and C too: they close normally.
   for (auto& f : files) {
-    EXPECT_EQ(f->call(7), 0);
+    EXPECT_EQ(f->call(Op::Close), 0);
     EXPECT_EQ(f->lastError(), 0);
   }
 }
@@ -196,30 +196,30 @@ TEST_F(Txn, ARollBackLeavesEveryFileAsBefore) {
   std::vector<std::unique_ptr<DeclaredFile>> files;
   for (auto& p : paths) {
     files.push_back(std::make_unique<DeclaredFile>(p));
-    ASSERT_EQ(files.back()->call(25, {u16Arg(kSharedMode)}), 0);
-    ASSERT_EQ(files.back()->call(22), 0);
+    ASSERT_EQ(files.back()->call(Op::Open, {u16Arg(kSharedMode)}), 0);
+    ASSERT_EQ(files.back()->call(Op::BeginTransaction), 0);
     files.back()->set(1, "");
-    ASSERT_EQ(files.back()->call(15, {u16Arg(1)}), 0);
+    ASSERT_EQ(files.back()->call(Op::FetchByKey, {u16Arg(1)}), 0);
     files.back()->set(1, "changed");
-    ASSERT_EQ(files.back()->call(30), 0);
+    ASSERT_EQ(files.back()->call(Op::Change), 0);
     files.back()->set(2, "added");
-    ASSERT_EQ(files.back()->call(1), 0);
+    ASSERT_EQ(files.back()->call(Op::Add), 0);
   }
   EXPECT_EQ(files[0]->records(), "1:changed,2:added");  // the transaction sees its own changes
-  ASSERT_EQ(files[0]->call(40), 0);
+  ASSERT_EQ(files[0]->call(Op::RollBack), 0);
   EXPECT_EQ(files[0]->records(), "1:a");
   EXPECT_EQ(files[1]->records(), "1:b");
   EXPECT_EQ(recordsSeenElsewhere(paths[1]), "1:b");
-  EXPECT_EQ(files[1]->call(7), 0);
+  EXPECT_EQ(files[1]->call(Op::Close), 0);
   EXPECT_EQ(files[1]->lastError(), 0);
 }
 
 TEST_F(Txn, OperationsThatEndOrRebuildTheTableAreRefusedDuringATransaction) {
   std::string path = makeFile("R.LKF", {{1, "a"}});
   DeclaredFile f(path);
-  ASSERT_EQ(f.call(25, {u16Arg(0x12)}), 0);  // read/write, deny all: rebuilds are allowed
-  ASSERT_EQ(f.call(20), 0);
-  ASSERT_EQ(f.call(22), 0);
+  ASSERT_EQ(f.call(Op::Open, {u16Arg(0x12)}), 0);  // read/write, deny all: rebuilds are allowed
+  ASSERT_EQ(f.call(Op::Lock), 0);
+  ASSERT_EQ(f.call(Op::BeginTransaction), 0);
   struct Refused {
     uint16_t op;
     const char* what;
@@ -231,12 +231,12 @@ TEST_F(Txn, OperationsThatEndOrRebuildTheTableAreRefusedDuringATransaction) {
     else f.call(r.op);
     EXPECT_EQ(f.lastError(), 56) << r.what;
   }
-  ASSERT_EQ(f.call(40), 0);
+  ASSERT_EQ(f.call(Op::RollBack), 0);
   runtimeRecord().errors.clear();
-  EXPECT_EQ(f.call(8), -1) << "a commit without a transaction must be refused";
-  EXPECT_EQ(f.call(40), -1);
+  EXPECT_EQ(f.call(Op::Commit), -1) << "a commit without a transaction must be refused";
+  EXPECT_EQ(f.call(Op::RollBack), -1);
   EXPECT_TRUE(runtimeRecord().errors.empty());
-  EXPECT_EQ(f.call(50), 0);
+  EXPECT_EQ(f.call(Op::Unlock), 0);
   EXPECT_EQ(f.records(), "1:a");
 }
 
@@ -374,29 +374,29 @@ TEST_F(Txn, ACommitOfOneFileAfterATransactionIsNeverJudgedByTheTransactionsId) {
 TEST_F(Txn, AStreamBatchCommitsOnlyWhenManyPagesAreDirtyAndAtItsEnd) {
   std::string path = makeFile("S.LKF", {});
   DeclaredFile f(path);
-  ASSERT_EQ(f.call(25, {u16Arg(kSharedMode)}), 0);
+  ASSERT_EQ(f.call(Op::Open, {u16Arg(kSharedMode)}), 0);
   const uint32_t start = readRawHeader(path).changeCount;
-  ASSERT_EQ(f.call(56), 0);
+  ASSERT_EQ(f.call(Op::BeginStream), 0);
   for (int i = 1; i <= 20; ++i) {
     f.set(i, "p" + std::to_string(i));
-    ASSERT_EQ(f.call(1), 0);
+    ASSERT_EQ(f.call(Op::Add), 0);
   }
   EXPECT_EQ(readRawHeader(path).changeCount, start) << "a small batch committed before its end";
-  ASSERT_EQ(f.call(29), 0);
+  ASSERT_EQ(f.call(Op::EndStream), 0);
   EXPECT_EQ(readRawHeader(path).changeCount, start + 1);
   EXPECT_EQ(recordsSeenElsewhere(path).substr(0, 8), "1:p1,2:p");
 
   // A long batch commits far less often than once per record: within the page file's batch
   // budget of dirty pages, not at all before its end.
-  ASSERT_EQ(f.call(56), 0);
+  ASSERT_EQ(f.call(Op::BeginStream), 0);
   for (int i = 21; i <= 6000; ++i) {
     f.set(i, "p" + std::to_string(i));
-    ASSERT_EQ(f.call(1), 0);
+    ASSERT_EQ(f.call(Op::Add), 0);
   }
   uint32_t during = readRawHeader(path).changeCount - (start + 1);
   EXPECT_LT(during, 600u);
-  ASSERT_EQ(f.call(29), 0);
-  EXPECT_EQ(f.call(32), 6000);
+  ASSERT_EQ(f.call(Op::EndStream), 0);
+  EXPECT_EQ(f.call(Op::Records), 6000);
 }
 
 // ---- driver options -----------------------------------------------------------------------
@@ -405,12 +405,12 @@ TEST_F(Txn, DriverOptionsListTablesSetTheControlFileAndRefuseTheRest) {
   std::string path = dir_.file("TWO.LKF");
   for (const char* table : {"B", "A"}) {
     DeclaredFile t(path + "\\!" + table);
-    ASSERT_EQ(t.call(10), 0);
+    ASSERT_EQ(t.call(Op::Create), 0);
   }
   DeclaredFile a(path + "\\!A");
   EXPECT_EQ(a.send("PNM="), 24) << "PNM= on a table that is not open is not recognised";
   EXPECT_EQ(runtimeRecord().text, "SEND arg not recognised");
-  ASSERT_EQ(a.call(25, {u16Arg(kSharedMode)}), 0);
+  ASSERT_EQ(a.call(Op::Open, {u16Arg(kSharedMode)}), 0);
   struct Option {
     const char* text;
     const char* answer;
@@ -431,12 +431,12 @@ TEST_F(Txn, DriverOptionsListTablesSetTheControlFileAndRefuseTheRest) {
   std::string p1 = makeFile("X1.LKF", {}), p2 = makeFile("X2.LKF", {});
   DeclaredFile x1(p1), x2(p2);
   for (DeclaredFile* x : {&x1, &x2}) {
-    ASSERT_EQ(x->call(25, {u16Arg(kSharedMode)}), 0);
-    ASSERT_EQ(x->call(22), 0);
+    ASSERT_EQ(x->call(Op::Open, {u16Arg(kSharedMode)}), 0);
+    ASSERT_EQ(x->call(Op::BeginTransaction), 0);
     x->set(1, "x");
-    ASSERT_EQ(x->call(1), 0);
+    ASSERT_EQ(x->call(Op::Add), 0);
   }
-  ASSERT_EQ(x2.call(8), 0);
+  ASSERT_EQ(x2.call(Op::Commit), 0);
   EXPECT_TRUE(fs::exists(tcf));
   EXPECT_FALSE(fs::exists(dir_.file("TEST.TCF")));
 }
@@ -447,24 +447,24 @@ TEST_F(Txn, OpeningATableWithAnIncompleteKeyReports46AndLeavesItOpenForTheRebuil
   std::string path = makeFile("K.LKF", {{1, "one"}});
   {
     DeclaredFile f(path);
-    ASSERT_EQ(f.call(25, {u16Arg(kSharedMode)}), 0);
+    ASSERT_EQ(f.call(Op::Open, {u16Arg(kSharedMode)}), 0);
     f.set(2, "two");
-    ASSERT_EQ(f.call(4), 0);  // appended: key 1 now misses record 2
-    ASSERT_EQ(f.call(7), 0);
+    ASSERT_EQ(f.call(Op::Append), 0);  // appended: key 1 now misses record 2
+    ASSERT_EQ(f.call(Op::Close), 0);
   }
   DeclaredFile f(path);
-  EXPECT_EQ(f.call(25, {u16Arg(kSharedMode)}), 0);
+  EXPECT_EQ(f.call(Op::Open, {u16Arg(kSharedMode)}), 0);
   EXPECT_EQ(f.lastError(), 46);
-  EXPECT_EQ(f.call(32), 2) << "the table must be open and usable";
-  ASSERT_EQ(f.call(20), 0);  // the lock gives the exclusive access a rebuild needs
+  EXPECT_EQ(f.call(Op::Records), 2) << "the table must be open and usable";
+  ASSERT_EQ(f.call(Op::Lock), 0);  // the lock gives the exclusive access a rebuild needs
   runtimeRecord().errors.clear();
-  ASSERT_EQ(f.call(3), 0);
+  ASSERT_EQ(f.call(Op::RebuildKeys), 0);
   EXPECT_EQ(f.lastError(), 0);
-  ASSERT_EQ(f.call(50), 0);
-  EXPECT_EQ(f.call(33, {u16Arg(1)}), 2);
-  ASSERT_EQ(f.call(7), 0);
+  ASSERT_EQ(f.call(Op::Unlock), 0);
+  EXPECT_EQ(f.call(Op::KeyEntries, {u16Arg(1)}), 2);
+  ASSERT_EQ(f.call(Op::Close), 0);
   runtimeRecord().errors.clear();
-  EXPECT_EQ(f.call(25, {u16Arg(kSharedMode)}), 0);
+  EXPECT_EQ(f.call(Op::Open, {u16Arg(kSharedMode)}), 0);
   EXPECT_EQ(f.lastError(), 0) << "a rebuilt key must not be reported again";
 }
 
@@ -492,7 +492,7 @@ TEST_F(Txn, ValidateFileAnswersWhetherTheDeclarationMatches) {
   }
   EXPECT_FALSE(fs::exists(dir_.file("NONE.LKF")));
   DeclaredFile open(path);
-  ASSERT_EQ(open.call(25, {u16Arg(kSharedMode)}), 0);
+  ASSERT_EQ(open.call(Op::Open, {u16Arg(kSharedMode)}), 0);
   open.send("VALIDATEFILE");
   EXPECT_EQ(open.lastError(), 52);
 }
@@ -535,7 +535,7 @@ TEST_F(Txn, ImportOffersTheTablesOfAFileAndReadsTheChosenDefinition) {
   std::string two = dir_.file("TWO.LKF");
   for (const char* table : {"A", "B"}) {
     DeclaredFile t(two + "\\!" + table);
-    ASSERT_EQ(t.call(10), 0);
+    ASSERT_EQ(t.call(Op::Create), 0);
   }
   std::string single = makeFile("ONE.LKF", {{1, "a"}});
 
@@ -563,7 +563,7 @@ TEST_F(Txn, ImportOffersTheTablesOfAFileAndReadsTheChosenDefinition) {
     Arg arg = textArg(import);
     ArgList list{&arg, 1};
     runtimeRecord().clear();
-    EXPECT_EQ(LARKSPUR(60, &cb, &list), c.result) << c.name;
+    EXPECT_EQ(LARKSPUR(Op::Send, &cb, &list), c.result) << c.name;
     EXPECT_TRUE(runtimeRecord().errors.empty()) << c.name;
     EXPECT_EQ(gScript.pickFileCalls, 1);
     EXPECT_EQ(gScript.browseTitle, "Open Larkspur File");
@@ -585,7 +585,7 @@ TEST_F(Txn, ImportOffersTheTablesOfAFileAndReadsTheChosenDefinition) {
     } else {
       EXPECT_TRUE(t->definition().fields.empty()) << c.name;
     }
-    EXPECT_EQ(LARKSPUR(60, &cb, &(list = ArgList{&(arg = textArg("FREEFILE")), 1})), 0);
+    EXPECT_EQ(LARKSPUR(Op::Send, &cb, &(list = ArgList{&(arg = textArg("FREEFILE")), 1})), 0);
     EXPECT_EQ(cb.tableHandle, nullptr);
   }
 }

@@ -224,7 +224,7 @@ std::string openError(int rc, const std::string& file) {
     case platform::OsError::AccessDenied: return "Permission denied";
     case platform::OsError::SharingViolation: return "Opened by another program that denies this";
     case platform::OsError::TooManyOpenFiles: return "Too many open files";
-    case larkspur::Err::InvalidFile: {
+    case larkspur::Result::InvalidFile: {
       struct stat st;
       if (::stat(file.c_str(), &st) != 0 || st.st_size < off_t(larkspur::kHeaderSize))
         return "not a Larkspur file";

@@ -664,7 +664,7 @@ int lkfLoad(const std::vector<std::string>& args) {
   for (const auto& [lineNumber, rec] : records) {
     std::memcpy(buffer.data(), rec.data(), rec.size());
     int rc = table.add();
-    if (rc == larkspur::Err::DuplicateKey) {
+    if (rc == larkspur::Result::DuplicateKey) {
       result = report(recordsPath + ":" + std::to_string(lineNumber),
                       "duplicate value in a unique key; " + std::to_string(loaded) +
                           " records were loaded before it");
@@ -719,7 +719,7 @@ int lkfRebuild(const std::vector<std::string>& args) {
   larkspur::TableHandle table(args[0], owner, 0, buffer.data(), def);
   using namespace platform::OpenMode;
   if (int rc = table.open(ReadWrite | DenyWrite)) {
-    if (rc == larkspur::Err::NotFound) return report(name.file, "no table " + quoted(name.table));
+    if (rc == larkspur::Result::NotFound) return report(name.file, "no table " + quoted(name.table));
     if (rc == platform::OsError::SharingViolation)
       return report(name.file, "opened for writing by another program");
     return report(name.file, lkftool::openError(rc, name.file));
@@ -741,7 +741,7 @@ int lkfRebuild(const std::vector<std::string>& args) {
     }
     uint32_t from = oldestUnindexed(k);
     int rc = table.rebuildKey(int(k));
-    if (rc == larkspur::Err::DuplicateKey) {
+    if (rc == larkspur::Result::DuplicateKey) {
       result = report(name.file, what + ": two records hold the same value of this unique key; "
                                         "the key stays incomplete (error 40)");
       continue;

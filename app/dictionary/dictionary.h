@@ -26,18 +26,20 @@ inline constexpr FileId kAllFiles[] = {FileId::Season, FileId::Teams, FileId::Ro
                                        FileId::Games,  FileId::Stats, FileId::Config};
 
 namespace KeyFlags {
-constexpr uint8_t AllowsDuplicates = 0x01;
-constexpr uint8_t EmptyLeftOut = 0x02;
-constexpr uint8_t IgnoresCase = 0x04;
-constexpr uint8_t PrimaryBit = 0x10;
+constexpr uint8_t AllowsDuplicates = larkspur::KeyFlag::Duplicates;
+constexpr uint8_t EmptyLeftOut = larkspur::KeyFlag::Optional;
+constexpr uint8_t IgnoresCase = larkspur::KeyFlag::NoCase;
+constexpr uint8_t PrimaryBit = larkspur::KeyFlag::Primary;
 
 constexpr uint8_t Duplicates = EmptyLeftOut | IgnoresCase | AllowsDuplicates;  // 0x07
 constexpr uint8_t Unique = EmptyLeftOut | IgnoresCase;                         // 0x06
 constexpr uint8_t Primary = Unique | PrimaryBit;                               // 0x16
 }  // namespace KeyFlags
 
-// Created when missing (0x04), text in the ANSI character set (0x20 clear), and 0x08 and 0x10.
-constexpr uint8_t kDataFileAttributes = 0x1C;
+// Created when missing, text in the ANSI character set (Oem clear), and 0x08 and 0x10, which
+// the engine keeps without acting on them.
+constexpr uint8_t kDataFileAttributes =
+    larkspur::Attribute::Create | larkspur::Attribute::Copied08 | 0x10;
 
 // The key numbers of each file as the file manager counts them (runtime::DataFile::setKey and
 // fetch): 1 for the first key of the declaration, 0 being record order.

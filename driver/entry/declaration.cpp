@@ -12,7 +12,7 @@
 namespace larkspur {
 namespace {
 
-using namespace DeclarationError;
+using namespace Result;
 
 constexpr uint32_t kMaxU16 = 0xFFFF;
 constexpr size_t kMaxDimensions = 4;
@@ -24,13 +24,13 @@ Text toText(const CbText& t) {
 
 // The element count of an entry: the product of its dimensions, 1 without any.
 int elementCount(const FieldEntry& e, uint16_t& elements) {
-  if (e.dimensionCount > kMaxDimensions) return Invalid;
-  if (e.dimensionCount > 0 && e.dimensions == nullptr) return Invalid;
+  if (e.dimensionCount > kMaxDimensions) return BadDeclaration;
+  if (e.dimensionCount > 0 && e.dimensions == nullptr) return BadDeclaration;
   uint32_t n = 1;
   for (uint8_t d = 0; d < e.dimensionCount; ++d) {
-    if (e.dimensions[d] == 0) return Invalid;
+    if (e.dimensions[d] == 0) return BadDeclaration;
     n *= e.dimensions[d];  // at most 65535 * 65535 after the check below: no overflow
-    if (n > kMaxU16) return Invalid;
+    if (n > kMaxU16) return BadDeclaration;
   }
   elements = static_cast<uint16_t>(n);
   return 0;
@@ -80,7 +80,7 @@ class FieldReader {
   explicit FieldReader(std::vector<FieldDesc>& fields) : fields_(fields) {}
 
   int read(const ControlBlock& cb) {
-    if (cb.fieldCount > kMaxFields) return Invalid;
+    if (cb.fieldCount > kMaxFields) return BadDeclaration;
     if (cb.fieldCount > 0 && cb.fields == nullptr) return BadDescriptor;
     fields_.reserve(cb.fieldCount);
     for (uint16_t i = 0; i < cb.fieldCount; ++i)
@@ -122,17 +122,17 @@ class FieldReader {
     f.type = e.type;
     if (FieldType::isText(e.type)) {
       if (e.length == 0 || e.length > kMaxU16 || (e.length > kMaxRecordLength && !f.overlay))
-        return Invalid;
+        return BadDeclaration;
       f.length = static_cast<uint16_t>(e.length);
       f.picture = toText(e.picture);
     } else if (FieldType::isDecimal(e.type)) {
-      if (e.decimalSize == 0) return Invalid;
+      if (e.decimalSize == 0) return BadDeclaration;
       f.places = e.places;
       f.bytes = e.decimalSize;
     }
     if (int err = elementCount(e, f.elements)) return err;
     const uint64_t total = uint64_t(f.elements) * size;
-    if (total > kMaxU16) return Invalid;
+    if (total > kMaxU16) return BadDeclaration;
     f.size = static_cast<uint16_t>(total);
     closedStart_ = std::max<int32_t>(closedStart_, e.offset);
     fields_.push_back(std::move(f));
@@ -156,7 +156,7 @@ class FieldReader {
       open_.pop_back();
       FieldDesc& f = fields_[g.field];
       const uint64_t total = uint64_t(f.elements) * g.sum;
-      if (total > kMaxU16) return Invalid;
+      if (total > kMaxU16) return BadDeclaration;
       f.size = static_cast<uint16_t>(total);
       closedStart_ = std::max<int32_t>(closedStart_, f.offset);
       memberDone(f.offset, total);
@@ -172,8 +172,8 @@ class FieldReader {
 };
 
 int readKeys(const ControlBlock& cb, Definition& def) {
-  if (cb.keyCount > kMaxKeys) return Invalid;
-  if (cb.keyCount > 0 && cb.keys == nullptr) return Invalid;
+  if (cb.keyCount > kMaxKeys) return BadDeclaration;
+  if (cb.keyCount > 0 && cb.keys == nullptr) return BadDeclaration;
   def.keys.reserve(cb.keyCount);
   for (uint16_t k = 0; k < cb.keyCount; ++k) {
     const KeyEntry& e = cb.keys[k];
@@ -196,12 +196,12 @@ int readKeys(const ControlBlock& cb, Definition& def) {
 }
 
 int readMemos(const ControlBlock& cb, Definition& def) {
-  if (cb.memoCount > kMaxMemos) return Invalid;
-  if (cb.memoCount > 0 && cb.memos == nullptr) return Invalid;
+  if (cb.memoCount > kMaxMemos) return BadDeclaration;
+  if (cb.memoCount > 0 && cb.memos == nullptr) return BadDeclaration;
   def.memos.reserve(cb.memoCount);
   for (uint16_t m = 0; m < cb.memoCount; ++m) {
     const MemoEntry& e = cb.memos[m];
-    if (e.size > kMaxRecordLength) return Invalid;
+    if (e.size > kMaxRecordLength) return BadDeclaration;
     MemoDesc memo;
     memo.label = toText(e.label);
     memo.externalName = toText(e.externalName);
@@ -213,15 +213,15 @@ int readMemos(const ControlBlock& cb, Definition& def) {
 }
 
 int build(const ControlBlock& cb, Definition& def) {
-  if (cb.recordLength > kMaxRecordLength) return Invalid;
+  if (cb.recordLength > kMaxRecordLength) return BadDeclaration;
   def.recordLength = static_cast<uint16_t>(cb.recordLength);
   if (int err = FieldReader(def.fields).read(cb)) return err;
   if (int err = readKeys(cb, def)) return err;
   if (int err = readMemos(cb, def)) return err;
-  if (checkDefinition(def) != 0) return Invalid;
+  if (checkDefinition(def) != 0) return BadDeclaration;
   for (const KeyDesc& k : def.keys)
     if (!keyFitsRecord(k, def.fields, def.recordLength)) return BadDescriptor;
-  if (def.recordLength > kMaxStoredRecordLength) return Invalid;  // no page could hold a record
+  if (def.recordLength > kMaxStoredRecordLength) return BadDeclaration;  // no page could hold a record
   return 0;
 }
 

@@ -10,16 +10,10 @@
 // so that a member laid over another is not counted twice.
 #pragma once
 
-#include "driver/entry/control_block.h"
+#include "larkspur/contract.h"
 #include "driver/table/descriptors.h"
 
 namespace larkspur {
-
-namespace DeclarationError {
-constexpr int Invalid = 47;          // a limit broken or a malformed value
-constexpr int BadDescriptor = 75;    // an entry that is not a field, a bad key component
-constexpr int UnsupportedType = 79;  // a type code the engine does not store
-}  // namespace DeclarationError
 
 // Fills `out` from the declaration in `cb` and returns 0, or returns the error and leaves `out`
 // empty:

@@ -1,13 +1,13 @@
 // One call of the driver entry: rule check, the operation, the rule's effects, error posting.
-#include "driver/entry/entry.h"
+#include "larkspur/contract.h"
 
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "driver/entry/arg_reader.h"
 #include "driver/entry/declaration.h"
-#include "driver/entry/registration.h"
 #include "driver/entry/rules.h"
 #include "driver/import/import.h"
 #include "driver/ops/table_handle.h"
@@ -75,151 +75,151 @@ Outcome run(uint16_t op, ControlBlock& cb, TableHandle& t, ArgReader& args) {
   auto key = [&]() -> bool { return keyNumber(t, args.u16(), k) && !args.failed(); };
   auto result = [&](int rc) { return rc ? fail(rc) : done(); };
   switch (op) {
-    case 10: {  // create the table empty
-      if (!(cb.attributes & Attribute::Create)) return fail(54);
+    case Op::Create: {  // create the table empty
+      if (!(cb.attributes & Attribute::Create)) return fail(Result::CreateNotAllowed);
       int rc = t.open(platform::OpenMode::ReadWrite | platform::OpenMode::DenyNone |
                       platform::OpenMode::Create);
       t.close();
       return result(rc);
     }
-    case 25:
-    case 48: {  // open
+    case Op::Open:
+    case Op::Share: {  // open
       uint16_t mode = args.u16();
-      if (args.failed()) return fail(80);
-      if (cb.name.length == 0) return fail(45);
+      if (args.failed()) return fail(Result::NotSupported);
+      if (cb.name.length == 0) return fail(Result::InvalidName);
       return result(t.open(mode));
     }
-    case 7:
+    case Op::Close:
       t.close();
       return done();
-    case 23:
+    case Op::Name:
       textResult(t.isOpen() ? t.path() : t.declaredName());
       return done();
-    case 1: return result(t.add());
-    case 4: return result(t.append());
-    case 30: return result(t.change());
-    case 54: {
+    case Op::Add: return result(t.add());
+    case Op::Append: return result(t.append());
+    case Op::Change: return result(t.change());
+    case Op::ChangeRecord: {
       uint32_t r = args.u32();
-      return args.failed() ? fail(80) : result(t.changeRecord(r));
+      return args.failed() ? fail(Result::NotSupported) : result(t.changeRecord(r));
     }
-    case 11: return result(t.remove());
-    case 12: return done(t.wouldDuplicate() ? 1 : 0);
-    case 57: return key() ? done(t.wouldDuplicate(k) ? 1 : 0) : fail(80);
-    case 15: return key() ? result(t.fetchByKey(k)) : fail(80);
-    case 16: {
+    case Op::Delete: return result(t.remove());
+    case Op::WouldDuplicate: return done(t.wouldDuplicate() ? 1 : 0);
+    case Op::WouldDuplicateKey: return key() ? done(t.wouldDuplicate(k) ? 1 : 0) : fail(Result::NotSupported);
+    case Op::FetchByKey: return key() ? result(t.fetchByKey(k)) : fail(Result::NotSupported);
+    case Op::FetchRecord: {
       uint32_t r = args.u32();
-      return args.failed() ? fail(80) : result(t.fetchRecord(r));
+      return args.failed() ? fail(Result::NotSupported) : result(t.fetchRecord(r));
     }
-    case 17: {
+    case Op::FetchKeyRecord: {
       args.u16();  // the key is not used
       uint32_t r = args.u32();
-      return args.failed() ? fail(80) : result(t.fetchRecord(r));
+      return args.failed() ? fail(Result::NotSupported) : result(t.fetchRecord(r));
     }
-    case 66: {
+    case Op::FetchPosition: {
       std::string_view p = args.text();
-      return args.failed() ? fail(80) : result(t.fetchPosition(std::string(p)));
+      return args.failed() ? fail(Result::NotSupported) : result(t.fetchPosition(std::string(p)));
     }
-    case 67: {
-      if (!key()) return fail(80);
+    case Op::FetchKeyPosition: {
+      if (!key()) return fail(Result::NotSupported);
       std::string_view p = args.text();
-      return args.failed() ? fail(80) : result(t.fetchKeyPosition(k, std::string(p)));
+      return args.failed() ? fail(Result::NotSupported) : result(t.fetchKeyPosition(k, std::string(p)));
     }
-    case 41: t.startRecordOrder(); return done();
-    case 43: {
+    case Op::SetRecordOrder: t.startRecordOrder(); return done();
+    case Op::SetRecordOrderFrom: {
       int32_t r = int32_t(args.u32());
-      if (args.failed()) return fail(80);
+      if (args.failed()) return fail(Result::NotSupported);
       t.recordOrderFrom(r);
       return done();
     }
-    case 63: {
+    case Op::SetRecordOrderFromPosition: {
       std::string_view p = args.text();
-      return args.failed() ? fail(80) : result(t.recordOrderFromPosition(std::string(p)));
+      return args.failed() ? fail(Result::NotSupported) : result(t.recordOrderFromPosition(std::string(p)));
     }
-    case 42: if (!key()) return fail(80); t.recordOrderFromKeyValue(k); return done();
-    case 44: if (!key()) return fail(80); t.startOfKey(k); return done();
-    case 45: if (!key()) return fail(80); t.keyOrderFromKeyValue(k); return done();
-    case 46:
-    case 47: {
-      if (!key()) return fail(80);
+    case Op::SetRecordOrderFromKey: if (!key()) return fail(Result::NotSupported); t.recordOrderFromKeyValue(k); return done();
+    case Op::SetKeyOrder: if (!key()) return fail(Result::NotSupported); t.startOfKey(k); return done();
+    case Op::SetKeyOrderFromValue: if (!key()) return fail(Result::NotSupported); t.keyOrderFromKeyValue(k); return done();
+    case Op::SetKeyOrderFromRecord:
+    case Op::SetKeyOrderFromValueAndRecord: {
+      if (!key()) return fail(Result::NotSupported);
       int32_t r = int32_t(args.u32());
-      if (args.failed()) return fail(80);
-      if (op == 46) t.keyOrderFromRecord(k, r);
+      if (args.failed()) return fail(Result::NotSupported);
+      if (op == Op::SetKeyOrderFromRecord) t.keyOrderFromRecord(k, r);
       else t.keyOrderFromKeyValueAndRecord(k, r);
       return done();
     }
-    case 64: {
-      if (!key()) return fail(80);
+    case Op::SetKeyOrderFromPosition: {
+      if (!key()) return fail(Result::NotSupported);
       std::string_view p = args.text();
-      return args.failed() ? fail(80) : result(t.keyOrderFromPosition(k, std::string(p)));
+      return args.failed() ? fail(Result::NotSupported) : result(t.keyOrderFromPosition(k, std::string(p)));
     }
-    case 24: return result(t.next());
-    case 31: return result(t.previous());
-    case 49: {
+    case Op::Next: return result(t.next());
+    case Op::Previous: return result(t.previous());
+    case Op::Skip: {
       int32_t n = int32_t(args.u32());
-      if (args.failed()) return fail(80);
+      if (args.failed()) return fail(Result::NotSupported);
       t.skip(n);
       return done();
     }
-    case 14: return done(t.atEnd() ? 1 : 0);
-    case 2: return done(t.atStart() ? 1 : 0);
-    case 61: textResult(t.position()); return done();
-    case 62: if (!key()) return fail(80); textResult(t.keyPosition(k)); return done();
-    case 27:
-    case 28: return done(int32_t(t.currentRecord()));
-    case 32: return done(int32_t(t.records()));
-    case 33: return key() ? done(int32_t(t.keyEntries(k))) : fail(80);
-    case 52: return done(int32_t(t.bytes()));
-    case 73: return done(t.sequenceKey());
-    case 18: t.holdNext(-1); return done();
-    case 19: {
+    case Op::AtEnd: return done(t.atEnd() ? 1 : 0);
+    case Op::AtStart: return done(t.atStart() ? 1 : 0);
+    case Op::Position: textResult(t.position()); return done();
+    case Op::KeyPosition: if (!key()) return fail(Result::NotSupported); textResult(t.keyPosition(k)); return done();
+    case Op::RecordNumber:
+    case Op::KeyRecordNumber: return done(int32_t(t.currentRecord()));
+    case Op::Records: return done(int32_t(t.records()));
+    case Op::KeyEntries: return key() ? done(int32_t(t.keyEntries(k))) : fail(Result::NotSupported);
+    case Op::Bytes: return done(int32_t(t.bytes()));
+    case Op::SequenceKey: return done(t.sequenceKey());
+    case Op::Hold: t.holdNext(-1); return done();
+    case Op::HoldFor: {
       uint16_t s = args.u16();
-      if (args.failed()) return fail(80);
+      if (args.failed()) return fail(Result::NotSupported);
       t.holdNext(int16_t(s));
       return done();
     }
-    case 36: return result(t.releaseHeld());
-    case 58: t.watchNext(); return done();
-    case 65: t.skipMemosNext(); return done();
-    case 37: return result(t.removeTable());
-    case 9:
-    case 38: {
+    case Op::Release: return result(t.releaseHeld());
+    case Op::Watch: t.watchNext(); return done();
+    case Op::SkipMemos: t.skipMemosNext(); return done();
+    case Op::Remove: return result(t.removeTable());
+    case Op::Copy:
+    case Op::Rename: {
       std::string_view name = args.text();
-      if (args.failed()) return fail(80);
-      return result(op == 9 ? t.copyTo(std::string(name)) : t.renameTo(std::string(name)));
+      if (args.failed()) return fail(Result::NotSupported);
+      return result(op == Op::Copy ? t.copyTo(std::string(name)) : t.renameTo(std::string(name)));
     }
-    case 5:
-    case 34: {
-      if (!key()) return fail(80);
+    case Op::BuildIndex:
+    case Op::BuildFilteredIndex: {
+      if (!key()) return fail(Result::NotSupported);
       std::string components(args.text());
-      std::string filter = op == 34 ? std::string(args.text()) : std::string();
-      if (args.failed()) return fail(80);
+      std::string filter = op == Op::BuildFilteredIndex ? std::string(args.text()) : std::string();
+      if (args.failed()) return fail(Result::NotSupported);
       // Filters are expressions of the runtime, which installs them with its services.
-      if (op == 34 && !filter.empty() && !gRuntime.filter) return fail(80);
+      if (op == Op::BuildFilteredIndex && !filter.empty() && !gRuntime.filter) return fail(Result::NotSupported);
       std::function<bool(const uint8_t*)> pass;
-      if (op == 34 && !filter.empty())
+      if (op == Op::BuildFilteredIndex && !filter.empty())
         pass = [&](const uint8_t* record) { return gRuntime.filter(&cb, filter.c_str(), record); };
       return result(t.buildDynamicIndex(k, components, pass));
     }
-    case 20: return result(t.lockTable(-1, gRuntime.pump));
-    case 21: {
+    case Op::Lock: return result(t.lockTable(-1, gRuntime.pump));
+    case Op::LockFor: {
       uint16_t seconds = args.u16();
-      return args.failed() ? fail(80) : result(t.lockTable(seconds, gRuntime.pump));
+      return args.failed() ? fail(Result::NotSupported) : result(t.lockTable(seconds, gRuntime.pump));
     }
-    case 50: t.unlockTable(); return done();
-    case 22: {
+    case Op::Unlock: t.unlockTable(); return done();
+    case Op::BeginTransaction: {
       int rc = transaction().join(*t.pageFile());
       if (!rc) gTransactionTables.push_back(&t);
       return result(rc);
     }
-    case 8: return result(transaction().commit());
-    case 40: transaction().rollBack(); return done();
-    case 56: t.beginBatch(); return done();
-    case 29: return result(t.endBatch());
-    case 13: return result(t.empty());
-    case 3:
-    case 26:
-    case 6: {
-      if (op == 6 && !key()) return fail(80);
+    case Op::Commit: return result(transaction().commit());
+    case Op::RollBack: transaction().rollBack(); return done();
+    case Op::BeginStream: t.beginBatch(); return done();
+    case Op::EndStream: return result(t.endBatch());
+    case Op::Empty: return result(t.empty());
+    case Op::RebuildKeys:
+    case Op::Pack:
+    case Op::RebuildKey: {
+      if (op == Op::RebuildKey && !key()) return fail(Result::NotSupported);
       // A table that is not open is opened for the rebuild alone, keeping other writers out.
       bool opened = false;
       if (!t.isOpen()) {
@@ -227,48 +227,48 @@ Outcome run(uint16_t op, ControlBlock& cb, TableHandle& t, ArgReader& args) {
           return fail(rc);
         opened = true;
       }
-      int rc = op == 6 ? t.rebuildKey(k) : t.rebuildKeys();
-      if (!rc && op == 26) rc = t.pageFile()->truncate();
+      int rc = op == Op::RebuildKey ? t.rebuildKey(k) : t.rebuildKeys();
+      if (!rc && op == Op::Pack) rc = t.pageFile()->truncate();
       if (opened) t.close();
       return result(rc);
     }
-    case 75: {  // read bytes [first, last] of a blob
+    case Op::BlobRead: {  // read bytes [first, last] of a blob
       uint16_t m = args.u16();
       uint32_t first = args.u32(), last = args.u32();
       std::string bytes;
-      if (args.failed()) return fail(80);
+      if (args.failed()) return fail(Result::NotSupported);
       if (int rc = t.blobRead(m, first, last, bytes)) return fail(rc);
       textResult(bytes);
       return done(int32_t(bytes.size()));
     }
-    case 76: {  // write bytes at [first, last]
+    case Op::BlobWrite: {  // write bytes at [first, last]
       uint16_t m = args.u16();
       uint32_t first = args.u32(), last = args.u32();
       std::string_view bytes = args.text();
-      return args.failed() ? fail(80) : result(t.blobWrite(m, first, last, std::string(bytes)));
+      return args.failed() ? fail(Result::NotSupported) : result(t.blobWrite(m, first, last, std::string(bytes)));
     }
-    case 77: {
+    case Op::BlobSize: {
       uint16_t m = args.u16();
       uint32_t size = 0;
-      if (args.failed()) return fail(80);
+      if (args.failed()) return fail(Result::NotSupported);
       int rc = t.blobSize(m, size);
       return rc ? fail(rc) : done(int32_t(size));
     }
-    case 78: {
+    case Op::BlobSetProperty: {
       uint16_t m = args.u16(), property = args.u16();
       uint32_t value = args.u32();
-      return args.failed() ? fail(80) : result(t.blobSetProperty(m, property, value));
+      return args.failed() ? fail(Result::NotSupported) : result(t.blobSetProperty(m, property, value));
     }
-    case 79: {
+    case Op::BlobGetProperty: {
       uint16_t m = args.u16(), property = args.u16();
       std::string text;
-      if (args.failed()) return fail(80);
+      if (args.failed()) return fail(Result::NotSupported);
       if (int rc = t.blobGetProperty(m, property, text)) return fail(rc);
       textResult(text);
       return done();
     }
     default:
-      return fail(80);
+      return fail(Result::NotSupported);
   }
 }
 
@@ -315,14 +315,14 @@ int32_t importService(const std::string& service, ControlBlock& cb) {
     if (gRuntime.postError) gRuntime.postError(&cb, code);
     return int32_t(-1);
   };
-  TableHandle* t = handleFor(cb, service == "IMPORTFILE");
+  TableHandle* t = handleFor(cb, service == SendText::ImportFile);
   if (!t) return -1;
-  if (t->isOpen()) return post(52);
-  if (service == "FREEFILE") {
+  if (t->isOpen()) return post(Result::AlreadyOpen);
+  if (service == SendText::FreeFile) {
     discardHandle(cb, t);
     return 0;
   }
-  if (service == "VALIDATEFILE") {
+  if (service == SendText::ValidateFile) {
     // The answer is the open's result: 0 the declaration matches, 47 it does not, 2 no file
     // or no such table.
     int rc = t->open(platform::OpenMode::ReadWrite | platform::OpenMode::DenyNone);
@@ -348,15 +348,15 @@ int32_t importService(const std::string& service, ControlBlock& cb) {
 using namespace larkspur;
 
 extern "C" int32_t LARKSPUR(uint16_t op, ControlBlock* cb, const ArgList* arguments) {
-  if (op == 74) return 0;
+  if (op == Op::Nothing) return 0;
   ArgList none{};
   ArgReader args(arguments ? *arguments : none);
   if (!cb) return -1;
 
-  if (op == 60) {
+  if (op == Op::Send) {
     // A driver call with a text: the registration hands over the runtime's services.
     std::string text(args.text());
-    if (text == "REGISTER") {
+    if (text == SendText::Register) {
       auto* services = static_cast<const RuntimeServices*>(args.pointer());
       if (services) gRuntime = *services;
       setFileNameCompletion(gRuntime.completeFileName ? runtimeCompletion : nullptr);
@@ -374,7 +374,7 @@ extern "C" int32_t LARKSPUR(uint16_t op, ControlBlock* cb, const ArgList* argume
         discardHandle(*cb, t);
       return int32_t(uintptr_t(LKF_DRVREG) & 0x7FFFFFFF);
     }
-    if (text == "IMPORTFILE" || text == "VALIDATEFILE" || text == "FREEFILE")
+    if (text == SendText::ImportFile || text == SendText::ValidateFile || text == SendText::FreeFile)
       return importService(text, *cb);
     return driverOption(text, static_cast<TableHandle*>(cb->tableHandle));
   }
@@ -397,12 +397,12 @@ extern "C" int32_t LARKSPUR(uint16_t op, ControlBlock* cb, const ArgList* argume
   uint16_t actions = 0;
   applyRule(op, success, outcome.error, t->state, actions);
   int warning = 0;
-  if (success && (op == 25 || op == 48)) {
+  if (success && (op == Op::Open || op == Op::Share)) {
     t->state = applyOpenMode(t->state, uint16_t(t->openMode()));
     // The table is open and usable, but a key misses records: the caller must rebuild it.
-    if (t->keysIncomplete()) warning = 46;
+    if (t->keysIncomplete()) warning = Result::KeysIncomplete;
   }
-  if (success && (op == 8 || op == 40)) {
+  if (success && (op == Op::Commit || op == Op::RollBack)) {
     // The transaction ended for every table that began it.
     for (TableHandle* other : gTransactionTables) other->state &= uint16_t(~State::Transaction);
     gTransactionTables.clear();
@@ -418,7 +418,7 @@ extern "C" int32_t LARKSPUR(uint16_t op, ControlBlock* cb, const ArgList* argume
   if ((actions & Action::Discard) && !t->isOpen()) discardHandle(*cb, t);
   if (outcome.error && gRuntime.postError) gRuntime.postError(cb, outcome.error);
   if (warning && gRuntime.postError) gRuntime.postError(cb, warning);
-  if (!success && (op == 2 || op == 14)) return 1;
+  if (!success && (op == Op::AtStart || op == Op::AtEnd)) return 1;
   if (outcome.silent) return -1;
   return outcome.result;
 }

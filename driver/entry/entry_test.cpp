@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/entry/control_block.h"
+#include "larkspur/contract.h"
 #include "tests/support/declared.h"
 #include "tests/support/files.h"
 
@@ -29,7 +29,7 @@ class DriverLibrary : public ::testing::Test {
     RuntimeServices services{};
     services.postError = [](ControlBlock* cb, int code) { record().errors.push_back({cb, code}); };
     services.textResult = [](const char* text, size_t length) { record().text.assign(text, length); };
-    EXPECT_NE(club_->call(60, {lktest::textArg("REGISTER"), Arg{ArgKind::Pointer, 0, &services, 0}}), 0);
+    EXPECT_NE(club_->call(Op::Send, {lktest::textArg("REGISTER"), Arg{ArgKind::Pointer, 0, &services, 0}}), 0);
     EXPECT_EQ(club_->cb.tableHandle, nullptr);  // registering leaves no handle behind
     record().clear();
   }
@@ -49,66 +49,66 @@ class DriverLibrary : public ::testing::Test {
 };
 
 TEST_F(DriverLibrary, CreateOpenAddFetchChangeDeleteClose) {
-  ASSERT_EQ(call(10), 0);
+  ASSERT_EQ(call(Op::Create), 0);
   EXPECT_EQ(club_->cb.tableHandle, nullptr);  // create discards the handle
-  ASSERT_EQ(call(25, {u16(0x42)}), 0);  // read/write, deny none
+  ASSERT_EQ(call(Op::Open, {u16(0x42)}), 0);  // read/write, deny none
   EXPECT_TRUE(record().errors.empty());
   club_->set(7, "Larks");
-  ASSERT_EQ(call(1), 0);
+  ASSERT_EQ(call(Op::Add), 0);
   club_->set(9, "Wrens");
-  ASSERT_EQ(call(1), 0);
-  EXPECT_EQ(call(32), 2);
+  ASSERT_EQ(call(Op::Add), 0);
+  EXPECT_EQ(call(Op::Records), 2);
   club_->set(7, "");
-  ASSERT_EQ(call(15, {u16(1)}), 0);
+  ASSERT_EQ(call(Op::FetchByKey, {u16(1)}), 0);
   EXPECT_EQ(club_->name(), "Larks");
   club_->set(7, "Robins");
-  ASSERT_EQ(call(30), 0);
-  ASSERT_EQ(call(11), 0);
-  EXPECT_EQ(call(32), 1);
+  ASSERT_EQ(call(Op::Change), 0);
+  ASSERT_EQ(call(Op::Delete), 0);
+  EXPECT_EQ(call(Op::Records), 1);
   EXPECT_TRUE(record().errors.empty()) << record().errors.front().second;
-  call(23);
+  call(Op::Name);
   EXPECT_EQ(record().text, name_);
-  ASSERT_EQ(call(7), 0);
+  ASSERT_EQ(call(Op::Close), 0);
   EXPECT_EQ(club_->cb.tableHandle, nullptr);
 }
 
 TEST_F(DriverLibrary, RebuildOpensAClosedTableForItsDuration) {
-  ASSERT_EQ(call(10), 0);
-  ASSERT_EQ(call(25, {u16(0x42)}), 0);
+  ASSERT_EQ(call(Op::Create), 0);
+  ASSERT_EQ(call(Op::Open, {u16(0x42)}), 0);
   club_->set(1, "Larks");
-  ASSERT_EQ(call(4), 0);  // appended: the key lacks the record
-  EXPECT_EQ(call(33, {u16(1)}), 0);
-  ASSERT_EQ(call(7), 0);
-  ASSERT_EQ(call(3), 0);  // not open: opened, rebuilt, closed
+  ASSERT_EQ(call(Op::Append), 0);  // appended: the key lacks the record
+  EXPECT_EQ(call(Op::KeyEntries, {u16(1)}), 0);
+  ASSERT_EQ(call(Op::Close), 0);
+  ASSERT_EQ(call(Op::RebuildKeys), 0);  // not open: opened, rebuilt, closed
   EXPECT_TRUE(record().errors.empty());
   EXPECT_EQ(club_->cb.tableHandle != nullptr, true);
-  ASSERT_EQ(call(25, {u16(0x42)}), 0);
-  EXPECT_EQ(call(33, {u16(1)}), 1);
+  ASSERT_EQ(call(Op::Open, {u16(0x42)}), 0);
+  EXPECT_EQ(call(Op::KeyEntries, {u16(1)}), 1);
   club_->set(1, "");
-  EXPECT_EQ(call(15, {u16(1)}), 0);
+  EXPECT_EQ(call(Op::FetchByKey, {u16(1)}), 0);
 }
 
 TEST_F(DriverLibrary, RuleErrorsArePostedWithTheFile) {
   club_->cb.attributes = 0;
-  call(10);
+  call(Op::Create);
   EXPECT_EQ(lastError(), 54);  // create not allowed
   club_->cb.attributes = 0x04;
-  ASSERT_EQ(call(10), 0);
-  call(30);
+  ASSERT_EQ(call(Op::Create), 0);
+  call(Op::Change);
   EXPECT_EQ(lastError(), 37);  // not open
-  ASSERT_EQ(call(25, {u16(0x42)}), 0);
-  call(25, {u16(0x42)});
+  ASSERT_EQ(call(Op::Open, {u16(0x42)}), 0);
+  call(Op::Open, {u16(0x42)});
   EXPECT_EQ(lastError(), 52);  // already open, and the first open stays
-  EXPECT_EQ(call(32), 0);
+  EXPECT_EQ(call(Op::Records), 0);
   record().errors.clear();
-  call(30);
+  call(Op::Change);
   EXPECT_EQ(lastError(), 33);  // no current record: refused before anything is read
   call(150);
   EXPECT_EQ(lastError(), 80);
   record().errors.clear();
-  EXPECT_EQ(call(8), -1);      // commit without a transaction: refused without a code
+  EXPECT_EQ(call(Op::Commit), -1);      // commit without a transaction: refused without a code
   EXPECT_TRUE(record().errors.empty());
-  EXPECT_EQ(call(74), 0);
+  EXPECT_EQ(call(Op::Nothing), 0);
 }
 
 }  // namespace

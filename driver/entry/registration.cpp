@@ -1,4 +1,4 @@
-#include "driver/entry/registration.h"
+#include "larkspur/contract.h"
 
 #include <array>
 #include <string_view>
@@ -10,13 +10,30 @@ using Image = std::array<unsigned char, kRegistrationSize>;
 
 constexpr std::string_view kNotice = "Plateboard team records storage engine";
 
+// The accepted operation codes, in the order the record lists them.
 constexpr unsigned char kOperations[] = {
-    1,  4,  2,  5,  3,  6,  52, 14, 7,  8,  9,  10, 11, 12, 57, 13, 29, 15, 16, 17, 18, 19,
-    20, 21, 22, 23, 24, 65, 25, 26, 27, 28, 61, 62, 31, 30, 54, 32, 33, 66, 67, 36, 37, 38,
-    63, 64, 40, 60, 41, 42, 43, 44, 47, 45, 46, 48, 49, 56, 50, 58, 34, 75, 76, 77, 78, 79};
-constexpr unsigned char kTypes[] = {1, 2, 3, 6, 7, 8, 9, 10, 18, 19, 20, 21, 26, 22, 23, 0};
-constexpr std::string_view kSubFunctions[] = {"REGISTER", "IMPORTFILE", "FREEFILE",
-                                              "VALIDATEFILE"};
+    Op::Add, Op::Append, Op::AtStart, Op::BuildIndex, Op::RebuildKeys, Op::RebuildKey, Op::Bytes,
+    Op::AtEnd, Op::Close, Op::Commit, Op::Copy, Op::Create, Op::Delete, Op::WouldDuplicate,
+    Op::WouldDuplicateKey, Op::Empty, Op::EndStream, Op::FetchByKey, Op::FetchRecord,
+    Op::FetchKeyRecord, Op::Hold, Op::HoldFor, Op::Lock, Op::LockFor, Op::BeginTransaction,
+    Op::Name, Op::Next, Op::SkipMemos, Op::Open, Op::Pack, Op::RecordNumber, Op::KeyRecordNumber,
+    Op::Position, Op::KeyPosition, Op::Previous, Op::Change, Op::ChangeRecord, Op::Records,
+    Op::KeyEntries, Op::FetchPosition, Op::FetchKeyPosition, Op::Release, Op::Remove, Op::Rename,
+    Op::SetRecordOrderFromPosition, Op::SetKeyOrderFromPosition, Op::RollBack, Op::Send,
+    Op::SetRecordOrder, Op::SetRecordOrderFromKey, Op::SetRecordOrderFrom, Op::SetKeyOrder,
+    Op::SetKeyOrderFromValueAndRecord, Op::SetKeyOrderFromValue, Op::SetKeyOrderFromRecord,
+    Op::Share, Op::Skip, Op::BeginStream, Op::Unlock, Op::Watch, Op::BuildFilteredIndex,
+    Op::BlobRead, Op::BlobWrite, Op::BlobSize, Op::BlobSetProperty, Op::BlobGetProperty,
+};
+// The accepted field type codes, ended by a zero.
+constexpr unsigned char kTypes[] = {
+    FieldType::Byte, FieldType::Short, FieldType::UShort, FieldType::Long, FieldType::ULong,
+    FieldType::Float4, FieldType::Float8, FieldType::Decimal, FieldType::String, FieldType::ZString,
+    FieldType::LString, FieldType::Listed21, FieldType::Listed26, FieldType::Group,
+    FieldType::Listed23, 0,
+};
+constexpr std::string_view kSubFunctions[] = {SendText::Register, SendText::ImportFile,
+                                              SendText::FreeFile, SendText::ValidateFile};
 
 static_assert(sizeof kOperations == 66);
 static_assert(sizeof kTypes == 16);

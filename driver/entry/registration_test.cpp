@@ -1,4 +1,4 @@
-#include "driver/entry/registration.h"
+#include "larkspur/contract.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,8 @@
 #pragma once
 #include <cstdint>
 
+#include "larkspur/contract.h"
+
 namespace larkspur {
 
 namespace State {
@@ -26,17 +28,6 @@ constexpr uint16_t Notify = 0x01;      // N: tell the runtime the file's state c
 constexpr uint16_t Discard = 0x02;     // F: discard the TableHandle after the operation
 constexpr uint16_t Positioning = 0x04; // P: record the code as the last positioning operation
 }  // namespace Action
-
-// The error codes the rules decide.
-namespace RuleError {
-constexpr int AccessDenied = 5;
-constexpr int RecordNotAvailable = 33;
-constexpr int NotOpen = 37;
-constexpr int AlreadyOpen = 52;
-constexpr int TransactionActive = 56;
-constexpr int ExclusiveRequired = 63;
-constexpr int NotSupported = 80;
-}  // namespace RuleError
 
 // Operation codes lie in 0 .. kOperationCodes - 1.
 constexpr uint16_t kOperationCodes = 160;
@@ -80,11 +71,6 @@ CheckResult checkOperation(uint16_t code, uint16_t state);
 // clears the failure bits and adds F when `error` is 37, or when the rule has F and `error` is
 // not 52. A code without a rule changes nothing, except that error 37 still adds F.
 void applyRule(uint16_t code, bool success, int error, uint16_t& state, uint16_t& actions);
-
-// The open mode's parts that decide the access state bits.
-constexpr uint16_t kOpenAccessMask = 0x000F;  // 0 read only; 1 write; 2 read/write
-constexpr uint16_t kOpenShareMask = 0x0070;   // 0x10 deny all, 0x20 deny write, 0x30 deny read,
-                                              // 0x40 deny none
 
 // After a successful open (25, 48) with `mode`: sets 0x40 when the access bits are non-zero and
 // clears it otherwise; sets 0x80 when the sharing bits are 0x10, 0x20 or 0x30 and clears it

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/entry/registration.h"
+#include "larkspur/contract.h"
 
 namespace larkspur {
 namespace {

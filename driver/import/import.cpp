@@ -32,16 +32,16 @@ int readStoredDefinition(const std::string& declared, const std::string& owner, 
   int rc = 0;
   try {
     if (pf->refresh() != 0) {
-      rc = Err::InvalidFile;
+      rc = Result::InvalidFile;
     } else if (auto t = findTable(*pf, name.table)) {
       int error = 0;
       if (!decodeDefinition(definitionBlocks(*pf, *t), def, error)) rc = error;
     } else {
-      rc = Err::NotFound;
+      rc = Result::NotFound;
     }
   } catch (const std::bad_alloc&) {
     def = Definition();
-    rc = 8;
+    rc = Result::OutOfMemory;
   }
   endAccessOutsideTransaction(*pf);
   pageFiles().release(pf);

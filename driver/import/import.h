@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "driver/entry/entry.h"
+#include "larkspur/contract.h"
 #include "driver/table/descriptors.h"
 
 namespace larkspur {

@@ -8,16 +8,12 @@
 
 namespace larkspur {
 
-namespace {
-constexpr int kNotABlob = 80;
-}
-
 static bool isBlob(const Definition& def, int m) {
   return m >= 1 && size_t(m) <= def.memos.size() && (def.memos[size_t(m - 1)].flags & MemoFlag::Blob);
 }
 
 int TableHandle::blobRead(int m, uint32_t first, uint32_t last, std::string& out) {
-  if (!isBlob(def_, m)) return kNotABlob;
+  if (!isBlob(def_, m)) return Result::NotSupported;
   const std::string& blob = memos_[size_t(m - 1)];
   out.clear();
   if (first < blob.size() && first <= last)
@@ -26,7 +22,7 @@ int TableHandle::blobRead(int m, uint32_t first, uint32_t last, std::string& out
 }
 
 int TableHandle::blobWrite(int m, uint32_t first, uint32_t last, const std::string& bytes) {
-  if (!isBlob(def_, m)) return kNotABlob;
+  if (!isBlob(def_, m)) return Result::NotSupported;
   if (last < first) return 0;
   std::string& blob = memos_[size_t(m - 1)];
   size_t n = std::min<size_t>(bytes.size(), size_t(last - first) + 1);
@@ -36,13 +32,13 @@ int TableHandle::blobWrite(int m, uint32_t first, uint32_t last, const std::stri
 }
 
 int TableHandle::blobSize(int m, uint32_t& size) {
-  if (!isBlob(def_, m)) return kNotABlob;
+  if (!isBlob(def_, m)) return Result::NotSupported;
   size = uint32_t(memos_[size_t(m - 1)].size());
   return 0;
 }
 
 int TableHandle::blobSetProperty(int m, uint16_t property, uint32_t value) {
-  if (!isBlob(def_, m)) return kNotABlob;
+  if (!isBlob(def_, m)) return Result::NotSupported;
   std::string& blob = memos_[size_t(m - 1)];
   if (property == kBlobLength) {
     blob.resize(value, '\0');
@@ -54,16 +50,16 @@ int TableHandle::blobSetProperty(int m, uint16_t property, uint32_t value) {
       return 0;
     }
     const uint8_t* p = platform::blockLock(value);
-    if (!p && platform::blockSize(value) != 0) return 8;
+    if (!p && platform::blockSize(value) != 0) return Result::OutOfMemory;
     blob.assign(reinterpret_cast<const char*>(p), platform::blockSize(value));
     platform::blockUnlock(value);
     return 0;
   }
-  return kNotABlob;
+  return Result::NotSupported;
 }
 
 int TableHandle::blobGetProperty(int m, uint16_t property, std::string& text) {
-  if (!isBlob(def_, m)) return kNotABlob;
+  if (!isBlob(def_, m)) return Result::NotSupported;
   const std::string& blob = memos_[size_t(m - 1)];
   if (property == kBlobLength) {
     text = std::to_string(blob.size());
@@ -71,14 +67,14 @@ int TableHandle::blobGetProperty(int m, uint16_t property, std::string& text) {
   }
   if (property == kBlobHandle) {
     uint32_t h = platform::blockAlloc(blob.size());
-    if (!h) return 8;
+    if (!h) return Result::OutOfMemory;
     if (!blob.empty()) std::memcpy(platform::blockLock(h), blob.data(), blob.size());
     platform::blockUnlock(h);
     blobBlocks_.push_back(h);
     text = std::to_string(h);
     return 0;
   }
-  return kNotABlob;
+  return Result::NotSupported;
 }
 
 }  // namespace larkspur

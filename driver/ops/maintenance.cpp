@@ -28,8 +28,6 @@ namespace {
 
 namespace OM = platform::OpenMode;
 
-constexpr int kEmptyName = 45, kAlreadyOpen = 52, kBadComponent = 75, kBadComponentText = 76,
-              kNotSupported = 80;
 // The highest number the counter may reach: its top byte stays below 0xFE.
 constexpr uint32_t kHighestNumber = 0xFDFF'FFFF;
 
@@ -76,7 +74,7 @@ bool fileFree(const std::string& path, const std::string& owner) {
   size_t before = pageFiles().openFiles();
   HeldFile f;
   int rc = f.acquire(path, owner, OM::ReadWrite | OM::DenyAll);
-  if (rc == 36) return true;  // not an engine file: nobody can have it open as one
+  if (rc == Result::InvalidFile) return true;  // not an engine file: nobody can have it open as one
   if (rc) return false;
   bool wasOpen = pageFiles().openFiles() == before;
   return !wasOpen;
@@ -85,9 +83,9 @@ bool fileFree(const std::string& path, const std::string& owner) {
 // A whole disk file copied or renamed by the platform.
 int copyOrRenameFile(const std::string& from, const std::string& to, const std::string& owner,
                      bool rename) {
-  if (!platform::fileExists(from)) return Err::NotFound;
-  if (platform::sameFile(from, to)) return Err::AccessDenied;
-  if (rename ? platform::fileExists(to) : !fileFree(to, owner)) return Err::AccessDenied;
+  if (!platform::fileExists(from)) return Result::NotFound;
+  if (platform::sameFile(from, to)) return Result::AccessDenied;
+  if (rename ? platform::fileExists(to) : !fileFree(to, owner)) return Result::AccessDenied;
   HeldFile source;
   if (int rc = source.acquire(from, owner, (rename ? OM::ReadWrite : OM::Read) | OM::DenyNone))
     return rc;
@@ -95,7 +93,7 @@ int copyOrRenameFile(const std::string& from, const std::string& to, const std::
   // and a log left by a broken commit is replayed before the bytes are taken.
   if (source->refresh()) {
     source->endAccess();
-    return Err::InvalidFile;
+    return Result::InvalidFile;
   }
   if (!rename) {
     int rc = platform::copyFile(from, to);
@@ -104,13 +102,13 @@ int copyOrRenameFile(const std::string& from, const std::string& to, const std::
   }
   source->endAccess();
   // A file still open elsewhere in this process would keep working on the old name.
-  if (!source.release()) return Err::AccessDenied;
+  if (!source.release()) return Result::AccessDenied;
   return platform::renameFile(from, to);
 }
 
 // Copies every entry of table `from` of `source` into table `to` of `target`, record numbers
 // shifted by `shift`; a move deletes each source entry once copied. `highest` becomes the
-// highest record number produced. 0, or kNotSupported when a shifted number would pass the
+// highest record number produced. 0, or Result::NotSupported when a shifted number would pass the
 // counter's limit (nothing is then worth keeping: the caller discards).
 int copyTableEntries(PageFile& source, uint32_t from, PageFile& target, uint32_t to,
                      const Definition& def, uint32_t shift, bool move, uint32_t& highest) {
@@ -162,7 +160,7 @@ int copyTableEntries(PageFile& source, uint32_t from, PageFile& target, uint32_t
         ok = shifted(d);
       }
     }
-    if (!ok) return kNotSupported;
+    if (!ok) return Result::NotSupported;
     lkfbt::insert(target, bytePtr(entry), uint16_t(entry.size()), uint16_t(key.size()));
     if (move) lkfbt::remove(source, bytePtr(key), uint16_t(key.size()));
   }
@@ -173,7 +171,7 @@ int copyTableEntries(PageFile& source, uint32_t from, PageFile& target, uint32_t
 // ---- removing -------------------------------------------------------------------------
 
 int TableHandle::removeTable() {
-  if (pf_) return kAlreadyOpen;
+  if (pf_) return Result::AlreadyOpen;
   TableName name = splitTableName(declaredName_);
   std::string path = fullDiskPath(name.file);
   HeldFile file;
@@ -182,12 +180,12 @@ int TableHandle::removeTable() {
   pf.beginWrite();
   if (pf.refresh()) {
     pf.endAccess();
-    return Err::InvalidFile;
+    return Result::InvalidFile;
   }
   auto t = findTable(pf, name.table);
   if (!t) {
     pf.endAccess();
-    return Err::NotFound;
+    return Result::NotFound;
   }
   // The table's entries go in every case, so a disk file that cannot be deleted afterwards
   // still holds no trace of the table.
@@ -208,15 +206,15 @@ int TableHandle::copyTo(const std::string& newName) { return copyOrRename(newNam
 int TableHandle::renameTo(const std::string& newName) { return copyOrRename(newName, true); }
 
 int TableHandle::copyOrRename(const std::string& newName, bool rename) {
-  if (pf_) return kAlreadyOpen;
-  if (newName.empty()) return kEmptyName;
+  if (pf_) return Result::AlreadyOpen;
+  if (newName.empty()) return Result::InvalidName;
   TableName src = splitTableName(declaredName_), dst = splitTableName(newName);
   std::string srcPath = fullDiskPath(src.file), dstPath = fullDiskPath(dst.file);
   if (!hasTablePart(declaredName_) && !hasTablePart(newName))
     return copyOrRenameFile(srcPath, dstPath, owner_, rename);
 
   const bool sameFile = srcPath == dstPath;
-  if (sameFile && src.table == dst.table) return Err::AccessDenied;  // onto itself
+  if (sameFile && src.table == dst.table) return Result::AccessDenied;  // onto itself
   HeldFile sourceFile, targetFile;
   unsigned sourceMode = (rename || sameFile ? OM::ReadWrite : OM::Read) | OM::DenyNone;
   if (int rc = sourceFile.acquire(srcPath, owner_, sourceMode)) return rc;
@@ -249,16 +247,16 @@ int TableHandle::copyOrRename(const std::string& newName, bool rename) {
     if (!sameFile) commit = source.endAccess();
     return rc ? rc : commit;
   };
-  if (source.refresh() || (!sameFile && target.refresh())) return finish(Err::InvalidFile);
+  if (source.refresh() || (!sameFile && target.refresh())) return finish(Result::InvalidFile);
 
   auto from = findTable(source, src.table);
-  if (!from) return finish(Err::NotFound);
+  if (!from) return finish(Result::NotFound);
   // The record numbers inside index entries are found through the key flags: they must be
   // the stored ones.
   if (verifyDefinition(definitionBlocks(source, *from), def_) == DefinitionMatch::Mismatch)
-    return finish(Err::DefinitionMismatch);
+    return finish(Result::BadDeclaration);
   if (auto existing = findTable(target, dst.table)) {
-    if (rename) return finish(Err::AccessDenied);
+    if (rename) return finish(Result::AccessDenied);
     deleteTableEntries(target, *existing);
     deleteEntry(target, directoryKey(dst.table));
   }
@@ -288,8 +286,8 @@ bool sameLabel(const Text& label, const std::string& name) {
   return true;
 }
 
-// Parses "[+|-]label, [+|-]label, ..." against the field labels. 0, kBadComponentText for a
-// name that is no field's label (or an empty one), kBadComponent for an array field.
+// Parses "[+|-]label, [+|-]label, ..." against the field labels. 0, Result::BadComponentText for a
+// name that is no field's label (or an empty one), Result::BadDescriptor for an array field.
 int parseComponents(const std::string& text, const std::vector<FieldDesc>& fields,
                     std::vector<KeyComponent>& out) {
   out.clear();
@@ -307,8 +305,8 @@ int parseComponents(const std::string& text, const std::vector<FieldDesc>& field
     name.erase(name.find_last_not_of(' ') + 1);  // blanks before the comma are not the name
     auto f = std::find_if(fields.begin(), fields.end(),
                           [&](const FieldDesc& fd) { return sameLabel(fd.label, name); });
-    if (name.empty() || f == fields.end()) return kBadComponentText;
-    if (f->elements != 1) return kBadComponent;
+    if (name.empty() || f == fields.end()) return Result::BadComponentText;
+    if (f->elements != 1) return Result::BadDescriptor;
     out.push_back(KeyComponent{f->number, flags});
     if (comma == std::string::npos) return 0;
     at = comma + 1;
@@ -319,9 +317,9 @@ int parseComponents(const std::string& text, const std::vector<FieldDesc>& field
 
 int TableHandle::buildDynamicIndex(int k, const std::string& components,
                                    const std::function<bool(const uint8_t*)>& filter) {
-  if (!pf_) return Err::NotOpen;
+  if (!pf_) return Result::NotOpen;
   if (k < 0 || size_t(k) >= def_.keys.size() || !(def_.keys[size_t(k)].flags & KeyFlag::Dynamic))
-    return kNotSupported;
+    return Result::NotSupported;
   std::vector<KeyComponent> parsed;
   if (int rc = parseComponents(components, def_.fields, parsed)) return rc;
   // One index entry (table, key, values and a record number) must fit in an entry.
@@ -329,7 +327,7 @@ int TableHandle::buildDynamicIndex(int k, const std::string& components,
   probe.components = parsed;
   if (9 + keyValueSize(probe, def_.fields) > kMaxEntryLength ||
       !keyFitsRecord(probe, def_.fields, def_.recordLength))
-    return kBadComponent;
+    return Result::BadDescriptor;
 
   if (int rc = beginAccess()) return endAccess(rc);
   auto slot = std::find_if(dynamic_.begin(), dynamic_.end(),

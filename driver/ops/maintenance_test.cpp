@@ -149,7 +149,7 @@ TEST_F(Maintenance, RemovingTheOnlyTableDeletesTheFile) {
   Table t(path);
   EXPECT_EQ(t.handle.removeTable(), 0);
   EXPECT_FALSE(fs::exists(path));
-  EXPECT_EQ(t.handle.removeTable(), Err::NotFound);  // no file any more
+  EXPECT_EQ(t.handle.removeTable(), Result::NotFound);  // no file any more
 }
 
 TEST_F(Maintenance, RemovingOneOfTwoTablesKeepsTheOther) {
@@ -166,8 +166,8 @@ TEST_F(Maintenance, RemovingOneOfTwoTablesKeepsTheOther) {
   EXPECT_EQ(drop.handle.removeTable(), 0);
   EXPECT_TRUE(fs::exists(path));
   EXPECT_TRUE(entriesOf(path, dropped).empty());
-  EXPECT_EQ(drop.handle.open(kShared), Err::NotFound);
-  EXPECT_EQ(drop.handle.removeTable(), Err::NotFound);
+  EXPECT_EQ(drop.handle.open(kShared), Result::NotFound);
+  EXPECT_EQ(drop.handle.removeTable(), Result::NotFound);
   expectPlayers(path + "\\!KEEP");
 }
 
@@ -230,7 +230,7 @@ TEST_P(MaintenanceCopy, GivesAnEqualTableWithRecordNumbersAboveTheTargets) {
   ASSERT_EQ(copy.handle.open(kShared), 0);
   EXPECT_NE(copy.handle.tableNumber(), oldCopy);
   copy.set(100, "", 0);
-  EXPECT_EQ(copy.handle.fetchByKey(0), Err::RecordNotFound);
+  EXPECT_EQ(copy.handle.fetchByKey(0), Result::RecordNotFound);
   // The file's counter lies above every copied number: a new record numbers above them, and
   // a new memo of it does not land on a copied record's memo.
   uint32_t added = copy.add(5, "Aaron", 40, "755");
@@ -249,7 +249,7 @@ TEST_F(Maintenance, CopyOntoItselfIsRefused) {
   std::string source = file("SELF.LKF") + "\\!PLAYERS";
   createPlayers(source);
   Table src(source);
-  EXPECT_EQ(src.handle.copyTo(source), Err::AccessDenied);
+  EXPECT_EQ(src.handle.copyTo(source), Result::AccessDenied);
   expectPlayers(source);
 }
 
@@ -261,9 +261,9 @@ TEST_F(Maintenance, CopyOfAnOpenOrMissingTableIsRefused) {
   EXPECT_EQ(src.handle.copyTo(file("X.LKF") + "\\!X"), 52);
   EXPECT_EQ(src.handle.renameTo(file("X.LKF") + "\\!X"), 52);
   Table missing(file("OPEN.LKF") + "\\!NONE");
-  EXPECT_EQ(missing.handle.copyTo(file("OPEN.LKF") + "\\!X"), Err::NotFound);
+  EXPECT_EQ(missing.handle.copyTo(file("OPEN.LKF") + "\\!X"), Result::NotFound);
   Table noFile(file("NOFILE.LKF") + "\\!NONE");
-  EXPECT_EQ(noFile.handle.copyTo(file("OPEN.LKF") + "\\!X"), Err::NotFound);
+  EXPECT_EQ(noFile.handle.copyTo(file("OPEN.LKF") + "\\!X"), Result::NotFound);
 }
 
 // ---- renaming -------------------------------------------------------------------------
@@ -279,7 +279,7 @@ TEST_F(Maintenance, RenameWithinAFileKeepsTheTableNumberAndRecords) {
   }
   Table old(path + "\\!OLD");
   ASSERT_EQ(old.handle.renameTo(path + "\\!NEW"), 0);
-  EXPECT_EQ(old.handle.open(kShared), Err::NotFound);
+  EXPECT_EQ(old.handle.open(kShared), Result::NotFound);
   EXPECT_EQ(expectPlayers(path + "\\!NEW"), before);
   Table renamed(path + "\\!NEW");
   ASSERT_EQ(renamed.handle.open(kShared), 0);
@@ -300,7 +300,7 @@ TEST_F(Maintenance, RenameToAnotherFileMovesEverything) {
   uint32_t targetHigh = lastNumber(to);
   Table t(from + "\\!MOVE");
   ASSERT_EQ(t.handle.renameTo(to + "\\!MOVED"), 0);
-  EXPECT_EQ(t.handle.open(kShared), Err::NotFound);
+  EXPECT_EQ(t.handle.open(kShared), Result::NotFound);
   EXPECT_TRUE(entriesOf(from, moved).empty());
   for (auto& [id, number] : expectPlayers(to + "\\!MOVED")) EXPECT_GT(number, targetHigh);
   expectPlayers(from + "\\!STAY");
@@ -320,7 +320,7 @@ TEST_F(Maintenance, RenameOntoAnExistingTableGivesFiveAndChangesNothing) {
                         Case{"other file", file("OTHER.LKF") + "\\!TAKEN"}}) {
     SCOPED_TRACE(c.label);
     Table mine(path + "\\!MINE");
-    EXPECT_EQ(mine.handle.renameTo(c.target), Err::AccessDenied);
+    EXPECT_EQ(mine.handle.renameTo(c.target), Result::AccessDenied);
     expectPlayers(path + "\\!MINE");
     expectPlayers(c.target);
   }
@@ -337,14 +337,14 @@ TEST_F(Maintenance, WholeFilesAreCopiedAndRenamedWithoutATablePart) {
   EXPECT_EQ(expectPlayers(a), numbers);
 
   Table tb(file("B.LKF"));
-  EXPECT_EQ(tb.handle.renameTo(a), Err::AccessDenied);  // the name is taken
+  EXPECT_EQ(tb.handle.renameTo(a), Result::AccessDenied);  // the name is taken
   ASSERT_EQ(tb.handle.renameTo(file("C")), 0);
   EXPECT_FALSE(fs::exists(file("B.LKF")));
   EXPECT_EQ(expectPlayers(file("C.LKF")), numbers);
 
   Table missing(file("NONE.LKF"));
-  EXPECT_EQ(missing.handle.copyTo(file("D")), Err::NotFound);
-  EXPECT_EQ(missing.handle.renameTo(file("D")), Err::NotFound);
+  EXPECT_EQ(missing.handle.copyTo(file("D")), Result::NotFound);
+  EXPECT_EQ(missing.handle.renameTo(file("D")), Result::NotFound);
 }
 
 TEST_F(Maintenance, WholeFileCopyDoesNotOverwriteAnOpenFile) {
@@ -353,7 +353,7 @@ TEST_F(Maintenance, WholeFileCopyDoesNotOverwriteAnOpenFile) {
   Table open(file("B.LKF"));
   ASSERT_EQ(open.handle.open(kShared), 0);
   Table a(file("A.LKF"));
-  EXPECT_EQ(a.handle.copyTo(file("B.LKF")), Err::AccessDenied);
+  EXPECT_EQ(a.handle.copyTo(file("B.LKF")), Result::AccessDenied);
   EXPECT_EQ(open.handle.records(), kRows.size());
 }
 
@@ -445,7 +445,7 @@ TEST_F(MaintenanceDynamic, OnlyADynamicKeyOfAnOpenTableIsBuilt) {
   EXPECT_EQ(t_.handle.buildDynamicIndex(4, "P:ID"), 80);
   EXPECT_EQ(&t_.handle.keyFileFor(3), t_.handle.pageFile());  // nothing built yet
   t_.handle.close();
-  EXPECT_EQ(t_.handle.buildDynamicIndex(3, "P:ID"), Err::NotOpen);
+  EXPECT_EQ(t_.handle.buildDynamicIndex(3, "P:ID"), Result::NotOpen);
 }
 
 TEST_F(MaintenanceDynamic, ClosingDiscardsTheIndexAndTheTableReopens) {

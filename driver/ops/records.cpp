@@ -37,7 +37,7 @@ TableHandle::~TableHandle() {
 }
 
 int TableHandle::open(unsigned mode) {
-  if (pf_) return 52;
+  if (pf_) return Result::AlreadyOpen;
   TableName name = splitTableName(declaredName_);
   std::string path = fullDiskPath(name.file);
   bool replace = mode & platform::OpenMode::Create;
@@ -48,7 +48,7 @@ int TableHandle::open(unsigned mode) {
   if (replace) pf->beginWrite();
   int rc = 0;
   if (pf->refresh() != 0) {
-    rc = Err::InvalidFile;
+    rc = Result::InvalidFile;
   } else {
     auto t = findTable(*pf, name.table);
     if (replace) {
@@ -58,11 +58,11 @@ int TableHandle::open(unsigned mode) {
       }
       table_ = createTable(*pf, name.table, def_);
     } else if (!t) {
-      rc = Err::NotFound;
+      rc = Result::NotFound;
     } else {
       table_ = *t;
       if (verifyDefinition(definitionBlocks(*pf, table_), def_) == DefinitionMatch::Mismatch)
-        rc = Err::DefinitionMismatch;
+        rc = Result::BadDeclaration;
     }
   }
   int commit = endAccessOutsideTransaction(*pf);
@@ -96,7 +96,7 @@ void TableHandle::close() {
 }
 
 int TableHandle::beginAccess(bool lockless) {
-  if (lockless ? pf_->refreshForRead() : pf_->refresh()) return accessError_ = Err::InvalidFile;
+  if (lockless ? pf_->refreshForRead() : pf_->refresh()) return accessError_ = Result::InvalidFile;
   if (pf_->reloads() == reloadsSeen_) return 0;
   // The file was read anew. Numbers are never issued twice in one file, so a table found
   // under its number is the same table; but in a file replaced under this open the number
@@ -106,10 +106,10 @@ int TableHandle::beginAccess(bool lockless) {
   replacementsSeen_ = pf_->replacements();
   if (replaced) recordCurrent_ = false;
   auto t = findTable(*pf_, splitTableName(declaredName_).table);
-  if (!t) return accessError_ = Err::NotFound;
+  if (!t) return accessError_ = Result::NotFound;
   if ((replaced || *t != table_) &&
       verifyDefinition(definitionBlocks(*pf_, *t), def_) == DefinitionMatch::Mismatch)
-    return accessError_ = Err::DefinitionMismatch;
+    return accessError_ = Result::BadDeclaration;
   if (*t != table_) recordCurrent_ = false;
   table_ = *t;
   return 0;
@@ -132,7 +132,7 @@ int TableHandle::endBatch() {
 // ---- table lock, key state, the table directory ---------------------------------------
 
 int TableHandle::lockTable(int32_t seconds, void (*pump)()) {
-  if (!pf_) return Err::NotOpen;
+  if (!pf_) return Result::NotOpen;
   if (tableLocked_) return 0;
   int rc = larkspur::lockTable(pf_->disk(), table_, seconds, pump);
   tableLocked_ = rc == 0;
@@ -183,7 +183,7 @@ int TableHandle::listTableNames(const std::string& file, const std::string& owne
   if (int rc = pageFiles().acquire(path, owner, platform::OpenMode::Read | platform::OpenMode::DenyNone, pf))
     return rc;
   int rc = 0;
-  if (pf->refresh() != 0) rc = Err::InvalidFile;
+  if (pf->refresh() != 0) rc = Result::InvalidFile;
   else
     for (auto& [table, number] : listTables(*pf)) out.push_back(table);
   endAccessOutsideTransaction(*pf);
@@ -292,12 +292,12 @@ int TableHandle::add() { return addRecord(false); }
 int TableHandle::append() { return addRecord(true); }
 
 int TableHandle::addRecord(bool appending) {
-  if (!pf_) return Err::NotOpen;
+  if (!pf_) return Result::NotOpen;
   pf_->beginWrite();
   if (int rc = beginAccess()) return endAccess(rc);
   // A table without its record count is damaged: adding to it would store a record that no
   // count knows of.
-  if (!getCounter(*pf_, table_, Stream::Data)) return endAccess(Err::InvalidFile);
+  if (!getCounter(*pf_, table_, Stream::Data)) return endAccess(Result::InvalidFile);
   uint32_t r = pf_->nextNumber();
   std::string image = bufferImage();
   if (int rc = updateKeys(keyed(), bytePtr(image), nullptr, r, appending)) return endAccess(rc);
@@ -328,20 +328,20 @@ int TableHandle::changeRecord(uint32_t r) {
 }
 
 int TableHandle::change() {
-  if (!pf_) return Err::NotOpen;
+  if (!pf_) return Result::NotOpen;
   pf_->beginWrite();
   if (int rc = beginAccess()) return endAccess(rc);
-  if (!recordCurrent_ || current_ == 0) return endAccess(Err::NoRecord);
-  if (!(holding_ && held_ == current_) && heldElsewhere(current_)) return endAccess(Err::AccessDenied);
+  if (!recordCurrent_ || current_ == 0) return endAccess(Result::NoRecord);
+  if (!(holding_ && held_ == current_) && heldElsewhere(current_)) return endAccess(Result::AccessDenied);
   auto stored = getRecord(*pf_, table_, current_);
   int rc = 0;
   if (!stored) {
-    rc = Err::NoRecord;
+    rc = Result::NoRecord;
   } else {
     previous_ = *stored;
     std::string image = bufferImage();
     if (watched_ && *stored != saved_) {
-      rc = Err::Changed;
+      rc = Result::Changed;
     } else if (image != *stored) {
       rc = updateKeys(keyed(), bytePtr(image), bytePtr(previous_), current_, false);
       if (!rc) {
@@ -359,17 +359,17 @@ int TableHandle::change() {
 }
 
 int TableHandle::remove() {
-  if (!pf_) return Err::NotOpen;
+  if (!pf_) return Result::NotOpen;
   pf_->beginWrite();
   if (int rc = beginAccess()) return endAccess(rc);
-  if (!recordCurrent_ || current_ == 0) return endAccess(Err::NoRecord);
-  if (!(holding_ && held_ == current_) && heldElsewhere(current_)) return endAccess(Err::NoRecord);
+  if (!recordCurrent_ || current_ == 0) return endAccess(Result::NoRecord);
+  if (!(holding_ && held_ == current_) && heldElsewhere(current_)) return endAccess(Result::NoRecord);
   // One search finds the data entry, keeps its image and removes it.
   const std::string key = dataKey(table_, current_);
   auto pos = lkfbt::find(*pf_, bytePtr(key), uint16_t(key.size()));
   int rc = 0;
   if (!pos) {
-    rc = Err::NoRecord;
+    rc = Result::NoRecord;
   } else {
     saved_.assign(reinterpret_cast<const char*>(pos.node->data()), pos.node->dataLen());
     lkfbt::remove(*pf_, pos);
@@ -395,7 +395,7 @@ int TableHandle::fetchThrough(uint32_t r) {
   auto stored = getRecord(*pf_, table_, r);
   if (!stored) {
     recordCurrent_ = false;
-    return Err::RecordNotFound;
+    return Result::RecordNotFound;
   }
   return fetchThrough(r, *stored);
 }
@@ -406,7 +406,7 @@ int TableHandle::fetchThrough(uint32_t r, std::string& stored) {
   if (holdNext_) {
     if (!tryLock(r)) {
       recordCurrent_ = false;
-      return Err::RecordHeld;  // the requests stay for the retry
+      return Result::RecordHeld;  // the requests stay for the retry
     }
     holding_ = true;
     held_ = r;
@@ -427,7 +427,7 @@ int TableHandle::fetchThrough(uint32_t r, std::string& stored) {
 }
 
 int TableHandle::fetchWithRetry(const std::function<int()>& fetch, bool fetchesRecord) {
-  if (!pf_) return Err::NotOpen;
+  if (!pf_) return Result::NotOpen;
   // The hold wait is measured in hundredths of a second from the start of the operation;
   // -1 waits for ever. Between attempts the access is ended, so the holder can finish.
   auto start = std::chrono::steady_clock::now();
@@ -444,11 +444,11 @@ int TableHandle::fetchWithRetry(const std::function<int()>& fetch, bool fetchesR
       mayGoLockless = false;
       continue;
     }
-    if (rc != Err::RecordHeld || !fetchesRecord || !holdNext_) return endAccess(rc);
+    if (rc != Result::RecordHeld || !fetchesRecord || !holdNext_) return endAccess(rc);
     endAccess(0);
     auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
                       std::chrono::steady_clock::now() - start).count() / 10;
-    if (holdWait_ >= 0 && waited >= 100LL * holdWait_) return Err::RecordHeld;
+    if (holdWait_ >= 0 && waited >= 100LL * holdWait_) return Result::RecordHeld;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
@@ -466,7 +466,7 @@ int TableHandle::fetchRecord(uint32_t r) {
 }
 
 int TableHandle::fetchPosition(const std::string& position) {
-  if (position.size() < 4) return Err::RecordNotFound;
+  if (position.size() < 4) return Result::RecordNotFound;
   return fetchRecord(getBE32(bytePtr(position)));
 }
 
@@ -483,11 +483,11 @@ int TableHandle::fetchByKey(int k) {
       auto pos = lkfbt::findNext(keyFileFor(k), bytePtr(probe), uint16_t(probe.size() - 4));
       if (!pos || pos.node->keyLen != e.keyLength ||
           std::memcmp(pos.node->bytes(), probe.data(), e.keyLength - 4) != 0)
-        return recordCurrent_ = false, Err::RecordNotFound;
+        return recordCurrent_ = false, Result::RecordNotFound;
       r = getBE32(pos.node->bytes() + e.keyLength - 4);
     } else {
       auto pos = lkfbt::find(keyFileFor(k), e.raw(), uint16_t(e.keyLength));
-      if (!pos || pos.node->dataLen() != 4) return recordCurrent_ = false, Err::RecordNotFound;
+      if (!pos || pos.node->dataLen() != 4) return recordCurrent_ = false, Result::RecordNotFound;
       r = getBE32(pos.node->data());
     }
     return fetchThrough(r);
@@ -496,7 +496,7 @@ int TableHandle::fetchByKey(int k) {
 
 int TableHandle::fetchKeyPosition(int k, const std::string& position) {
   return fetchWithRetry([&]() -> int {
-    if (position.size() < 4) return recordCurrent_ = false, Err::RecordNotFound;
+    if (position.size() < 4) return recordCurrent_ = false, Result::RecordNotFound;
     const KeyDesc& key = def_.keys[size_t(k)];
     uint32_t r = getBE32(bytePtr(position));
     std::string entry = fourBytes(table_) + char(k) + position.substr(4);
@@ -504,7 +504,7 @@ int TableHandle::fetchKeyPosition(int k, const std::string& position) {
     if (!unique) entry += position.substr(0, 4);
     auto pos = lkfbt::find(keyFileFor(k), bytePtr(entry), uint16_t(entry.size()));
     if (!pos || (unique && (pos.node->dataLen() != 4 || getBE32(pos.node->data()) != r)))
-      return recordCurrent_ = false, Err::RecordNotFound;
+      return recordCurrent_ = false, Result::RecordNotFound;
     return fetchThrough(r);
   });
 }
@@ -557,7 +557,7 @@ bool TableHandle::wouldDuplicate() { return duplicateIn(-1); }
 // ---- maintenance ----------------------------------------------------------------------
 
 int TableHandle::empty() {
-  if (!pf_) return Err::NotOpen;
+  if (!pf_) return Result::NotOpen;
   pf_->beginWrite();
   if (int rc = beginAccess()) return endAccess(rc);
   deleteTableEntries(*pf_, table_);
@@ -571,7 +571,7 @@ int TableHandle::empty() {
 }
 
 int TableHandle::rebuildKey(int k) {
-  if (!pf_) return Err::NotOpen;
+  if (!pf_) return Result::NotOpen;
   pf_->beginWrite();
   if (int rc = beginAccess()) return endAccess(rc);
   int rc = larkspur::rebuildKey(keyed(), uint8_t(k), *pf_);

@@ -71,8 +71,8 @@ TEST_F(Records, AddFetchChangeAndDelete) {
   EXPECT_EQ(buf_.team, 11);
   ASSERT_EQ(table_->remove(), 0);
   EXPECT_EQ(table_->records(), 1u);
-  EXPECT_EQ(table_->fetchRecord(ruth), Err::RecordNotFound);
-  EXPECT_EQ(table_->change(), Err::NoRecord);  // no current record after a failed fetch
+  EXPECT_EQ(table_->fetchRecord(ruth), Result::RecordNotFound);
+  EXPECT_EQ(table_->change(), Result::NoRecord);  // no current record after a failed fetch
   EXPECT_EQ(table_->keyEntries(0), 1u);
   EXPECT_EQ(table_->keyEntries(2), 1u);
 }
@@ -102,7 +102,7 @@ TEST_F(Records, ADuplicateChangeIsRefusedAndChangesNothing) {
   uint32_t cobb = table_->currentRecord();
   set(2, "RUTH", 30);  // the name is taken (case ignored)
   EXPECT_TRUE(table_->wouldDuplicate());
-  EXPECT_EQ(table_->change(), Err::DuplicateKey);
+  EXPECT_EQ(table_->change(), Result::DuplicateKey);
   ASSERT_EQ(table_->fetchRecord(cobb), 0);
   EXPECT_EQ(name(), "Cobb");
   EXPECT_EQ(buf_.team, 20);
@@ -111,7 +111,7 @@ TEST_F(Records, ADuplicateChangeIsRefusedAndChangesNothing) {
   EXPECT_EQ(table_->currentRecord(), cobb);
   buf_.team = 0;
   set(0, "x", 30);
-  EXPECT_EQ(table_->fetchByKey(2), Err::RecordNotFound);  // and the new team does not
+  EXPECT_EQ(table_->fetchByKey(2), Result::RecordNotFound);  // and the new team does not
   EXPECT_EQ(table_->keyEntries(1), 2u);
 }
 
@@ -176,7 +176,7 @@ TEST_F(Records, TwoHandlesAddingInTurnKeepRecordOrder) {
     ASSERT_EQ(table_->next(), 0);
     EXPECT_EQ(table_->currentRecord(), r);
   }
-  EXPECT_EQ(table_->next(), Err::NoRecord);
+  EXPECT_EQ(table_->next(), Result::NoRecord);
 }
 
 TEST_F(Records, AStreamBatchCommitsOnlyOnceItsBudgetOfDirtyPagesIsUsedUp) {
@@ -239,8 +239,8 @@ TEST_F(Records, OpeningChecksTheDeclarationAgainstTheStoredDefinition) {
   } cases[] = {
       {"same", [](Definition&) {}, 0},
       {"a label", [](Definition& d) { d.fields[1].label = "P:SURNAME"; }, 0},
-      {"an offset", [](Definition& d) { d.fields[2].offset = 13; }, Err::DefinitionMismatch},
-      {"a key flag", [](Definition& d) { d.keys[2].flags = 0; }, Err::DefinitionMismatch},
+      {"an offset", [](Definition& d) { d.fields[2].offset = 13; }, Result::BadDeclaration},
+      {"a key flag", [](Definition& d) { d.keys[2].flags = 0; }, Result::BadDeclaration},
   };
   for (const auto& c : cases) {
     Definition d = playerDefinition();
@@ -249,9 +249,9 @@ TEST_F(Records, OpeningChecksTheDeclarationAgainstTheStoredDefinition) {
     EXPECT_EQ(t.open(kShared), c.expect) << c.what;
   }
   TableHandle other(path_ + "\\!OTHER", "", 0, reinterpret_cast<uint8_t*>(&buf_), playerDefinition());
-  EXPECT_EQ(other.open(kShared), Err::NotFound);
+  EXPECT_EQ(other.open(kShared), Result::NotFound);
   TableHandle missing(dir_.file("NONE"), "", 0, reinterpret_cast<uint8_t*>(&buf_), playerDefinition());
-  EXPECT_EQ(missing.open(kShared), Err::NotFound);
+  EXPECT_EQ(missing.open(kShared), Result::NotFound);
 }
 
 TEST_F(Records, AddingToATableWithoutItsRecordCountStoresNothing) {
@@ -264,9 +264,9 @@ TEST_F(Records, AddingToATableWithoutItsRecordCountStoresNothing) {
     ASSERT_EQ(a.end(), 0);
   }
   set(2, "Cobb", 20);
-  EXPECT_EQ(table_->add(), Err::InvalidFile);
+  EXPECT_EQ(table_->add(), Result::InvalidFile);
   set(0, "Cobb", 0);
-  EXPECT_EQ(table_->fetchByKey(1), Err::RecordNotFound);
+  EXPECT_EQ(table_->fetchByKey(1), Result::RecordNotFound);
   EXPECT_EQ(table_->keyEntries(0), 1u);
 }
 
@@ -327,19 +327,19 @@ TEST_F(Records, HoldAndWatchBetweenTwoProcesses) {
   TableHandle t(path_, "", 0, reinterpret_cast<uint8_t*>(&buf_), playerDefinition());
   ASSERT_EQ(t.open(kShared), 0);
   t.holdNext(0);
-  EXPECT_EQ(t.fetchRecord(r), Err::RecordHeld);  // held by the child
-  EXPECT_EQ(t.fetchRecord(r), Err::RecordHeld);  // the hold request stays after a 43
+  EXPECT_EQ(t.fetchRecord(r), Result::RecordHeld);  // held by the child
+  EXPECT_EQ(t.fetchRecord(r), Result::RecordHeld);  // the hold request stays after a 43
   Player other{};
   TableHandle w(path_, "", 0, reinterpret_cast<uint8_t*>(&other), playerDefinition());
   ASSERT_EQ(w.open(kShared), 0);
   w.watchNext();
   ASSERT_EQ(w.fetchRecord(r), 0);                 // a plain read works
   other.team = 42;
-  EXPECT_EQ(w.change(), Err::AccessDenied);       // the child holds it
-  EXPECT_EQ(w.remove(), Err::NoRecord);           // nor can it be deleted
+  EXPECT_EQ(w.change(), Result::AccessDenied);       // the child holds it
+  EXPECT_EQ(w.remove(), Result::NoRecord);           // nor can it be deleted
   ASSERT_TRUE(child.finish());
   other.team = 42;
-  EXPECT_EQ(w.change(), Err::Changed);            // changed by the other station since read
+  EXPECT_EQ(w.change(), Result::Changed);            // changed by the other station since read
   ASSERT_EQ(t.fetchRecord(r), 0);                 // the child is gone: the hold succeeds
   EXPECT_EQ(buf_.team, 99);
 }
@@ -363,8 +363,8 @@ TEST_F(Records, AChangeMeetsAHoldTakenSinceTheLastChange) {
   EXPECT_EQ(table_->change(), 0);  // Cobb is not held
   ASSERT_EQ(table_->fetchRecord(ruth), 0);
   buf_.team = 11;
-  EXPECT_EQ(table_->change(), Err::AccessDenied);
-  EXPECT_EQ(table_->remove(), Err::NoRecord);
+  EXPECT_EQ(table_->change(), Result::AccessDenied);
+  EXPECT_EQ(table_->remove(), Result::NoRecord);
   ASSERT_EQ(table_->fetchRecord(cobb), 0);
   EXPECT_EQ(table_->remove(), 0);
   ASSERT_TRUE(child.finish());

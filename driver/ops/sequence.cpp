@@ -170,7 +170,7 @@ struct SequenceStep {
       case Mode::RecordFromKeyValue:
       case Mode::KeyFromKeyValue: {
         int k = uint8_t(h.search_.size() > 4 ? h.search_[4] : 0);
-        if (!validKey(k) || !startsWith(h.search_, keyPrefix(k))) return Err::NoRecord;
+        if (!validKey(k) || !startsWith(h.search_, keyPrefix(k))) return Result::NoRecord;
         Bytes prefix = keyPrefix(k);
         Bytes at = h.search_;
         if (h.def_.keys[size_t(k)].flags & KeyFlag::Duplicates) {
@@ -181,7 +181,7 @@ struct SequenceStep {
           f = exactOrNeighbour(at, prefix);
         }
         f = firstLiving(k, f, record);
-        if (!f) return Err::NoRecord;
+        if (!f) return Result::NoRecord;
         if (h.mode_seq_ == Mode::RecordFromKeyValue) {
           nextMode = Mode::RecordStep;
           nextSearch = dataKey(h.table_, record);
@@ -189,14 +189,14 @@ struct SequenceStep {
           nextMode = Mode::KeyStep;
           nextSearch = f->key;
         }
-        return Err::None;
+        return Result::Ok;
       }
       case Mode::KeyStep:
       case Mode::KeyStart:
       case Mode::KeyFromEntry:
       case Mode::KeyFromRecord: {
         int k = h.seqKey_;
-        if (!validKey(k)) return Err::NoRecord;
+        if (!validKey(k)) return Result::NoRecord;
         Bytes prefix = keyPrefix(k);
         if (h.mode_seq_ == Mode::KeyStep) {
           f = neighbour(h.search_, prefix);
@@ -219,19 +219,19 @@ struct SequenceStep {
           if (!f) f = end(prefix, true);
         }
         f = firstLiving(k, f, record);
-        if (!f) return Err::NoRecord;
+        if (!f) return Result::NoRecord;
         nextMode = Mode::KeyStep;
         nextSearch = f->key;
-        return Err::None;
+        return Result::Ok;
       }
       default:
-        return Err::NoRecord;
+        return Result::NoRecord;
     }
     // Record order: every entry found is a data record of this table.
-    if (!f || (record = dataRecord(*f)) == 0) return Err::NoRecord;
+    if (!f || (record = dataRecord(*f)) == 0) return Result::NoRecord;
     nextMode = Mode::RecordStep;
     nextSearch = f->key;
-    return Err::None;
+    return Result::Ok;
   }
 
   void move() {
@@ -259,12 +259,12 @@ void TableHandle::recordOrderFrom(int32_t r) {
 }
 
 int TableHandle::recordOrderFromPosition(const std::string& position) {
-  if (position.size() != 4) return Err::RecordNotFound;
+  if (position.size() != 4) return Result::RecordNotFound;
   mode_seq_ = Mode::RecordFrom;
   seqKey_ = -1;
   seqSet_ = true;
   search_ = dataKey(table_, readNumber(reinterpret_cast<const uint8_t*>(position.data())));
-  return Err::None;
+  return Result::Ok;
 }
 
 namespace {
@@ -318,21 +318,21 @@ void TableHandle::keyOrderFromKeyValueAndRecord(int k, int32_t r) {
 }
 
 int TableHandle::keyOrderFromPosition(int k, const std::string& position) {
-  if (k < 0 || size_t(k) >= def_.keys.size()) return Err::RecordNotFound;
+  if (k < 0 || size_t(k) >= def_.keys.size()) return Result::RecordNotFound;
   const KeyDesc& key = def_.keys[size_t(k)];
-  if (position.size() != 4 + keyValueSize(key, def_.fields)) return Err::RecordNotFound;
+  if (position.size() != 4 + keyValueSize(key, def_.fields)) return Result::RecordNotFound;
   mode_seq_ = Mode::KeyFromEntry;
   seqKey_ = k;
   seqSet_ = true;
   search_ = tableBytes(table_) + char(uint8_t(k)) + position.substr(4);
   if (key.flags & KeyFlag::Duplicates) search_ += position.substr(0, 4);
-  return Err::None;
+  return Result::Ok;
 }
 
 // ---- stepping ---------------------------------------------------------------------------
 
 int TableHandle::step(bool forwards, bool fetch) {
-  if (!pf_) return Err::NotOpen;
+  if (!pf_) return Result::NotOpen;
   if (!fetch) {
     // A test for the end moves nothing, so it runs through the same retries as a fetch.
     return fetchWithRetry(
@@ -369,7 +369,7 @@ void TableHandle::skip(int32_t n) {
     if (s.locate() != 0) break;
     s.move();
   }
-  endAccess(Err::None);
+  endAccess(Result::Ok);
 }
 
 }  // namespace larkspur

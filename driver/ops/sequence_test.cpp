@@ -71,9 +71,9 @@ struct Table {
       if (rc != 0) break;
       ids.push_back(id());
     }
-    EXPECT_EQ(rc, Err::NoRecord);
+    EXPECT_EQ(rc, Result::NoRecord);
     EXPECT_FALSE(handle.recordCurrent());
-    EXPECT_EQ(forwards ? handle.next() : handle.previous(), Err::NoRecord);
+    EXPECT_EQ(forwards ? handle.next() : handle.previous(), Result::NoRecord);
     return ids;
   }
 };
@@ -114,13 +114,13 @@ TEST(SequenceEmpty, StepsFindNothingAndTheEndTestsSayso) {
   t.handle.startRecordOrder();
   EXPECT_TRUE(t.handle.atEnd());
   EXPECT_TRUE(t.handle.atStart());
-  EXPECT_EQ(t.handle.next(), Err::NoRecord);
-  EXPECT_EQ(t.handle.previous(), Err::NoRecord);
+  EXPECT_EQ(t.handle.next(), Result::NoRecord);
+  EXPECT_EQ(t.handle.previous(), Result::NoRecord);
   t.handle.startOfKey(kByTeam);
   EXPECT_TRUE(t.handle.atEnd());
-  EXPECT_EQ(t.handle.next(), Err::NoRecord);
+  EXPECT_EQ(t.handle.next(), Result::NoRecord);
   t.handle.recordOrderFrom(5);
-  EXPECT_EQ(t.handle.next(), Err::NoRecord);
+  EXPECT_EQ(t.handle.next(), Result::NoRecord);
 }
 
 TEST_F(Sequences, EveryModeForwardsAndBackwards) {
@@ -312,7 +312,7 @@ TEST_F(Sequences, StepsPassOverIndexEntriesWithoutTheirRecord) {
   b_.set({50, 0, ""});
   h.keyOrderFromKeyValue(kById);
   EXPECT_TRUE(h.atEnd());
-  EXPECT_EQ(h.next(), Err::NoRecord);
+  EXPECT_EQ(h.next(), Result::NoRecord);
   h.startOfKey(kById);
   h.skip(3);  // 10, 30, 40: the dangling 20 and 50 do not count
   EXPECT_TRUE(h.atEnd());

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "driver/lkfbt/cursor.h"
-#include "driver/ops/errors.h"
 #include "driver/ops/page_file_registry.h"
 #include "driver/ops/sequence_mode.h"
 #include "driver/pagefile/page_file.h"

@@ -1,25 +1,18 @@
 // The declaration of a table as the engine keeps it: field, key and memo descriptors, in
 // declaration order. The same structures describe a stored definition read back from a file.
+// Type codes and flags are the contract's (FieldType, KeyFlag, MemoFlag).
 #pragma once
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "larkspur/contract.h"
+
 namespace larkspur {
 
 // A text of a descriptor: absent (std::nullopt), empty, or bytes.
 using Text = std::optional<std::string>;
-
-namespace FieldType {
-constexpr uint8_t Byte = 1, Short = 2, UShort = 3, Long = 6, ULong = 7, Float4 = 8, Float8 = 9,
-                  Decimal = 10, String = 18, ZString = 19, LString = 20, Group = 22;
-// Kinds accepted only as overlays of storage declared earlier.
-constexpr uint8_t Overlay4a = 4, Overlay4b = 5, OverlayDecimal = 11, Overlay4c = 13,
-                  Overlay8 = 14;
-inline bool isText(uint8_t t) { return t == String || t == ZString || t == LString; }
-inline bool isDecimal(uint8_t t) { return t == Decimal || t == OverlayDecimal; }
-}  // namespace FieldType
 
 struct FieldDesc {
   uint8_t type = 0;
@@ -39,11 +32,6 @@ struct FieldDesc {
   bool operator==(const FieldDesc&) const = default;
 };
 
-namespace KeyFlag {
-constexpr uint8_t Duplicates = 0x01, Optional = 0x02, NoCase = 0x04, Primary = 0x10,
-                  RebuildOnly = 0x20, Dynamic = 0x40;
-}
-
 struct KeyComponent {
   uint16_t field = 0;  // 0-based field number
   uint16_t flags = 0;  // 0x0001 descending
@@ -59,10 +47,6 @@ struct KeyDesc {
 
   bool operator==(const KeyDesc&) const = default;
 };
-
-namespace MemoFlag {
-constexpr uint16_t Binary = 0x02, Blob = 0x04;
-}
 
 struct MemoDesc {
   Text label;

@@ -62,7 +62,7 @@ int updateKeys(const KeyedTable& t, const uint8_t* newImage, const uint8_t* oldI
     if (updateKey(t, uint8_t(k), newImage, oldImage, r, append)) continue;
     for (size_t back = 0; back < k; ++back)
       updateKey(t, uint8_t(back), oldImage, newImage, r, append);
-    return 40;
+    return Result::DuplicateKey;
   }
   return 0;
 }

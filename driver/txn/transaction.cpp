@@ -53,7 +53,7 @@ int Transaction::join(PageFile& pf) {
   pf.beginWrite();
   if (pf.refresh() != 0) {
     pf.endAccess();
-    return 36;
+    return Result::InvalidFile;
   }
   files_.push_back(&pf);
   return 0;
@@ -83,7 +83,7 @@ int Transaction::commitSeveral(const std::vector<PageFile*>& changed) {
   uint32_t id = 0;
   {
     Access a(control, true);
-    if (!a.valid()) return 36;
+    if (!a.valid()) return Result::InvalidFile;
     if (!haveId_) {
       nextId_ = randomNumber();
       haveId_ = true;
@@ -117,7 +117,7 @@ int Transaction::commitSeveral(const std::vector<PageFile*>& changed) {
   if (rc) abandon();
   if (allAbandoned) {
     Access a(control, true);
-    int removed = a.valid() ? 0 : 36;
+    int removed = a.valid() ? 0 : Result::InvalidFile;
     if (!removed) {
       deleteEntry(control, idKey(id));
       removed = a.end();

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "driver/entry/registration.h"
+#include "larkspur/contract.h"
 #include "platform/os/dos_name.h"
 #include "platform/runtime/error_texts.h"
 
@@ -114,7 +114,7 @@ int registerDriver() {
   gServices.collatingMaps = fillCollatingMaps;
   ControlBlock any{};
   EngineCall call;
-  rawCall(60, any, {argText("REGISTER"), argPointer(&gServices)}, call);
+  rawCall(larkspur::Op::Send, any, {argText(larkspur::SendText::Register), argPointer(&gServices)}, call);
   const char* driverName =
       reinterpret_cast<const char*>(LKF_DRVREG) + larkspur::RegistrationOffset::DriverName;
   bool ours = call.result != 0 && std::strncmp(driverName, "LARKSPUR", 21) == 0;
@@ -137,9 +137,9 @@ EngineCall callEngine(uint16_t operation, ControlBlock& file, std::initializer_l
 void discardHandle(ControlBlock& file) {
   if (!file.tableHandle || registerDriver()) return;
   EngineCall call;
-  rawCall(60, file, {argText("FREEFILE")}, call);
+  rawCall(larkspur::Op::Send, file, {argText(larkspur::SendText::FreeFile)}, call);
   // Registering again (with the same services) also discards a handle that is not open.
-  if (file.tableHandle) rawCall(60, file, {argText("REGISTER"), argPointer(&gServices)}, call);
+  if (file.tableHandle) rawCall(larkspur::Op::Send, file, {argText(larkspur::SendText::Register), argPointer(&gServices)}, call);
 }
 
 Arg argU16(uint16_t v) { return Arg{ArgKind::U16, v, nullptr, 0}; }

@@ -18,8 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/entry/control_block.h"
-#include "driver/entry/entry.h"
+#include "larkspur/contract.h"
 #include "platform/os/fatal.h"
 
 namespace runtime {

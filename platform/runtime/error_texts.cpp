@@ -1,8 +1,14 @@
 #include "platform/runtime/error_texts.h"
 
+#include "larkspur/contract.h"
+#include "platform/os/disk_file.h"
+
 #include <array>
 
 namespace runtime {
+
+namespace Result = larkspur::Result;
+namespace OsError = platform::OsError;
 
 namespace {
 
@@ -22,41 +28,41 @@ struct ErrorRow {
 // Every number either side uses. Texts are the runtime's; for the engine's own codes (Own)
 // they are the engine's description, which the application shows with 90.
 constexpr std::array kErrors{
-    ErrorRow{0, "No Error", Reported::Same},
-    ErrorRow{1, "Invalid Function", Reported::Same},
-    ErrorRow{2, "File Not Found", Reported::Same},
-    ErrorRow{3, "Path Not Found", Reported::Same},
-    ErrorRow{4, "Too Many Open Files", Reported::Same},
-    ErrorRow{5, "Access Denied", Reported::Same},
-    ErrorRow{6, "Invalid File Handle", Reported::Same},
-    ErrorRow{8, "Insufficient Memory", Reported::Same},
-    ErrorRow{12, "Invalid Access Code", Reported::Same},
-    ErrorRow{29, "Write Fault", Reported::Same},
-    ErrorRow{30, "Read Fault", Reported::Same},
-    ErrorRow{31, "General Failure", Reported::Same},
-    ErrorRow{32, "File Is Already Locked", Reported::Same},
-    ErrorRow{33, "Record Not Available", Reported::Same},
-    ErrorRow{35, "Record Not Found", Reported::Same},
-    ErrorRow{36, "Not A Larkspur File", Reported::Invalid},
-    ErrorRow{37, "File Not Open", Reported::Same},
-    ErrorRow{39, "Disk Full", Reported::Same},
-    ErrorRow{40, "Creates Duplicate Key", Reported::Same},
-    ErrorRow{43, "Record Is Already Held", Reported::Same},
-    ErrorRow{45, "Invalid Filename", Reported::Same},
-    ErrorRow{46, "Key File Must Be Rebuilt", Reported::Same},
-    ErrorRow{47, "Invalid Record Declaration", Reported::Same},
-    ErrorRow{52, "File Already Open", Reported::Same},
-    ErrorRow{54, "File Creation Not Allowed", Reported::Same},
-    ErrorRow{56, "Transaction Already Active", Reported::Same},
-    ErrorRow{63, "Exclusive Access Required", Reported::Same},
-    ErrorRow{75, "Invalid Field Type Descriptor", Reported::Own},
-    ErrorRow{76, "Invalid Index Component", Reported::Own},
-    ErrorRow{79, "Unsupported Data Type", Reported::Own},
-    ErrorRow{80, "Operation Not Supported By The Driver", Reported::Own},
-    ErrorRow{87, "Invalid Parameter", Reported::Same},
-    ErrorRow{89, "Record Changed By Another Station", Reported::Same},
-    ErrorRow{90, "File Driver Error", Reported::Same},
-    ErrorRow{100, "Invalid Filter Expression", Reported::Same},
+    ErrorRow{Result::Ok, "No Error", Reported::Same},
+    ErrorRow{OsError::NotSupported, "Invalid Function", Reported::Same},
+    ErrorRow{Result::NotFound, "File Not Found", Reported::Same},
+    ErrorRow{Result::PathNotFound, "Path Not Found", Reported::Same},
+    ErrorRow{Result::TooManyOpenFiles, "Too Many Open Files", Reported::Same},
+    ErrorRow{Result::AccessDenied, "Access Denied", Reported::Same},
+    ErrorRow{OsError::InvalidHandle, "Invalid File Handle", Reported::Same},
+    ErrorRow{Result::OutOfMemory, "Insufficient Memory", Reported::Same},
+    ErrorRow{OsError::InvalidAccess, "Invalid Access Code", Reported::Same},
+    ErrorRow{OsError::WriteFault, "Write Fault", Reported::Same},
+    ErrorRow{OsError::ReadFault, "Read Fault", Reported::Same},
+    ErrorRow{OsError::GeneralFailure, "General Failure", Reported::Same},
+    ErrorRow{Result::LockTimedOut, "File Is Already Locked", Reported::Same},
+    ErrorRow{Result::NoRecord, "Record Not Available", Reported::Same},
+    ErrorRow{Result::RecordNotFound, "Record Not Found", Reported::Same},
+    ErrorRow{Result::InvalidFile, "Not A Larkspur File", Reported::Invalid},
+    ErrorRow{Result::NotOpen, "File Not Open", Reported::Same},
+    ErrorRow{OsError::DiskFull, "Disk Full", Reported::Same},
+    ErrorRow{Result::DuplicateKey, "Creates Duplicate Key", Reported::Same},
+    ErrorRow{Result::RecordHeld, "Record Is Already Held", Reported::Same},
+    ErrorRow{Result::InvalidName, "Invalid Filename", Reported::Same},
+    ErrorRow{Result::KeysIncomplete, "Key File Must Be Rebuilt", Reported::Same},
+    ErrorRow{Result::BadDeclaration, "Invalid Record Declaration", Reported::Same},
+    ErrorRow{Result::AlreadyOpen, "File Already Open", Reported::Same},
+    ErrorRow{Result::CreateNotAllowed, "File Creation Not Allowed", Reported::Same},
+    ErrorRow{Result::TransactionActive, "Transaction Already Active", Reported::Same},
+    ErrorRow{Result::ExclusiveRequired, "Exclusive Access Required", Reported::Same},
+    ErrorRow{Result::BadDescriptor, "Invalid Field Type Descriptor", Reported::Own},
+    ErrorRow{Result::BadComponentText, "Invalid Index Component", Reported::Own},
+    ErrorRow{Result::UnsupportedType, "Unsupported Data Type", Reported::Own},
+    ErrorRow{Result::NotSupported, "Operation Not Supported By The Driver", Reported::Own},
+    ErrorRow{OsError::InvalidParameter, "Invalid Parameter", Reported::Same},
+    ErrorRow{Result::Changed, "Record Changed By Another Station", Reported::Same},
+    ErrorRow{ErrorCode::DriverError, "File Driver Error", Reported::Same},
+    ErrorRow{ErrorCode::InvalidFilter, "Invalid Filter Expression", Reported::Same},
 };
 
 const ErrorRow* find(int code) {

@@ -7,9 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "larkspur/contract.h"
+
 namespace runtime {
 
-enum class FieldType : uint8_t { Short = 2, Long = 6, Decimal = 10, String = 18 };
+// The field types the program declares, with the engine's type codes.
+enum class FieldType : uint8_t {
+  Short = larkspur::FieldType::Short,
+  Long = larkspur::FieldType::Long,
+  Decimal = larkspur::FieldType::Decimal,
+  String = larkspur::FieldType::String,
+};
 
 // One field of the record buffer; name is "PREFIX:NAME", e.g. "TEA:TEAMNAME".
 struct FieldDecl {
@@ -26,8 +34,7 @@ struct KeyComponent {
   bool descending = false;
 };
 
-// A key; flags 0x07 (duplicates allowed), 0x06 (unique), 0x16 (unique and primary), each with
-// empty keys left out (0x02) and letter case ignored (0x04).
+// A key; flags are larkspur::KeyFlag bits.
 struct KeyDecl {
   std::string name;
   std::vector<KeyComponent> components;
@@ -39,7 +46,7 @@ struct FileDeclaration {
   std::string label;       // "TEAMS"
   std::string prefix;      // "TEA"
   std::string name;        // the name handed to the engine: "TEAMS" (completed to TEAMS.LKF)
-  uint8_t attributes;      // 0x1C for the six data files
+  uint8_t attributes;      // larkspur::Attribute bits
   uint8_t* record;         // the global record buffer
   uint16_t recordLength;
   std::vector<FieldDecl> fields;

@@ -8,6 +8,8 @@
 
 namespace runtime {
 
+namespace Op = larkspur::Op;
+
 namespace {
 
 using larkspur::Arg;
@@ -147,36 +149,36 @@ void DataFile::bindFields(Bindings& names) const {
 }
 
 int DataFile::open(uint16_t mode) {
-  Outcome o = call(25, {argU16(mode)});
+  Outcome o = call(Op::Open, {argU16(mode)});
   // 46: the table is open and usable, but a key must be rebuilt before it can be trusted.
   if (!o.error || o.error == ErrorCode::KeyInvalid) open_ = true;
   return o.error;
 }
 
-int DataFile::create() { return call(10).error; }
+int DataFile::create() { return call(Op::Create).error; }
 
 int DataFile::close() {
-  Outcome o = call(7);
+  Outcome o = call(Op::Close);
   if (!o.error) open_ = false;
   return o.error;
 }
 
-int DataFile::rebuildKeys() { return call(3).error; }
+int DataFile::rebuildKeys() { return call(Op::RebuildKeys).error; }
 
 int32_t DataFile::records() {
-  Outcome o = call(32);
+  Outcome o = call(Op::Records);
   return o.error ? 0 : o.result;
 }
 
 int32_t DataFile::entries(int key) {
-  Outcome o = call(33, {argU16(uint16_t(key))});
+  Outcome o = call(Op::KeyEntries, {argU16(uint16_t(key))});
   return o.error ? 0 : o.result;
 }
 
 int DataFile::buildIndex(int key, std::string_view components, std::string_view filter,
                          const Bindings& names) {
   std::string comps(components);
-  if (filter.empty()) return call(5, {argU16(uint16_t(key)), argText(comps)}).error;
+  if (filter.empty()) return call(Op::BuildIndex, {argU16(uint16_t(key)), argText(comps)}).error;
   // The filter reads the record the engine is indexing, not the record buffer.
   Bindings all = names;
   const uint8_t* indexed = decl_.record;
@@ -190,51 +192,51 @@ int DataFile::buildIndex(int key, std::string_view components, std::string_view 
     return compiled->matches();
   });
   std::string text(filter);
-  return call(34, {argU16(uint16_t(key)), argText(comps), argText(text)}).error;
+  return call(Op::BuildFilteredIndex, {argU16(uint16_t(key)), argText(comps), argText(text)}).error;
 }
 
-int DataFile::setPhysical() { return call(41).error; }
-int DataFile::setPhysicalFrom(int32_t r) { return call(43, {argU32(uint32_t(r))}).error; }
-int DataFile::setKey(int key) { return call(44, {argU16(uint16_t(key))}).error; }
-int DataFile::setKeyFromValues(int key) { return call(45, {argU16(uint16_t(key))}).error; }
+int DataFile::setPhysical() { return call(Op::SetRecordOrder).error; }
+int DataFile::setPhysicalFrom(int32_t r) { return call(Op::SetRecordOrderFrom, {argU32(uint32_t(r))}).error; }
+int DataFile::setKey(int key) { return call(Op::SetKeyOrder, {argU16(uint16_t(key))}).error; }
+int DataFile::setKeyFromValues(int key) { return call(Op::SetKeyOrderFromValue, {argU16(uint16_t(key))}).error; }
 int DataFile::setKeyFromValues(int key, int32_t r) {
-  return call(47, {argU16(uint16_t(key)), argU32(uint32_t(r))}).error;
+  return call(Op::SetKeyOrderFromValueAndRecord, {argU16(uint16_t(key)), argU32(uint32_t(r))}).error;
 }
 int DataFile::setKeyFromRecord(int key, int32_t r) {
-  return call(46, {argU16(uint16_t(key)), argU32(uint32_t(r))}).error;
+  return call(Op::SetKeyOrderFromRecord, {argU16(uint16_t(key)), argU32(uint32_t(r))}).error;
 }
 int DataFile::setFromPosition(int key, std::string_view position) {
-  if (key == 0) return call(63, {argText(position)}).error;
-  return call(64, {argU16(uint16_t(key)), argText(position)}).error;
+  if (key == 0) return call(Op::SetRecordOrderFromPosition, {argText(position)}).error;
+  return call(Op::SetKeyOrderFromPosition, {argU16(uint16_t(key)), argText(position)}).error;
 }
-int DataFile::next() { return call(24).error; }
-int DataFile::previous() { return call(31).error; }
+int DataFile::next() { return call(Op::Next).error; }
+int DataFile::previous() { return call(Op::Previous).error; }
 
-int DataFile::fetch(int key) { return call(15, {argU16(uint16_t(key))}).error; }
+int DataFile::fetch(int key) { return call(Op::FetchByKey, {argU16(uint16_t(key))}).error; }
 int DataFile::fetchPosition(int key, std::string_view position) {
-  if (key == 0) return call(66, {argText(position)}).error;
-  return call(67, {argU16(uint16_t(key)), argText(position)}).error;
+  if (key == 0) return call(Op::FetchPosition, {argText(position)}).error;
+  return call(Op::FetchKeyPosition, {argU16(uint16_t(key)), argText(position)}).error;
 }
-int DataFile::add() { return noteWritten(call(1).error); }
-int DataFile::append() { return noteWritten(call(4).error); }
-int DataFile::rewrite() { return noteWritten(call(30).error); }
+int DataFile::add() { return noteWritten(call(Op::Add).error); }
+int DataFile::append() { return noteWritten(call(Op::Append).error); }
+int DataFile::rewrite() { return noteWritten(call(Op::Change).error); }
 int DataFile::remove() {
   const int32_t gone = lastWritten_ ? recordNumber() : 0;
-  int rc = call(11).error;
+  int rc = call(Op::Delete).error;
   if (rc == 0 && gone == lastWritten_) lastWritten_ = 0;
   return rc;
 }
-void DataFile::watch() { call(58); }
+void DataFile::watch() { call(Op::Watch); }
 void DataFile::hold(int seconds) {
   if (seconds < 0)
-    call(18);
+    call(Op::Hold);
   else
-    call(19, {argU16(uint16_t(std::min(seconds, 0x7FFF)))});
+    call(Op::HoldFor, {argU16(uint16_t(std::min(seconds, 0x7FFF)))});
 }
-int DataFile::release() { return call(36).error; }
+int DataFile::release() { return call(Op::Release).error; }
 
 bool DataFile::duplicate(int key) {
-  Outcome o = key == 0 ? call(12) : call(57, {argU16(uint16_t(key))});
+  Outcome o = key == 0 ? call(Op::WouldDuplicate) : call(Op::WouldDuplicateKey, {argU16(uint16_t(key))});
   return !o.error && o.result == 1;
 }
 
@@ -249,29 +251,29 @@ int DataFile::noteWritten(int rc) {
 }
 
 int32_t DataFile::recordNumber() {
-  Outcome o = call(27);
+  Outcome o = call(Op::RecordNumber);
   return o.error ? 0 : o.result;
 }
 
 std::string DataFile::position(int key) {
-  Outcome o = key == 0 ? call(61) : call(62, {argU16(uint16_t(key))});
+  Outcome o = key == 0 ? call(Op::Position) : call(Op::KeyPosition, {argU16(uint16_t(key))});
   return o.error ? std::string() : o.text;
 }
 
 int DataFile::lock(int seconds) {
-  if (seconds < 0) return call(20).error;
-  return call(21, {argU16(uint16_t(std::min(seconds, 0x7FFF)))}).error;
+  if (seconds < 0) return call(Op::Lock).error;
+  return call(Op::LockFor, {argU16(uint16_t(std::min(seconds, 0x7FFF)))}).error;
 }
-int DataFile::unlock() { return call(50).error; }
-int DataFile::beginStream() { return call(56).error; }
-int DataFile::endStream() { return call(29).error; }
+int DataFile::unlock() { return call(Op::Unlock).error; }
+int DataFile::beginStream() { return call(Op::BeginStream).error; }
+int DataFile::endStream() { return call(Op::EndStream).error; }
 
 std::string DataFile::send(std::string_view text) {
   std::string t(text);
-  return call(60, {argText(t)}).text;
+  return call(Op::Send, {argText(t)}).text;
 }
 
-std::string DataFile::name() { return call(23).text; }
+std::string DataFile::name() { return call(Op::Name).text; }
 
 const ErrorInfo& lastFileError() { return gLastError; }
 
@@ -282,7 +284,7 @@ int DataFile::endTransaction(const std::vector<DataFile*>& files, size_t from, s
     if (files[i]->call(op, {}, true).error && !failure) failure = files[i]->error_;
   // Unlocking a file that holds no lock is refused without a code: every file can be asked.
   for (DataFile* f : files)
-    if (f->call(50, {}, true).error && !failure) failure = f->error_;
+    if (f->call(Op::Unlock, {}, true).error && !failure) failure = f->error_;
   if (failed) failed->error_ = failure;
   gLastError = failure;
   return failure.code;
@@ -304,10 +306,10 @@ int beginTransaction(const std::vector<DataFile*>& files, int timeoutSeconds) {
     if (files[i]->lock(timeoutSeconds)) {
       // Only the locks taken here are given back.
       const std::vector<DataFile*> locked(files.begin(), files.begin() + std::ptrdiff_t(i));
-      return DataFile::endTransaction(locked, 0, 0, 0, files[i]);
+      return DataFile::endTransaction(locked, 0, 0, Op::Nothing, files[i]);
     }
   for (size_t i = 0; i < files.size(); ++i)
-    if (files[i]->call(22).error) return DataFile::endTransaction(files, 0, i, 40, files[i]);
+    if (files[i]->call(Op::BeginTransaction).error) return DataFile::endTransaction(files, 0, i, Op::RollBack, files[i]);
   gTransaction = files;
   return 0;
 }
@@ -329,14 +331,14 @@ int commitTransaction() {
   if (files.empty()) return gLastError.code;
   // One commit writes every file of the transaction; the others only end their part in it.
   DataFile& first = *files.front();
-  if (first.call(8).error) return DataFile::endTransaction(files, 0, files.size(), 40, &first);
-  return DataFile::endTransaction(files, 1, files.size(), 8, nullptr);
+  if (first.call(Op::Commit).error) return DataFile::endTransaction(files, 0, files.size(), Op::RollBack, &first);
+  return DataFile::endTransaction(files, 1, files.size(), Op::Commit, nullptr);
 }
 
 int rollbackTransaction() {
   std::vector<DataFile*> files = takeTransaction();
   if (files.empty()) return gLastError.code;
-  return DataFile::endTransaction(files, 0, files.size(), 40, nullptr);
+  return DataFile::endTransaction(files, 0, files.size(), Op::RollBack, nullptr);
 }
 
 }  // namespace runtime

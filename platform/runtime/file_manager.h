@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/entry/control_block.h"
+#include "larkspur/contract.h"
 #include "platform/runtime/error_texts.h"
 #include "platform/runtime/expression.h"
 #include "platform/runtime/file_declaration.h"
@@ -25,12 +25,8 @@
 
 namespace runtime {
 
-// Open modes: an access mode ORed with a sharing mode.
-namespace OpenMode {
-constexpr uint16_t ReadOnly = 0x00, WriteOnly = 0x01, ReadWrite = 0x02;
-constexpr uint16_t DenyAll = 0x10, DenyWrite = 0x20, DenyRead = 0x30, DenyNone = 0x40;
-constexpr uint16_t Shared = ReadWrite | DenyNone;  // shared reading and writing
-}  // namespace OpenMode
+// Open modes: an access mode ORed with a sharing mode (the contract's).
+namespace OpenMode = larkspur::OpenMode;
 
 // A field's value in a record image: SHORT and LONG as whole numbers, DECIMAL exactly,
 // STRING as its bytes with their blank padding.

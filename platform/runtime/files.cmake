@@ -7,7 +7,7 @@ add_library(runtime_files STATIC
   ${CMAKE_CURRENT_LIST_DIR}/view.cpp
 )
 target_include_directories(runtime_files PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(runtime_files PUBLIC runtime_values lkfdrv16 platform_os)
+target_link_libraries(runtime_files PUBLIC runtime_values larkspur_contract lkfdrv16 platform_os)
 
 add_executable(runtime_files_tests
   ${CMAKE_CURRENT_LIST_DIR}/error_texts_test.cpp

@@ -10,6 +10,7 @@ add_library(runtime_values STATIC
   ${CMAKE_CURRENT_LIST_DIR}/expression.cpp
 )
 target_include_directories(runtime_values PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(runtime_values PUBLIC larkspur_contract)
 
 add_executable(runtime_values_tests
   ${CMAKE_CURRENT_LIST_DIR}/decimal_test.cpp

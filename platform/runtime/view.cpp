@@ -194,7 +194,7 @@ int View::startAtRangeEnd(bool forwards) {
 
 bool View::inRange() const {
   const KeyDecl& key = file_.declaration().keys[key_ - 1];
-  bool noCase = key.flags & 0x04;
+  bool noCase = key.flags & larkspur::KeyFlag::NoCase;
   for (size_t i = 0; i < rangeValues_.size(); ++i) {
     const FieldDecl& f = file_.declaration().fields[key.components[i].field];
     Value v = readField(f, file_.record());

@@ -6,7 +6,7 @@
 #pragma once
 #include <string>
 
-#include "driver/entry/entry.h"
+#include "larkspur/contract.h"
 
 class QWidget;
 

@@ -18,7 +18,7 @@ add_library(ui_windows STATIC
   ${CMAKE_CURRENT_LIST_DIR}/help.cpp
   ${CMAKE_CURRENT_LIST_DIR}/import_ui.cpp
 )
-target_link_libraries(ui_windows PUBLIC runtime_values windowlist Qt6::Widgets QCoro6::Coro)
+target_link_libraries(ui_windows PUBLIC runtime_values larkspur_contract windowlist Qt6::Widgets QCoro6::Coro)
 
 add_offscreen_tests(ui_windows_tests LIBS ui_windows SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/windows_tests_main.cpp

@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "driver/entry/control_block.h"
-#include "driver/entry/entry.h"
+#include "larkspur/contract.h"
 
 namespace lktest {
 
+namespace Op = larkspur::Op;
 using larkspur::Arg;
 using larkspur::ArgKind;
 using larkspur::ArgList;
@@ -74,7 +74,7 @@ class DeclaredFile {
     cb.record = record_;
   }
   ~DeclaredFile() {
-    if (cb.tableHandle) call(7);
+    if (cb.tableHandle) call(Op::Close);
   }
   DeclaredFile(const DeclaredFile&) = delete;
   DeclaredFile& operator=(const DeclaredFile&) = delete;
@@ -86,7 +86,7 @@ class DeclaredFile {
   // Operation 60 with a text; the text result lands in runtimeRecord().text.
   int32_t send(const std::string& text) {
     runtimeRecord().text.clear();
-    return call(60, {textArg(text)});
+    return call(Op::Send, {textArg(text)});
   }
   int lastError() const { return runtimeRecord().lastError(&cb); }
 
@@ -104,9 +104,9 @@ class DeclaredFile {
   std::string records() {
     std::string out;
     runtimeRecord().errors.clear();
-    call(41);
+    call(Op::SetRecordOrder);
     for (;;) {
-      call(24);  // step forwards: 33 posted at the end
+      call(Op::Next);  // step forwards: 33 posted at the end
       if (lastError() != 0) break;
       int32_t id;
       std::memcpy(&id, record_ + idOffset(), 4);
@@ -146,7 +146,7 @@ inline void registerRuntime(const larkspur::ImportUi* ui = nullptr) {
   std::string reg = "REGISTER";
   Arg args[2] = {textArg(reg), Arg{ArgKind::Pointer, 0, &services, 0}};
   ArgList list{args, 2};
-  LARKSPUR(60, &cb, &list);
+  LARKSPUR(Op::Send, &cb, &list);
   runtimeRecord().clear();
 }
 

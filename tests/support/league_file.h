@@ -97,7 +97,7 @@ class LeagueFile {
     cb_.record = record_.data();
   }
   ~LeagueFile() {
-    if (cb_.tableHandle) call(7);
+    if (cb_.tableHandle) call(larkspur::Op::Close);
   }
   LeagueFile(const LeagueFile&) = delete;
   LeagueFile& operator=(const LeagueFile&) = delete;
@@ -124,7 +124,7 @@ class LeagueFile {
     must(10);
     must(25, {lktest::u16Arg(kReadWriteDenyNone)});
   }
-  int open() { call(25, {lktest::u16Arg(kReadWriteDenyNone)}); return error(); }
+  int open() { call(larkspur::Op::Open, {lktest::u16Arg(kReadWriteDenyNone)}); return error(); }
 
   uint8_t* record() { return record_.data(); }
   const uint8_t* record() const { return record_.data(); }
@@ -134,7 +134,7 @@ class LeagueFile {
   // Packs `r` into the record buffer and adds it (operation 1); the error posted.
   int add(const Record& r) {
     pack(layout_, r, record_.data());
-    call(1);
+    call(larkspur::Op::Add);
     return error();
   }
   const Layout& layout() const { return layout_; }

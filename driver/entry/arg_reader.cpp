@@ -1,4 +1,4 @@
-#include "driver/entry/control_block.h"
+#include "driver/entry/arg_reader.h"
 
 namespace larkspur {
 
