@@ -208,7 +208,7 @@ int openForReading(const std::string& given, larkspur::PageFile& pf, std::string
   });
   if (int rc = pf.open(file, runOwner(), platform::OpenMode::Read | platform::OpenMode::DenyNone))
     return fail(file, openError(rc, file));
-  if (pf.refresh() != 0) return fail(file, openError(larkspur::Err::InvalidFile, file));
+  if (pf.refresh() != 0) return fail(file, openError(larkspur::Result::InvalidFile, file));
   return 0;
 }
 

@@ -1,6 +1,6 @@
 // The import service: describing a table from the definition stored in its file, for callers
 // that have no declaration of it. The file and the table may be asked of the user through the
-// runtime's import windows (ImportUi, driver/entry/entry.h).
+// runtime's import windows (ImportUi, larkspur/contract.h).
 #pragma once
 #include <string>
 
