@@ -11,6 +11,8 @@
 //                               creates table T from a definition (the shape `definition`
 //                               prints) and adds the records, one JSON object a line
 //   lkf rebuild FILE[\!T]       rebuilds every key of table T
+//   lkf backup SOURCE... DEST   copies the files into folder DEST as one consistent snapshot
+//                               while stations work on them (lkf_backup.cpp)
 //   lkf dump FILE[\!T] [--format csv|json] [--key LABEL]
 //                               every record of table T in record order (or in the order of
 //                               key LABEL): JSON, one object a line, or CSV with a heading
@@ -51,6 +53,7 @@
 int lkfLoad(const std::vector<std::string>& args);     // lkf_load.cpp
 int lkfRebuild(const std::vector<std::string>& args);  // lkf_load.cpp
 int lkfCheck(const std::string& file);                 // lkf_check.cpp
+int lkfBackup(const std::vector<std::string>& args);   // lkf_backup.cpp
 
 namespace {
 
@@ -65,6 +68,7 @@ constexpr const char* kUsage =
     "       lkf check FILE\n"
     "       lkf load FILE[\\!TABLE] --definition DEF.json RECORDS.jsonl\n"
     "       lkf rebuild FILE[\\!TABLE]\n"
+    "       lkf backup SOURCE... DEST\n"
     "FILE gets .LKF when it has no extension. An encrypted file: LKF_OWNER=... lkf ..., or\n"
     "--owner with any command to type the owner string.\n";
 
@@ -437,6 +441,7 @@ int main(int argc, char** argv) {
   if (command == "dump") return dump(rest);
   if (command == "load") return lkfLoad(rest);
   if (command == "rebuild") return lkfRebuild(rest);
+  if (command == "backup") return lkfBackup(rest);
   if (rest.size() != 1) return usage();
   if (command == "info") return info(rest[0]);
   if (command == "tables") return tables(rest[0]);

@@ -90,7 +90,9 @@ class Checker {
  public:
   Checker(PageFile& pf, std::string file) : pf_(pf), file_(std::move(file)) {}
 
-  int run() {
+  // Runs every check; the report (one line a finding, the checks run, the verdict, each line
+  // beginning "FILE: ") goes to `report`. The number of findings.
+  size_t run(std::string& report) {
     check("header", [&] { return header(); });
     if (!blocked_ && !pending_) check("page images", [&] { return pageImages(); });
     if (!blocked_) check("tree", [&] { return tree(); });
@@ -100,14 +102,15 @@ class Checker {
       check("memos", [&] { return memos(); });
       check("marker", [&] { return marker(); });
     }
-    for (const auto& line : out_) std::printf("%s: %s\n", file_.c_str(), line.c_str());
-    std::printf("%s: checks run: ", file_.c_str());
-    for (size_t i = 0; i < ran_.size(); ++i) std::printf("%s%s", i ? "; " : "", ran_[i].c_str());
-    std::printf("\n");
-    if (!skipped_.empty()) std::printf("%s: not run: %s\n", file_.c_str(), skipped_.c_str());
-    if (total_ == 0) std::printf("%s: no findings\n", file_.c_str());
-    else std::printf("%s: %zu finding%s\n", file_.c_str(), total_, total_ == 1 ? "" : "s");
-    return total_ == 0 ? 0 : 1;
+    const std::string at = file_ + ": ";
+    for (const auto& line : out_) report += at + line + "\n";
+    report += at + "checks run: ";
+    for (size_t i = 0; i < ran_.size(); ++i) report += (i ? "; " : "") + ran_[i];
+    report += "\n";
+    if (!skipped_.empty()) report += at + "not run: " + skipped_ + "\n";
+    if (total_ == 0) report += at + "no findings\n";
+    else report += at + std::to_string(total_) + (total_ == 1 ? " finding\n" : " findings\n");
+    return total_;
   }
 
  private:
@@ -568,11 +571,24 @@ class Checker {
 
 }  // namespace
 
-int lkfCheck(const std::string& given) {
+namespace lkftool {
+
+int checkFile(const std::string& given, std::string& report, size_t& findings) {
   PageFile pf;
   std::string file;
-  if (int rc = lkftool::openForReading(given, pf, file)) return rc;
+  if (int rc = openForReading(given, pf, file)) return rc;
   pf.endAccess();
   larkspur::Access access(pf, false);
-  return Checker(pf, file).run();
+  findings = Checker(pf, file).run(report);
+  return 0;
+}
+
+}  // namespace lkftool
+
+int lkfCheck(const std::string& given) {
+  std::string report;
+  size_t findings = 0;
+  if (int rc = lkftool::checkFile(given, report, findings)) return rc;
+  std::fputs(report.c_str(), stdout);
+  return findings == 0 ? 0 : 1;
 }

@@ -58,6 +58,10 @@ bool takeOwner(std::vector<std::string>& args, std::string& owner, std::string& 
 // file ends the process with the engine's internal error, shown after the file's name.
 int openForReading(const std::string& given, larkspur::PageFile& pf, std::string& file);
 
+// Runs every check of `lkf check` on the Larkspur file named `given`: the report as `lkf check`
+// prints it, and the number of findings. 0, or 1 when the file could not be opened (reported).
+int checkFile(const std::string& given, std::string& report, size_t& findings);
+
 // The owner string taken for this run (set once by main), for every file the run opens.
 std::string& runOwner();
 
