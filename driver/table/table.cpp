@@ -11,7 +11,6 @@
 namespace larkspur {
 
 namespace {
-constexpr size_t kDefinitionBlock = 512;
 constexpr size_t kMemoBlock = 256;
 
 inline void putLE32(uint8_t* p, uint32_t v) {
