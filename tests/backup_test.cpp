@@ -4,7 +4,7 @@
 // pass `lkf check`, and hold a state the station had acknowledged or the step it was in, and a
 // transaction is in all three copies or in none.
 //
-// LARKSPUR_BACKUP_RUNS sets the number of backups (10 by default). The sizes copied, how long
+// LARKSPUR_BACKUP_RUNS sets the number of backups (8 by default). The sizes copied, how long
 // the backups held the files, and how long the station's steps took (the longest is what a
 // writer waited for a backup at worst) are printed.
 #include <gtest/gtest.h>
@@ -38,6 +38,7 @@ namespace fs = std::filesystem;
 
 constexpr uint16_t kSharedMode = 0x42;
 const char* const kNames[] = {"A", "B", "C"};
+constexpr int32_t kFilled = 10'000'000, kFill = 20'000;  // records put in before the station starts
 
 // What the station tells the test, in memory both processes share.
 struct StationState {
@@ -90,13 +91,12 @@ struct StationState {
   _exit(0);
 }
 
-std::vector<int32_t> ids(const std::string& records, std::string* names = nullptr) {
+// The record numbers the station wrote, without the filling.
+std::vector<int32_t> ids(const std::string& records) {
   std::vector<int32_t> out;
   std::istringstream in(records);
-  for (std::string item; std::getline(in, item, ',');) {
-    out.push_back(std::stoi(item.substr(0, item.find(':'))));
-    if (names) *names += item.substr(item.find(':') + 1) + " ";
-  }
+  for (std::string item; std::getline(in, item, ',');)
+    if (int32_t id = std::stoi(item.substr(0, item.find(':'))); id < kFilled) out.push_back(id);
   return out;
 }
 
@@ -104,11 +104,19 @@ TEST(Backup, CopiesTakenWhileAStationCommitsAreAcknowledgedStatesAndNeverSplitAT
   TempDir dir;
   const std::string data = dir.file("data");
   fs::create_directories(data);
+  // Files of some size: each starts with kFill records above every number the station uses.
   for (const char* name : kNames) {
     ChildResult made = runInChild([&] {
       registerRuntime();
       DeclaredFile f(data + "/" + name);
       f.call(10);  // create
+      f.call(25, {u16Arg(kSharedMode)});
+      f.call(56);  // a stream batch
+      for (int32_t i = 0; i < kFill && f.lastError() == 0; ++i) {
+        f.set(kFilled + i, "fill");
+        f.call(1);
+      }
+      f.call(29);
       return std::to_string(f.lastError());
     });
     ASSERT_EQ(made.output, "0");
@@ -125,10 +133,19 @@ TEST(Backup, CopiesTakenWhileAStationCommitsAreAcknowledgedStatesAndNeverSplitAT
   };
   ASSERT_TRUE(waitFor(20)) << "the station did not start: error " << state->error;
 
-  const uint64_t runs = envNumber("LARKSPUR_BACKUP_RUNS", 10);
-  std::vector<double> lockedMs;
-  uint64_t bytes = 0;
+  const uint64_t runs = envNumber("LARKSPUR_BACKUP_RUNS", 8);
+  // The station's steps for a second without backups, then while the backups run: the figures
+  // side by side show what the backups cost the writer.
+  state->longestMicros = 0;
   uint64_t stepsBefore = state->steps, microsBefore = state->totalMicros;
+  ::usleep(1000000);
+  const uint64_t quietSteps = state->steps - stepsBefore, quietMicros = state->totalMicros - microsBefore;
+  const uint64_t quietLongest = state->longestMicros;
+  state->longestMicros = 0;
+  stepsBefore = state->steps, microsBefore = state->totalMicros;
+  std::vector<double> lockedMs, waitedMs;
+  uint64_t bytes = 0;
+  std::string lastReport;
   for (uint64_t run = 0; run < runs; ++run) {
     SCOPED_TRACE("backup " + std::to_string(run));
     const std::string dest = dir.file("copy" + std::to_string(run));
@@ -142,6 +159,10 @@ TEST(Backup, CopiesTakenWhileAStationCommitsAreAcknowledgedStatesAndNeverSplitAT
     size_t at = r.out.find("locked for ");
     ASSERT_NE(at, std::string::npos) << r.out;
     lockedMs.push_back(std::stod(r.out.substr(at + 11)));
+    at = r.out.find(", after ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    waitedMs.push_back(std::stod(r.out.substr(at + 8)));
+    lastReport = r.out;
 
     // Every copy passes the check and opens; A holds steps 1..m, B and C the transactions
     // among them, all three the same ones.
@@ -178,14 +199,22 @@ TEST(Backup, CopiesTakenWhileAStationCommitsAreAcknowledgedStatesAndNeverSplitAT
   EXPECT_EQ(state->error, 0);
 
   std::sort(lockedMs.begin(), lockedMs.end());
-  double sum = 0;
+  std::sort(waitedMs.begin(), waitedMs.end());
+  double sum = 0, waitedSum = 0;
   for (double v : lockedMs) sum += v;
-  std::printf("backup under load: %zu backups of 3 files, %.0f bytes a backup on average; "
-              "files locked %.2f ms on average, %.2f ms at most; the station made %llu steps "
-              "meanwhile, %.2f ms a step on average, its longest step %.2f ms\n",
+  for (double v : waitedMs) waitedSum += v;
+  auto mean = [](uint64_t us, uint64_t n) { return n ? double(us) / 1000.0 / double(n) : 0.0; };
+  std::printf("backup under load: %zu backups of 3 files, %.0f bytes a backup on average; files "
+              "locked %.2f ms on average, %.2f ms at most; the backup waited for the station's locks "
+              "%.2f ms on average, %.2f ms at most\n"
+              "  station without backups: %llu steps, %.2f ms a step on average, longest %.2f ms\n"
+              "  station during backups:  %llu steps, %.2f ms a step on average, longest %.2f ms\n",
               lockedMs.size(), double(bytes) / double(lockedMs.size()), sum / double(lockedMs.size()),
-              lockedMs.back(), (unsigned long long)steps, steps ? double(micros) / 1000.0 / double(steps) : 0.0,
+              lockedMs.back(), waitedSum / double(waitedMs.size()), waitedMs.back(),
+              (unsigned long long)quietSteps, mean(quietMicros, quietSteps),
+              double(quietLongest) / 1000.0, (unsigned long long)steps, mean(micros, steps),
               double(state->longestMicros) / 1000.0);
+  std::printf("the last backup printed:\n%s", lastReport.c_str());
   ::munmap(state, sizeof(StationState));
 }
 

@@ -6,9 +6,11 @@
 //   meanwhile (a writer's lock covers every reader slot), so each copy is a committed state,
 //   and a transaction over several of the files, whose station holds all their writer locks
 //   from its first change to its last second pass, is either in every copy or in none.
-// - The reader locks are taken without waiting, all or none: when a writer holds one file the
-//   tool lets go of the others and tries again a moment later, so it never holds a file that a
-//   station in a transaction needs while it waits for a file that station holds.
+// - The reader locks are taken all or none: the tool waits for one file's lock while it holds
+//   nothing, then takes the others without waiting; when a writer holds one of them it lets go
+//   of all and waits for that one. So it never holds a file that a station in a transaction
+//   needs while it waits for a file that station holds, and a station committing without pause
+//   cannot keep it out (a waiting lock is granted the moment the writer lets go).
 // - A file whose log is pending (a station died during a commit) is copied with its log, and the
 //   log is then replayed or abandoned in the copy exactly as recovery at the source would
 //   decide (roll back while the transaction control file still holds the marker's id). The
@@ -20,6 +22,8 @@
 // - It prints each file copied with its size, and how long the sources were locked (and how
 //   long it waited for writers to let go before that).
 #include <fcntl.h>
+#include <signal.h>
+#include <time.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,7 +33,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "driver/pagefile/page_file.h"
@@ -86,6 +89,38 @@ bool tryReaderLock(platform::DiskFile& d, uint32_t& slot) {
     }
   }
   return false;
+}
+
+// Waits at most `limit` for reader slot `slot` of `d` (a writer holds the range): the lock is
+// granted the moment the writer lets go. A timer of its own (not the process's alarm) ends a
+// wait that lasts too long: false then.
+void wake(int) {}
+bool waitReaderLock(platform::DiskFile& d, uint32_t slot, std::chrono::milliseconds limit) {
+  struct sigaction quiet {}, saved {};
+  quiet.sa_handler = wake;
+  sigemptyset(&quiet.sa_mask);
+  quiet.sa_flags = 0;  // no restart: the wait ends with EINTR
+  ::sigaction(SIGUSR2, &quiet, &saved);
+  sigevent ev{};
+  ev.sigev_notify = SIGEV_SIGNAL;
+  ev.sigev_signo = SIGUSR2;
+  timer_t timer;
+  bool timed = ::timer_create(CLOCK_MONOTONIC, &ev, &timer) == 0;
+  if (timed) {
+    itimerspec when{};
+    when.it_value.tv_sec = limit.count() / 1000;
+    when.it_value.tv_nsec = long(limit.count() % 1000) * 1000000L;
+    ::timer_settime(timer, 0, &when, nullptr);
+  }
+  struct flock fl {};
+  fl.l_type = F_RDLCK;  // the tool's descriptors are read-only
+  fl.l_whence = SEEK_SET;
+  fl.l_start = off_t(larkspur::kLockBase + slot);
+  fl.l_len = 1;
+  const bool got = ::fcntl(d.handle(), F_OFD_SETLKW, &fl) == 0;
+  if (timed) ::timer_delete(timer);
+  ::sigaction(SIGUSR2, &saved, nullptr);
+  return got;
 }
 
 void unlock(Source& s) {
@@ -211,21 +246,30 @@ int lkfBackup(const std::vector<std::string>& args) {
   Clock::duration locked{};  // every round's, a round taken again included
   Clock::time_point lockedAt{};
   Clock::duration thisRound{};
-  auto pause = std::chrono::microseconds(500);
+  size_t waitOn = 0;  // the source to wait for, holding nothing else
   for (;;) {
-    size_t held = 0;
-    while (held < sources.size() && tryReaderLock(sources[held]->pf.disk(), sources[held]->slot)) {
-      sources[held]->locked = true;
-      ++held;
-    }
-    if (held < sources.size()) {
-      for (auto& s : sources) unlock(*s);
+    Source& first = *sources[waitOn];
+    if (!tryReaderLock(first.pf.disk(), first.slot)) {
       if (Clock::now() - began > kGiveUpAfter) {
         removeTemps(sources);
-        return report(sources[held]->file, "stayed locked by a writer for 60 seconds; nothing was copied");
+        return report(first.file, "stayed locked by a writer for 60 seconds; nothing was copied");
       }
-      std::this_thread::sleep_for(pause);
-      pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(20));
+      // Waits until the writer lets go; a waiting lock is safe only while no other is held.
+      uint32_t& slot = first.pf.disk().lockSlot();
+      slot %= larkspur::kReaderSlots;
+      if (!waitReaderLock(first.pf.disk(), slot, std::chrono::milliseconds(1000))) continue;
+      first.slot = slot;
+    }
+    first.locked = true;
+    size_t missing = sources.size();
+    for (size_t i = 0; i < sources.size() && missing == sources.size(); ++i) {
+      if (i == waitOn) continue;
+      if (tryReaderLock(sources[i]->pf.disk(), sources[i]->slot)) sources[i]->locked = true;
+      else missing = i;
+    }
+    if (missing != sources.size()) {
+      for (auto& s : sources) unlock(*s);
+      waitOn = missing;
       continue;
     }
     lockedAt = Clock::now();
