@@ -22,11 +22,22 @@
 
 namespace app {
 
+std::string keepWaitingText(const std::string& file, uint32_t seconds) {
+  return "Another station is holding the file " + file + ", and Plateboard has been waiting for "
+         "it for " + std::to_string(seconds) + " seconds.\n\nRetry keeps waiting; Cancel gives up "
+         "what was being done with the file.";
+}
+
 void installRuntimeServices() {
   runtime::setImportUi(&runtime::QtImportUi());
   runtime::setPump([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
   runtime::setFatalDisplay([](int /*code*/, const std::string& message) {
     runtime::Message(message, "Plateboard", runtime::IconHand, runtime::ButtonOk, runtime::ButtonOk);
+  });
+  runtime::setKeepWaiting([](const std::string& file, uint32_t seconds) {
+    return runtime::Message(keepWaitingText(file, seconds), "Plateboard", runtime::IconExclamation,
+                            runtime::ButtonRetry | runtime::ButtonCancel,
+                            runtime::ButtonRetry) == runtime::ButtonRetry;
   });
   if (runtime::registerDriver() != 0) {
     // Without its storage engine the program can open no file.

@@ -359,6 +359,7 @@ extern "C" int32_t LARKSPUR(uint16_t op, ControlBlock* cb, const ArgList* argume
     if (text == SendText::Register) {
       auto* services = static_cast<const RuntimeServices*>(args.pointer());
       if (services) gRuntime = *services;
+      PageFile::lockWait() = PageFile::LockWait{gRuntime.pump, gRuntime.keepWaiting};
       setFileNameCompletion(gRuntime.completeFileName ? runtimeCompletion : nullptr);
       if (gRuntime.collatingMaps) {
         Collation maps = Collation::standard();

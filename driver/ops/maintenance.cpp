@@ -91,9 +91,9 @@ int copyOrRenameFile(const std::string& from, const std::string& to, const std::
     return rc;
   // Inside one access of the source, so no other station commits half-way through the copy
   // and a log left by a broken commit is replayed before the bytes are taken.
-  if (source->refresh()) {
+  if (int r = source->refresh()) {
     source->endAccess();
-    return Result::InvalidFile;
+    return PageFile::accessFailure(r);
   }
   if (!rename) {
     int rc = platform::copyFile(from, to);
@@ -178,9 +178,9 @@ int TableHandle::removeTable() {
   if (int rc = file.acquire(path, owner_, OM::ReadWrite | OM::DenyNone)) return rc;
   PageFile& pf = *file.get();
   pf.beginWrite();
-  if (pf.refresh()) {
+  if (int r = pf.refresh()) {
     pf.endAccess();
-    return Result::InvalidFile;
+    return PageFile::accessFailure(r);
   }
   auto t = findTable(pf, name.table);
   if (!t) {
@@ -247,7 +247,8 @@ int TableHandle::copyOrRename(const std::string& newName, bool rename) {
     if (!sameFile) commit = source.endAccess();
     return rc ? rc : commit;
   };
-  if (source.refresh() || (!sameFile && target.refresh())) return finish(Result::InvalidFile);
+  if (int r = source.refresh()) return finish(PageFile::accessFailure(r));
+  if (int r = sameFile ? 0 : target.refresh()) return finish(PageFile::accessFailure(r));
 
   auto from = findTable(source, src.table);
   if (!from) return finish(Result::NotFound);

@@ -47,8 +47,8 @@ int TableHandle::open(unsigned mode) {
     return rc;
   if (replace) pf->beginWrite();
   int rc = 0;
-  if (pf->refresh() != 0) {
-    rc = Result::InvalidFile;
+  if (int r = pf->refresh()) {
+    rc = PageFile::accessFailure(r);
   } else {
     auto t = findTable(*pf, name.table);
     if (replace) {
@@ -96,7 +96,8 @@ void TableHandle::close() {
 }
 
 int TableHandle::beginAccess(bool lockless) {
-  if (lockless ? pf_->refreshForRead() : pf_->refresh()) return accessError_ = Result::InvalidFile;
+  if (int r = lockless ? pf_->refreshForRead() : pf_->refresh())
+    return accessError_ = PageFile::accessFailure(r);
   if (pf_->reloads() == reloadsSeen_) return 0;
   // The file was read anew. Numbers are never issued twice in one file, so a table found
   // under its number is the same table; but in a file replaced under this open the number
@@ -183,7 +184,7 @@ int TableHandle::listTableNames(const std::string& file, const std::string& owne
   if (int rc = pageFiles().acquire(path, owner, platform::OpenMode::Read | platform::OpenMode::DenyNone, pf))
     return rc;
   int rc = 0;
-  if (pf->refresh() != 0) rc = Result::InvalidFile;
+  if (int r = pf->refresh()) rc = PageFile::accessFailure(r);
   else
     for (auto& [table, number] : listTables(*pf)) out.push_back(table);
   endAccessOutsideTransaction(*pf);

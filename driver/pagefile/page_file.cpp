@@ -3,7 +3,9 @@
 #include "driver/pagefile/page_file.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "driver/internal_check.h"
 #include "driver/lkfbt/cursor.h"
@@ -131,7 +133,7 @@ int PageFile::open(const std::string& name, const std::string& owner, unsigned m
     opened_ = false;
     disk_->close();
     dropAll();
-    return 36;
+    return accessFailure(rc);
   }
   return 0;
 }
@@ -149,7 +151,7 @@ void PageFile::close() {
   if (!opened_) return;
   if (!inMemory_) {
     if (dirty_) commit();
-    truncate();
+    truncate(/*waitForOthers=*/false);
     releaseAccessLock();
     disk_->close();
   }
@@ -494,10 +496,9 @@ int PageFile::refresh() {
   if (inMemory_) return 0;
   if (checked_) return 0;
   if (lockPerAccess_) {
-    if (readMode_)
-      takeReaderLock();
-    else
-      takeWriterLock();
+    // Nothing of the file is in use yet: the wait may let the message queue run and ask.
+    if (!(readMode_ ? takeReaderLock(/*interactive=*/true) : takeWriterLock(/*interactive=*/true)))
+      return kGaveUpWaiting;
     checked_ = true;
   } else if (headerValid_) {
     return 0;
@@ -691,13 +692,16 @@ void PageFile::discard() {
   dirty_ = false;
 }
 
-int PageFile::truncate() {
+int PageFile::truncate(bool waitForOthers) {
   if (inMemory_ || !opened_ || readOnly()) return 0;
   // The length is set under the writer lock, from a header that has no log pending, so a
   // log or new pages of another process are never cut off.
   if (lockPerAccess_ && !writerLocked_) {
     releaseAccessLock();
-    takeWriterLock();
+    if (waitForOthers ? !takeWriterLock(/*interactive=*/true)
+                      : disk_->lock(kLockBase, kWriterLockLength, false) != platform::LockResult::Ok)
+      return 0;  // the file stays as long as it is
+    writerLocked_ = true;
     Header disk;
     size_t got = 0;
     if (!readHeader(disk, got) || !unchangedOnDisk(disk)) {
@@ -719,25 +723,58 @@ int PageFile::truncate() {
 
 // ---- locks ----------------------------------------------------------------------------
 
-void PageFile::takeReaderLock() {
-  if (readerLocked_ || writerLocked_) return;
+PageFile::LockWait& PageFile::lockWait() {
+  static LockWait wait;
+  return wait;
+}
+
+bool PageFile::waitForLock(uint64_t offset, uint64_t length, bool interactive) {
+  // Attempts that fail at once, with the message queue let run between them when the wait
+  // is interactive: a blocking lock call would freeze the program's windows for as long as
+  // the other station holds the file. The pause between attempts grows from 50 microseconds
+  // to half a millisecond, so that a lock released for a moment between two accesses of a
+  // busy station is still taken (with longer pauses readers waiting on a writer that
+  // commits again and again got in a third as often as in a blocking wait); after a second
+  // of waiting, to 10 ms.
+  const LockWait& hooks = lockWait();
+  uint32_t start = platform::tickCount(), askedAt = start;
+  for (uint32_t pause = 50;;) {
+    if (disk_->lock(offset, length, /*wait=*/false) == platform::LockResult::Ok) return true;
+    if (interactive && hooks.pump) hooks.pump();
+    uint32_t now = platform::tickCount();
+    pause = std::min<uint32_t>(pause * 2, now - start < 1000 ? 500 : 10000);
+    if (interactive && hooks.keepWaiting && now - askedAt >= kAskAfterMs) {
+      if (!hooks.keepWaiting(name_.c_str(), (now - start) / 1000)) return false;
+      askedAt = platform::tickCount();
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(pause));
+  }
+}
+
+bool PageFile::takeReaderLock(bool interactive) {
+  if (readerLocked_ || writerLocked_) return true;
   uint32_t& slot = disk_->lockSlot();
   for (uint32_t misses = 0;; ++misses) {
     slot %= kReaderSlots;  // every reader slot lies inside the writer's range
-    // After a whole round of taken slots a writer holds the range: wait on one slot.
-    bool wait = misses > 0 && misses % kReaderSlots == 0;
-    if (disk_->lock(kLockBase + slot, 1, wait) == platform::LockResult::Ok) break;
+    if (misses > 0 && misses % kReaderSlots == 0) {
+      // After a whole round of taken slots a writer holds the range: wait on one slot.
+      if (!waitForLock(kLockBase + slot, 1, interactive)) return false;
+      break;
+    }
+    if (disk_->lock(kLockBase + slot, 1, false) == platform::LockResult::Ok) break;
     ++slot;
   }
   readerSlot_ = slot;
   readerLocked_ = true;
+  return true;
 }
 
-void PageFile::takeWriterLock() {
-  if (writerLocked_) return;
+bool PageFile::takeWriterLock(bool interactive) {
+  if (writerLocked_) return true;
   if (readerLocked_) releaseAccessLock();
-  disk_->lock(kLockBase, kWriterLockLength, /*wait=*/true);
+  if (!waitForLock(kLockBase, kWriterLockLength, interactive)) return false;
   writerLocked_ = true;
+  return true;
 }
 
 bool PageFile::recordLockedElsewhere(uint64_t byte) {

@@ -159,9 +159,30 @@ class PageFile {
   bool inMemory() const { return inMemory_; }
   const std::string& name() const { return name_; }
 
-  // Start of every access: takes the access lock and validates the header. 0, or 1 when the
-  // header on disk is not a Larkspur header.
+  // Start of every access: takes the access lock and validates the header. 0, 1 when the
+  // file on disk is not a Larkspur file (or one cut short), or kGaveUpWaiting when another
+  // station held the file and the user chose not to wait any longer (see LockWait).
   int refresh();
+  static constexpr int kGaveUpWaiting = 2;
+  // The result an access reports when refresh() failed with `refresh`: 32 (a lock not
+  // obtained) or 36 (not a Larkspur file), as open() does.
+  static int accessFailure(int refresh) { return refresh == kGaveUpWaiting ? 32 : 36; }
+
+  // How an access waits for a lock that another station holds, at its start (and at close,
+  // before the file is cut to its used end): between attempts it lets the program's message
+  // queue run (`pump`); once it has waited kAskAfterMs, and again after each further
+  // kAskAfterMs, it asks `keepWaiting` (the file's full path, the seconds waited so far):
+  // false gives the access up. Without keepWaiting it waits as long as needed. A wait in the
+  // middle of an access (a read without the reader lock that needs a page from the file,
+  // writing a commit's pages home, applying a log) neither pumps nor asks: events handled
+  // there could reach this file while its pages are in use. Set once for the process (the
+  // driver's entry installs the runtime's services).
+  struct LockWait {
+    void (*pump)() = nullptr;
+    bool (*keepWaiting)(const char* file, uint32_t secondsWaited) = nullptr;
+  };
+  static LockWait& lockWait();
+  static constexpr uint32_t kAskAfterMs = 3000;
   // Start of a read-only access that may go without the reader lock: when the header on disk
   // shows nothing committed since this process last looked, the cache holds the file as it
   // stands and the read is served from it alone. Should a page have to come from the file
@@ -194,7 +215,10 @@ class PageFile {
   void commitSecondPass();
   int abandonFirstPass();
   void discard();
-  int truncate();
+  // Cuts the file to its used end, under the writer lock: waiting for it (interactively, see
+  // LockWait) when `waitForOthers`, else only when no other station holds the file at that
+  // moment (a close never waits: the station that holds the file trims it at its own close).
+  int truncate(bool waitForOthers = true);
 
   Page* rootPage();
   Page* page(int32_t number);
@@ -330,8 +354,11 @@ class PageFile {
   uint64_t mapped(uint64_t home) const;
 
   // locks
-  void takeReaderLock();
-  void takeWriterLock();
+  // Both wait as long as needed; an `interactive` wait pumps and may be given up (see
+  // LockWait). False: given up.
+  bool takeReaderLock(bool interactive = false);
+  bool takeWriterLock(bool interactive = false);
+  bool waitForLock(uint64_t offset, uint64_t length, bool interactive);
   void releaseAccessLock();
 
   // placement (placement.cpp)

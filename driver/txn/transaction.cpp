@@ -51,9 +51,9 @@ std::string Transaction::controlFilePath(const std::string& name) {
 int Transaction::join(PageFile& pf) {
   if (includes(&pf)) return 0;
   pf.beginWrite();
-  if (pf.refresh() != 0) {
+  if (int r = pf.refresh()) {
     pf.endAccess();
-    return Result::InvalidFile;
+    return PageFile::accessFailure(r);
   }
   files_.push_back(&pf);
   return 0;

@@ -21,6 +21,7 @@ using larkspur::ControlBlock;
 EngineCall* gCall = nullptr;
 
 std::function<void()> gPump;
+std::function<bool(const std::string&, uint32_t)> gKeepWaiting;
 const larkspur::ImportUi* gImportUi = nullptr;
 
 struct RecordFilter {
@@ -53,6 +54,10 @@ size_t completeName(const char* name, const char* defaultExtension, char* out, s
 
 void pump() {
   if (gPump) gPump();
+}
+
+bool keepWaiting(const char* file, uint32_t secondsWaited) {
+  return !gKeepWaiting || gKeepWaiting(file ? file : "", secondsWaited);
 }
 
 // The maps the program set; without them the engine keeps its standard maps.
@@ -112,6 +117,7 @@ int registerDriver() {
   gServices.importUi = &kImportUi;
   gServices.showFatal = showFatal;
   gServices.collatingMaps = fillCollatingMaps;
+  gServices.keepWaiting = keepWaiting;
   ControlBlock any{};
   EngineCall call;
   rawCall(larkspur::Op::Send, any, {argText(larkspur::SendText::Register), argPointer(&gServices)}, call);
@@ -154,6 +160,9 @@ std::string completeFileName(std::string_view name, std::string_view defaultExte
 }
 
 void setPump(std::function<void()> p) { gPump = std::move(p); }
+void setKeepWaiting(std::function<bool(const std::string&, uint32_t)> ask) {
+  gKeepWaiting = std::move(ask);
+}
 void setImportUi(const larkspur::ImportUi* ui) { gImportUi = ui; }
 void setCollatingMaps(const CollatingMaps& maps) { collatingMaps() = maps; }
 

@@ -55,9 +55,14 @@ larkspur::Arg argPointer(const void* p);
 // the default extension is added when the name has none.
 std::string completeFileName(std::string_view name, std::string_view defaultExtension);
 
-// Lets the application's message queue run while the engine waits for a table lock. Empty: the
-// engine just retries.
+// Lets the application's message queue run while the engine waits for a lock another station
+// holds (a table lock, or the file's access locks). Empty: the engine just retries.
 void setPump(std::function<void()> pump);
+
+// Asked while the engine waits for a data file that another station holds (its full path and
+// the seconds waited): true keeps waiting, false gives the operation up (it fails with 32).
+// Empty: the engine waits as long as needed.
+void setKeepWaiting(std::function<bool(const std::string& file, uint32_t secondsWaited)> ask);
 
 // The import windows ("Import File", "Select") and the open-file dialog. Null: an import that
 // needs a window ends as cancelled.

@@ -156,6 +156,7 @@ class Spawned {
   Spawned& operator=(const Spawned&) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   void send(const std::string& line) { sendLine(toChild_.w, line + "\n"); }
   // The next line from the child; "" when none arrives within `timeoutMs` or it is gone.
   std::string next(int timeoutMs = 20000) { return readLineFrom(fromChild_.r, timeoutMs); }

@@ -3,6 +3,7 @@
 // the runtime services the entry calls back, recording what they were given.
 #pragma once
 #include <cstring>
+#include <functional>
 #include <list>
 #include <string>
 #include <utility>
@@ -23,6 +24,10 @@ struct RuntimeRecord {
   std::vector<std::pair<const ControlBlock*, int>> errors;
   std::string text;
   int pumps = 0;
+  // Answers the engine's question whether to keep waiting for a file another station holds
+  // (unset: keep waiting); `asked` records the files it was asked about.
+  std::function<bool(const std::string& file, uint32_t secondsWaited)> keepWaiting;
+  std::vector<std::string> asked;
   void clear() { *this = RuntimeRecord(); }
   // The last error posted for `cb` (0: none).
   int lastError(const ControlBlock* cb) const {
@@ -141,6 +146,11 @@ inline void registerRuntime(const larkspur::ImportUi* ui = nullptr) {
   services.postError = [](ControlBlock* cb, int code) { runtimeRecord().errors.push_back({cb, code}); };
   services.textResult = [](const char* t, size_t n) { runtimeRecord().text.assign(t, n); };
   services.pump = [] { ++runtimeRecord().pumps; };
+  services.keepWaiting = [](const char* file, uint32_t seconds) {
+    RuntimeRecord& r = runtimeRecord();
+    r.asked.push_back(file);
+    return !r.keepWaiting || r.keepWaiting(file, seconds);
+  };
   services.importUi = ui;
   ControlBlock cb;
   std::string reg = "REGISTER";

@@ -114,7 +114,8 @@ enum Code : int {
   TooManyOpenFiles = 4,
   AccessDenied = 5,        // also: a change of a record held elsewhere; a copy onto a table
   OutOfMemory = 8,
-  LockTimedOut = 32,       // the table lock not obtained in time
+  LockTimedOut = 32,       // the table lock not obtained in time; a file another station
+                           // holds, not waited for any longer (RuntimeServices::keepWaiting)
   NoRecord = 33,           // no current record, no sequence set, no more records
   RecordNotFound = 35,
   InvalidFile = 36,        // not a Larkspur file
@@ -334,9 +335,9 @@ struct RuntimeServices {
   // none. Returns the length written to `out` (zero-terminated), or 0 when it does not fit.
   size_t (*completeFileName)(const char* name, const char* defaultExtension, char* out,
                              size_t capacity);
-  // Lets the application's message queue run between attempts of a table lock (20, 21):
-  // pending events are handled, nothing waits. It must not call the driver for the file that
-  // is waiting.
+  // Lets the application's message queue run between attempts of a lock another station
+  // holds: a table lock (20, 21), and the access locks every operation takes. Pending events
+  // are handled, nothing waits. It must not call the driver for the file that is waiting.
   void (*pump)();
   // The import windows; null when the runtime has no UI (the import then ends as cancelled).
   const ImportUi* importUi;
@@ -348,6 +349,12 @@ struct RuntimeServices {
   // standard maps before the call). Taken once at registration; every process that shares a
   // file must supply the same maps, or their keys differ. Null: the standard maps.
   void (*collatingMaps)(uint8_t* ansi, uint8_t* oem, uint8_t* upper);
+  // Asked when an operation has waited a few seconds for the access locks of `file` (its
+  // full path) because another station holds them, and again after as long again while the
+  // wait goes on; `secondsWaited` counts from the start of the wait. True keeps waiting;
+  // false gives the operation up, and it fails with Result::LockTimedOut. Null: the engine
+  // waits as long as needed.
+  bool (*keepWaiting)(const char* file, uint32_t secondsWaited);
 };
 
 // ---- The registration record -----------------------------------------------------------
