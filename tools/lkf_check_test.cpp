@@ -93,14 +93,11 @@ std::string le32(uint32_t v) {
 class LkfCheck : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "lkf-check-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
     file_ = (dir_ / "C.LKF").string();
   }
-  void TearDown() override { fs::remove_all(dir_); }
   lkfrun::Result run(const std::vector<std::string>& args) { return lkfrun::run(dir_.string(), args); }
-  fs::path dir_;
+  lkfrun::ScratchDir scratch_{"lkf-check-test"};
+  const fs::path& dir_ = scratch_.path();
   std::string file_;
 };
 

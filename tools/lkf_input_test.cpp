@@ -26,13 +26,9 @@ const char* kRecords = "{\"T:ID\": 1, \"T:N\": 10}\n{\"T:ID\": 2, \"T:N\": 20}\n
 class LkfInput : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "lkf-input-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
     def_ = write("def.json", kDefinition);
     records_ = write("records.jsonl", kRecords);
   }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
   std::string write(const std::string& name, const std::string& contents) {
     std::ofstream(path(name), std::ios::binary) << contents;
@@ -41,7 +37,8 @@ class LkfInput : public ::testing::Test {
   Result run(const std::vector<std::string>& args, const lkfrun::Setting& setting = {}) {
     return lkfrun::run(dir_.string(), args, setting);
   }
-  fs::path dir_;
+  lkfrun::ScratchDir scratch_{"lkf-input-test"};
+  const fs::path& dir_ = scratch_.path();
   std::string def_, records_;
 };
 

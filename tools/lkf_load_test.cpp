@@ -70,14 +70,10 @@ using lkfrun::Result;
 class LkfLoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "lkf-load-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
     file_ = path("ROSTER.LKF");
     table_ = file_ + "\\!ROSTER";
     write("def.json", kRosterDefinition);
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
   std::string write(const std::string& name, const std::string& contents) {
@@ -97,7 +93,8 @@ class LkfLoad : public ::testing::Test {
     return splitLines(r.out);
   }
 
-  fs::path dir_;
+  lkfrun::ScratchDir scratch_{"lkf-load-test"};
+  const fs::path& dir_ = scratch_.path();
   std::string file_, table_;
 };
 

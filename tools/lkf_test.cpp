@@ -43,17 +43,12 @@ struct Result : lkfrun::Result {
 
 class LkfTool : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "lkf-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
   Result run(const std::vector<std::string>& args) { return lkfrun::run(dir_.string(), args); }
 
-  fs::path dir_;
+  lkfrun::ScratchDir scratch_{"lkf-test"};
+  const fs::path& dir_ = scratch_.path();
 };
 
 uint32_t le32(const std::string& b, size_t off) {
