@@ -20,7 +20,7 @@
 #include "app/browse/key_distribution.h"
 #include "app/dictionary/dictionary.h"
 #include "platform/runtime/value.h"
-#include "platform/runtime/view.h"
+#include "platform/runtime/files/view.h"
 #include "platform/ui/event.h"
 #include "platform/ui/procedure.h"
 

@@ -9,7 +9,7 @@
 #include "app/browse/browse_test_support.h"
 #include "app/browse/browse_window.h"
 #include "app/dictionary/record_buffers.h"
-#include "platform/runtime/file_manager.h"
+#include "platform/runtime/files/file_manager.h"
 #include "tests/support/child.h"
 
 namespace app::browse {

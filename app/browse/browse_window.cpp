@@ -5,7 +5,7 @@
 #include "app/browse/layout_memory.h"
 #include "app/shell/data_files.h"
 #include "app/shell/globals.h"
-#include "app/shell/main_frame.h"
+#include "app/shell/frame/main_frame.h"
 #include "app/shell/window_memory.h"
 #include "platform/ui/help.h"
 #include "platform/ui/keystroke.h"

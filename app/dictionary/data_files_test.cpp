@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/dictionary/dictionary.h"
-#include "platform/runtime/file_manager.h"
+#include "platform/runtime/files/file_manager.h"
 
 namespace app {
 namespace {

@@ -8,8 +8,8 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "app/shell/frame_test_support.h"
-#include "platform/runtime/file_manager.h"
+#include "app/shell/frame/frame_test_support.h"
+#include "platform/runtime/files/file_manager.h"
 #include "platform/ui/window.h"
 
 namespace app::testing {

@@ -7,7 +7,7 @@
 #include "app/shell/globals.h"
 #include "app/shell/referential_integrity.h"
 #include "app/shell/show_warning.h"
-#include "platform/runtime/file_manager.h"
+#include "platform/runtime/files/file_manager.h"
 #include "platform/ui/help.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"

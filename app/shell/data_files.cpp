@@ -7,7 +7,7 @@
 #include "app/shell/globals.h"
 #include "app/shell/message_catalogue.h"
 #include "app/shell/show_warning.h"
-#include "platform/runtime/driver_services.h"
+#include "platform/runtime/files/driver_services.h"
 #include "platform/ui/procedure.h"
 
 namespace app {

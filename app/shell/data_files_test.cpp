@@ -10,7 +10,7 @@
 #include "app/shell/data_files.h"
 #include "app/shell/globals.h"
 #include "platform/runtime/expression.h"
-#include "platform/runtime/file_manager.h"
+#include "platform/runtime/files/file_manager.h"
 
 namespace app {
 namespace {

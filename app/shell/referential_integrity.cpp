@@ -7,7 +7,7 @@
 
 #include "app/shell/data_files.h"
 #include "app/shell/show_warning.h"
-#include "platform/runtime/file_manager.h"
+#include "platform/runtime/files/file_manager.h"
 
 namespace app {
 

@@ -12,7 +12,7 @@
 #include "app/shell/core_test_support.h"
 #include "app/shell/data_files.h"
 #include "app/shell/referential_integrity.h"
-#include "platform/runtime/file_manager.h"
+#include "platform/runtime/files/file_manager.h"
 
 namespace app {
 namespace {

@@ -1,7 +1,7 @@
 #include "app/shell/show_warning.h"
 
 #include "app/shell/message_catalogue.h"
-#include "platform/runtime/file_manager.h"
+#include "platform/runtime/files/file_manager.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/procedure.h"
 

@@ -5,7 +5,7 @@
 
 #include "app/shell/core_test_support.h"
 #include "app/shell/show_warning.h"
-#include "platform/runtime/file_manager.h"
+#include "platform/runtime/files/file_manager.h"
 
 namespace app {
 namespace {

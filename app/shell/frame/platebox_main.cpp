@@ -1,0 +1,9 @@
+// The platebox program: the windows of the later subsystems registered with the frame, then
+// the start-up in order.
+#include "app/browse/view_seasons.h"
+#include "app/shell/frame/startup.h"
+
+int main(int argc, char** argv) {
+  app::registerSeasonWindows();
+  return app::runProgram(argc, argv);
+}

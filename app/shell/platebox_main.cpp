@@ -1,9 +1,0 @@
-// The platebox program: the windows of the later subsystems registered with the frame, then
-// the start-up in order.
-#include "app/browse/view_seasons.h"
-#include "app/shell/startup.h"
-
-int main(int argc, char** argv) {
-  app::registerSeasonWindows();
-  return app::runProgram(argc, argv);
-}

@@ -1,0 +1,76 @@
+// A report being printed: open it, print one detail per line of the program's walk, close it.
+//
+// The report does the page work its layout describes:
+//  - every page carries the page form (drawn first, behind everything) and the page header;
+//  - details follow one another down the report area; a band that does not fit begins a new
+//    page, and a group header begins one when it would stand at the foot of a page without the
+//    first detail of its group below it;
+//  - the groups' values are read before each detail; a change ends the group (its footer, and
+//    those of the groups inside it, print first) and begins the next (headers, outermost
+//    first); closing prints the footers of the groups still open;
+//  - a field reads its value when its band prints; a group footer shows the values its fields
+//    had when the group's last detail printed, since by the time a change of group is seen the
+//    record buffers already hold the next group's line;
+//  - a report closed without any detail still prints one page with its page form and header.
+//
+// Opening begins the print job (on the printer chosen in "Print Setup...", else a new PDF file
+// in the Reports folder); closing ends it. Errors come back as false with the reason in the
+// program's words; nothing throws.
+//
+//   Report report(hittingLayout);              // fields bound to the record buffers
+//   if (!report.open(&error)) ...              // show `error`
+//   while (/* the walk reads a line */) report.print();
+//   report.close(&error);                      // report.outputFile() names the PDF written
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/reports/report_layout.h"
+
+namespace runtime {
+
+class Report {
+ public:
+  explicit Report(ReportLayout layout);
+  ~Report();  // an open report is closed: its job ends with what was printed
+  Report(const Report&) = delete;
+  Report& operator=(const Report&) = delete;
+
+  // Begins the print job. False with *error when the printer or the file cannot be used.
+  bool open(std::string* error = nullptr);
+  // Prints one detail with the values its fields read now, and the group bands around it.
+  bool print(std::string* error = nullptr);
+  // Prints the open groups' footers and ends the print job. False with *error when the job
+  // could not be finished (an unfinished PDF file is removed).
+  bool close(std::string* error = nullptr);
+
+  bool isOpen() const;
+  // The PDF file the job writes; empty when it goes to a printer or was never opened.
+  const std::string& outputFile() const { return outputFile_; }
+  int pagesPrinted() const { return pages_; }
+  int detailsPrinted() const { return details_; }
+
+ private:
+  struct Job;
+  using FieldTexts = std::vector<std::string>;
+
+  bool startPage(std::string* error);
+  bool makeRoom(int height, std::string* error);
+  bool placeBand(const ReportBand& band, const FieldTexts* fieldTexts, std::string* error);
+  void drawBand(const ReportBand& band, int left, int top, const FieldTexts* fieldTexts);
+  FieldTexts formatFields(const ReportBand& band) const;
+
+  ReportLayout layout_;
+  std::unique_ptr<Job> job_;
+  std::string outputFile_;
+  int pages_ = 0;
+  int details_ = 0;
+  int cursor_ = 0;                                   // top of the next band in the area
+  std::vector<Value> groupValues_;                   // the open groups' values
+  std::vector<FieldTexts> footerTexts_;              // their footers as of the last detail
+};
+
+}  // namespace runtime
