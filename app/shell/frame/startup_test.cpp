@@ -6,9 +6,9 @@
 
 #include <QTimer>
 
-#include "app/shell/startup.h"
+#include "app/shell/frame/startup.h"
 #include "platform/os/fatal.h"
-#include "platform/runtime/files_test_fixture.h"
+#include "platform/runtime/files/files_test_fixture.h"
 #include "platform/ui/message_box.h"
 #include "tests/support/child.h"
 
