@@ -147,6 +147,16 @@ TEST_F(LkfInput, AnEncryptedFileIsReadWithItsOwnerString) {
     EXPECT_EQ(r.err.find(secret), std::string::npos);
   }
 
+  // A backup of it is encrypted with the same owner string, and reads back with it.
+  r = run({"backup", file, path("copies")}, env);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find(secret), std::string::npos);
+  const std::string copy = path("copies/E.LKF");
+  EXPECT_EQ(lktest::readBytes(copy).find("lArK"), std::string::npos) << "the copy is not encrypted";
+  r = run({"dump", copy}, env);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, rows);
+
   struct Refusal {
     const char* what;
     lkfrun::Setting setting;
