@@ -91,6 +91,8 @@ void BrowseList::showPage() {
   for (const Row& r : page_) rows.push_back(r.shown);
   w_.setRows(d_.list, std::move(rows));
   w_.setSelection(d_.list, choice_);
+  // The scroll bar only while there may be more than the page shows.
+  w_.setScrollBarVisible(d_.list, int(page_.size()) >= pageSize());
 }
 
 // ---- Opening the view and filling ------------------------------------------------------

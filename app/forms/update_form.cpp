@@ -143,6 +143,7 @@ runtime::Procedure RunForm(FormDefinition d) {
     runtime::Window w{d.window};
     w.setTitle(request == Req::Insert ? d.insertMessage : d.changeMessage);
     bool initialized = false;
+    bool activated = false;
     auto refresh = [&] {
       if (d.refresh) d.refresh(w);
       w.display();
@@ -157,6 +158,12 @@ runtime::Procedure RunForm(FormDefinition d) {
           w.select(d.firstField);
           break;
         case EventCode::GainFocus:
+          if (initialized) refresh();
+          // The window system makes the window active after it has opened: the first field
+          // is given the cursor again then, its text selected for typing over.
+          if (!activated) w.select(d.firstField);
+          activated = true;
+          break;
         case EventCode::Sized:
           if (initialized) refresh();
           break;

@@ -11,7 +11,9 @@
 #include <algorithm>
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QKeySequence>
 #include <QLabel>
@@ -144,6 +146,31 @@ void WindowCore::NameControls() {
   }
 }
 
+namespace {
+
+// Presses the window's default button for Enter on a drop list whose popup is closed.
+class EnterPressesDefault : public QObject {
+ public:
+  EnterPressesDefault(QComboBox* box, std::function<void()> press) : QObject(box), press_(std::move(press)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(e);
+    auto* box = static_cast<QComboBox*>(watched);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !box->view()->isVisible()) {
+      press_();
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> press_;
+};
+
+}  // namespace
+
 void WindowCore::buildControl(ControlDesc d) {
   Control c;
   c.d = std::move(d);
@@ -203,6 +230,10 @@ void WindowCore::buildControl(ControlDesc d) {
       connect(box, &QComboBox::highlighted, this, [this, n] {
         if (!programmatic_) post(Event(EventCode::NewSelection, n));
       });
+      // Enter on a closed drop list presses the default button, as in an entry.
+      box->installEventFilter(new EnterPressesDefault(box, [this] {
+        if (defaultButton_ && defaultButton_->isEnabled()) defaultButton_->click();
+      }));
       w = box;
       break;
     }

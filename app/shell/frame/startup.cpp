@@ -1,6 +1,7 @@
 #include "app/shell/frame/startup.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -49,7 +50,10 @@ void scheduleScreenshotIfAsked() {
   const char* file = std::getenv("PLATEBOX_SCREENSHOT");
   if (!file || !*file) return;
   std::string path(file);
-  QTimer::singleShot(3000, [path] {
+  // PLATEBOX_SCREENSHOT_DELAY: seconds before the picture (3 when not given or not a number).
+  int delay = 3;
+  if (const char* d = std::getenv("PLATEBOX_SCREENSHOT_DELAY"); d && std::atoi(d) > 0) delay = std::min(std::atoi(d), 3600);
+  QTimer::singleShot(delay * 1000, [path] {
     QScreen* screen = QGuiApplication::primaryScreen();
     QPixmap shot = screen ? screen->grabWindow(0) : QPixmap();
     bool ok = !shot.isNull() && shot.save(QString::fromStdString(path));

@@ -18,8 +18,8 @@ void installRuntimeServices();
 std::string keepWaitingText(const std::string& file, uint32_t secondsWaited);
 
 // With PLATEBOX_SCREENSHOT set to a file name, a picture of the screen is written to that file
-// a few seconds after the frame opens (for looking at the program on a display without a
-// person at it). The program goes on running.
+// a few seconds after the frame opens (PLATEBOX_SCREENSHOT_DELAY seconds, 3 by default), for
+// looking at the program on a display without a person at it. The program goes on running.
 void scheduleScreenshotIfAsked();
 
 }  // namespace app
