@@ -263,7 +263,10 @@ TEST_F(SeasonForms, TheActiveSeasonIsAddedOnceAndRewrittenAfterwards) {
     w->setSelection(ActiveSeasonForm::Seasons, entry);
     w->post(runtime::Event(runtime::EventCode::Accepted, ActiveSeasonForm::Seasons));
     Settle(5);
-    Click(w, ok ? ActiveSeasonForm::Ok : ActiveSeasonForm::Cancel);
+    if (ok)  // Enter on the drop list presses OK
+      QTest::keyClick(w->controlWidget(ActiveSeasonForm::Seasons), Qt::Key_Return);
+    else
+      Click(w, ActiveSeasonForm::Cancel);
     ASSERT_TRUE(RunUntil([&] { return done; }));
   };
   choose(2, true);
