@@ -20,7 +20,7 @@
 #include "app/shell/data_files.h"
 #include "app/shell/globals.h"
 #include "bench/bench_support.h"
-#include "platform/runtime/file_manager.h"
+#include "platform/runtime/files/file_manager.h"
 #include "platform/ui/window.h"
 
 namespace {
