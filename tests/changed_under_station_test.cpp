@@ -141,6 +141,9 @@ struct Replacement {
   // Another file, in which the club's table came second (another table number) after a
   // table "OTHER".
   bool otherTableFirst;
+  // Put in place by a rename (a copy made beside the file and moved over it) instead of by
+  // cp writing over the file itself.
+  bool byRename = false;
 };
 
 class ReplacedByCp : public ChangedUnderStation, public ::testing::WithParamInterface<Replacement> {};
@@ -171,11 +174,18 @@ TEST_P(ReplacedByCp, TheStationReloadsAndEverythingItAcknowledgesIsOnDisk) {
   ASSERT_EQ(s.ask("walk"), listOf(range(1, 2000)));  // every page is in the station's cache
   ASSERT_EQ(s.ask("count"), "0 2000");
 
-  run("cp '" + copy + "' '" + path_ + "'");
-  // The first access after the copy is a read that may go without the reader lock.
+  if (rep.byRename) {
+    run("cp '" + copy + "' '" + path_ + ".new' && mv '" + path_ + ".new' '" + path_ + "'");
+  } else {
+    run("cp '" + copy + "' '" + path_ + "'");
+    // The first access after the copy is a read that may go without the reader lock. (The
+    // file a station has open, renamed away, still reads as it was until the next access
+    // that takes a lock.)
+    EXPECT_EQ(s.ask("fetch 1500"), "35 0");
+  }
+  EXPECT_EQ(s.ask("count"), "0 10");
   EXPECT_EQ(s.ask("fetch 1500"), "35 0");
   EXPECT_EQ(s.ask("fetch 5"), "0 0");
-  EXPECT_EQ(s.ask("count"), "0 10");
   EXPECT_EQ(s.ask("add 2001 n2001"), "0 0");
   EXPECT_EQ(s.ask("txn 2002 n2002"), "0 0");
   EXPECT_EQ(s.ask("walk"), copyRecords + "," + listOf({2001, 2002}));
@@ -193,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
     Copies, ReplacedByCp,
     ::testing::Values(Replacement{"AnOlderSmallerCopy", false, false},
                       Replacement{"ACopyWithTheSameChangeCount", true, false},
-                      Replacement{"AnotherFileWithTheTableUnderAnotherNumber", false, true}),
+                      Replacement{"AnotherFileWithTheTableUnderAnotherNumber", false, true},
+                      Replacement{"AnOlderCopyRenamedOverIt", false, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A station that opened the file for itself alone reads from its cache without looking at the

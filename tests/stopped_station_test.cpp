@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdio>
 #include <string>
 
 #include "tests/support/child.h"
@@ -85,6 +86,8 @@ TEST_P(WaitingStation, PumpsAsksWhetherToKeepWaitingAndDoesAsTold) {
   // cache while nothing was committed needs no lock, and does not wait.)
   int32_t count = f.call(32);
 
+  std::printf("stopped station: %s after %u s, %d pumps before the question\n",
+              keepWaiting ? "kept waiting" : "gave up", unsigned(askedAfter), pumpsWhenAsked);
   ASSERT_EQ(rec.asked.size(), 1u);
   EXPECT_EQ(rec.asked[0], path_);
   EXPECT_GE(askedAfter, 3u);

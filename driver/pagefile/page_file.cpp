@@ -505,6 +505,7 @@ int PageFile::refresh() {
   }
   // Changes of this process that await their commit are the current state.
   if (dirty_ && headerValid_) return 0;
+  if (int rc = followPath()) return rc;
   Header disk;
   size_t got = 0;
   bool ok = readHeader(disk, got);
@@ -557,7 +558,31 @@ int PageFile::refreshForRead() {
   return 0;
 }
 
+int PageFile::followPath() {
+  switch (disk_->pathNames(name_)) {
+    case platform::DiskFile::PathNames::ThisFile:
+      return 0;
+    case platform::DiskFile::PathNames::Nothing:
+      return 1;  // the file was removed: what this open reads is no longer anyone's file
+    case platform::DiskFile::PathNames::AnotherFile:
+      break;
+  }
+  // Another file was put in this one's place (a rename over it, or a copy made beside it and
+  // renamed): open that one, under the same lock, and read it as a replaced file.
+  bool reader = readerLocked_, writer = writerLocked_;
+  releaseAccessLock();
+  headerValid_ = false;
+  ++replacements_;
+  seenCommitted_ = false;
+  if (disk_->open(name_, mode_ & ~(platform::OpenMode::Create | platform::OpenMode::Truncate)))
+    return 1;  // tried again at the next access
+  if (writer && !takeWriterLock(/*interactive=*/true)) return kGaveUpWaiting;
+  if (reader && !takeReaderLock(/*interactive=*/true)) return kGaveUpWaiting;
+  return 0;
+}
+
 int PageFile::checkBeforeWrite() {
+  if (disk_->pathNames(name_) != platform::DiskFile::PathNames::ThisFile) return 36;
   Header disk;
   size_t got = 0;
   bool ok = readHeader(disk, got);

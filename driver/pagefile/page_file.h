@@ -349,6 +349,11 @@ class PageFile {
   // file without the locks (replaced it, cut it short): the changes were made on a file that
   // is no longer there, and committing them would damage the one that is.
   int checkBeforeWrite();
+  // Before the header is read at the start of an access: when the file's name now names
+  // another file (renamed over this one), that file is opened in this one's place and read
+  // as a replaced file. 0; 1 when the name names nothing (the file was removed) or the other
+  // file does not open; kGaveUpWaiting.
+  int followPath();
   void writeHeaderAt(uint64_t offset, const Header& h);
   int replayOrAbandonLog();
   uint64_t mapped(uint64_t home) const;

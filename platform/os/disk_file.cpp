@@ -362,6 +362,14 @@ uint64_t DiskFile::length() const {
   return end < 0 ? 0 : static_cast<uint64_t>(end);
 }
 
+DiskFile::PathNames DiskFile::pathNames(const std::string& path) const {
+  struct stat atPath, open;
+  if (::stat(path.c_str(), &atPath) != 0) return PathNames::Nothing;
+  if (fd_ < 0 || ::fstat(fd_, &open) != 0) return PathNames::AnotherFile;
+  return atPath.st_dev == open.st_dev && atPath.st_ino == open.st_ino ? PathNames::ThisFile
+                                                                      : PathNames::AnotherFile;
+}
+
 LockResult DiskFile::lock(uint64_t offset, uint64_t length, bool wait) {
   if (!lockingAvailable_ || length == 0) return LockResult::Ok;
   if (offset > kMaxOffset || length > kMaxOffset - offset) internalCheck(kCheckLock);

@@ -98,6 +98,10 @@ class DiskFile {
   int setLength(uint64_t length);
   // The file's length in bytes (0 when it cannot be found).
   uint64_t length() const;
+  // Whether `path` still names the file this DiskFile has open (rather than another file put
+  // in its place by a rename, or nothing).
+  enum class PathNames { ThisFile, AnotherFile, Nothing };
+  PathNames pathNames(const std::string& path) const;
 
   int error() const { return error_; }
   void clearError() { error_ = 0; }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdio>
+
 #include <QTimer>
 
 #include "app/shell/frame/startup.h"
@@ -79,6 +81,7 @@ TEST(Startup, AFileAnotherStationHoldsIsAskedAboutWhileTheWindowsGoOn) {
   EXPECT_EQ(shown.icon, runtime::IconExclamation);
   EXPECT_EQ(shown.buttons, runtime::ButtonRetry | runtime::ButtonCancel);
   EXPECT_EQ(shown.defaultButton, runtime::ButtonRetry);
+  std::printf("held file: asked after %d ticks of a 50 ms timer\n", ticksWhenAsked);
   EXPECT_GE(ticksWhenAsked, 30) << "the window system's events did not run during the wait";
   EXPECT_EQ(keepWaitingText("/league/TEAMS.LKF", 3),
             "Another station is holding the file /league/TEAMS.LKF, and Plateboard has been "
