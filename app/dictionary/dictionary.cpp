@@ -230,7 +230,7 @@ const FileFacts& facts(FileId file) {
       {"Teams", "TEA:TEASYSID", "TEA:TEASYSIDKEY", {D::Teams, D::Games, D::Roster, D::Stats}, 4},
       {"Roster", "ROS:PLASYSID", "ROS:PLASYSIDKEY", {D::Roster, D::Stats}, 2},
       {"Games", "GAM:GAMSYSID", "GAM:GAMSYSIDKEY", {D::Games, D::Stats}, 2},
-      {"Stats", "", "STS:PLASYSIDKEY", {D::Stats}, 1},
+      {"Stats", "", "", {D::Stats}, 1},
       {"Config", "", "", {D::Config}, 1},
   };
   return table[size_t(file)];

@@ -104,7 +104,9 @@ std::span<const FileId> transactionFiles(FileId file);
 std::string_view identifierField(FileId file);
 
 // The key in which a cascading delete takes the record's position: the identifier key of the four
-// parent files, STS:PLASYSIDKEY for STATS; empty for CONFIG, whose physical position is taken.
+// parent files, which every numbered record is in; empty for STATS and CONFIG, whose physical
+// position is taken (a per-game line without a player has every component of STS:PLASYSIDKEY
+// empty and so no entry in it).
 std::string_view positionKey(FileId file);
 
 }  // namespace app

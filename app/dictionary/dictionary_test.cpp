@@ -454,7 +454,7 @@ TEST(Relations, TransactionsFrameTheFileAndEveryDescendant) {
        "TEA:TEASYSIDKEY"},
       {D::Roster, {D::Roster, D::Stats}, "Roster", "ROS:PLASYSID", "ROS:PLASYSIDKEY"},
       {D::Games, {D::Games, D::Stats}, "Games", "GAM:GAMSYSID", "GAM:GAMSYSIDKEY"},
-      {D::Stats, {D::Stats}, "Stats", "", "STS:PLASYSIDKEY"},
+      {D::Stats, {D::Stats}, "Stats", "", ""},
       {D::Config, {D::Config}, "Config", "", ""},
   };
   for (const Row& row : rows) {

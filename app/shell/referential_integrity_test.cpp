@@ -195,6 +195,37 @@ TEST_F(CascadeTest, DeletingAPlayerTakesHisStatisticsOnly) {
   EXPECT_EQ(values(FileId::Stats, "STS:PLASYSID").count(1000), 2u);
 }
 
+TEST_F(CascadeTest, APerGameLineWithoutAPlayerIsDeletedByItsOwnPosition) {
+  // Player 0 leaves every component of STS:PLASYSIDKEY empty, so that key holds no entry for
+  // the line; the delete finds it by its place in the file.
+  FileUse form{FileId::Stats};
+  addStat(101, 10, 0);
+  addStat(101, 10, 0);
+  DataFile& stats = dataFile(FileId::Stats);
+  stats.clear();
+  STS.GAMSYSID = 101;
+  ASSERT_EQ(stats.setKeyFromValues(StsKey::GAMSYSIDKEY), 0);
+  int32_t player = -1;
+  while (player != 0 && stats.next() == 0) player = STS.PLASYSID;
+  ASSERT_EQ(player, 0);
+  ASSERT_EQ(DeleteRecordCascading(FileId::Stats), 0);
+  EXPECT_TRUE(responder.messages.empty());
+  EXPECT_EQ(values(FileId::Stats, "STS:PLASYSID").count(0), 1u);  // only the one read
+  EXPECT_EQ(values(FileId::Stats, "STS:GAMSYSID").count(101), 5u);
+}
+
+TEST_F(CascadeTest, DeletingAGameTakesItsLinesWithoutAPlayerToo) {
+  {
+    FileUse stats{FileId::Stats};
+    addStat(101, 10, 0);
+  }
+  FileUse form{FileId::Games};
+  select(FileId::Games, 101);
+  ASSERT_EQ(DeleteRecordCascading(FileId::Games), 0);
+  EXPECT_EQ(values(FileId::Stats, "STS:GAMSYSID").count(101), 0u);
+  EXPECT_EQ(values(FileId::Stats, "STS:GAMSYSID").count(100), 4u);
+}
+
 TEST_F(CascadeTest, ACascadeFailingHalfWayLeavesEveryFileAsBefore) {
   // Another station holds one record below team 10, which the cascade reaches only after it has
   // changed others: the third player (the team's games with their statistics and two players
