@@ -112,7 +112,7 @@ runtime::Procedure RunForm(FormDefinition d) {
       numbered = true;
       numberedId = int32_t(runtime::toInteger(file.get(d.idField).value_or(runtime::Value(int64_t{0}))));
     }
-  } else if (request == Req::Delete) {
+  } else if (request == Req::Delete && !d.deletesInWindow) {
     // Confirmed before any window opens; the form then ends.
     if (ShowWarning(32) == runtime::ButtonOk) {
       for (;;) {
@@ -141,17 +141,56 @@ runtime::Procedure RunForm(FormDefinition d) {
 
   {
     runtime::Window w{d.window};
-    w.setTitle(request == Req::Insert ? d.insertMessage : d.changeMessage);
+    w.setTitle(request == Req::Insert ? d.insertMessage : request == Req::Change ? d.changeMessage : d.deleteMessage);
+    if (request == Req::Delete && d.prepareDelete) d.prepareDelete(w);
     bool initialized = false;
     bool activated = false;
     auto refresh = [&] {
       if (d.refresh) d.refresh(w);
       w.display();
     };
+    auto undoStep = [&] {
+      if (d.undoCompanionStep) d.undoCompanionStep();
+    };
+    // The delete of a form that deletes in its window (OK shows "Delete").
+    auto deleteInWindow = [&] {
+      if (runtime::Message("You selected to Delete this record. Are you sure?", "Confirm Delete",
+                           runtime::IconExclamation, runtime::ButtonYes | runtime::ButtonNo,
+                           runtime::ButtonYes) != runtime::ButtonYes) {
+        response = Resp::Cancelled;
+        w.close();
+        return;
+      }
+      if (d.companionStep && !d.companionStep(request)) return;
+      for (;;) {
+        int failed;
+        {
+          runtime::WaitCursor wait;
+          failed = DeleteRecordCascading(d.file);
+        }
+        if (failed == 0) {
+          response = Resp::Completed;
+          saveCompleted = true;
+          if (d.afterDelete) d.afterDelete();
+          w.close();
+          return;
+        }
+        const int answer = ShowWarning(18);
+        if (answer == runtime::ButtonYes) continue;
+        undoStep();
+        if (answer == runtime::ButtonNo) w.close();
+        else refresh();
+        return;
+      }
+    };
     while (Event e = co_await w.nextEvent()) {
       switch (e.code()) {
         case EventCode::OpenWindow:
           if (!initialized) {
+            if (d.opened && !d.opened(w)) {
+              w.close();
+              break;
+            }
             refresh();
             initialized = true;
           }
@@ -174,11 +213,14 @@ runtime::Procedure RunForm(FormDefinition d) {
         case EventCode::Accepted:
           if (e.control() == d.okButton) {
             if (request == Req::Insert || request == Req::Change) w.validateAll();
+            else if (request == Req::Delete) deleteInWindow();
           } else if (e.control() == d.cancelButton) {
             response = Resp::Cancelled;
             w.close();
           } else if (e.control() == d.helpButton) {
             runtime::OpenHelpTopic(d.helpTopic);
+          } else if (d.accepted && d.accepted(w, e.control())) {
+            refresh();
           } else {
             // A tab chosen shows the form afresh.
             for (const runtime::ControlDesc& cd : d.window.controls)
@@ -188,15 +230,22 @@ runtime::Procedure RunForm(FormDefinition d) {
         case EventCode::Completed: {
           // Every field valid: the computations, then the write.
           if (d.computations) d.computations();
+          if (d.companionStep && !d.companionStep(request)) {
+            w.select(d.firstField);
+            break;
+          }
           if (request == Req::Insert) {
             const int rc = numbered ? file.rewrite() : file.add();
             if (rc == 0) {
               saveCompleted = true;
             } else if (rc == runtime::ErrorCode::DuplicateKey) {
+              // The message names the game's error: the team is put back after it.
               ShowWarning(24, DuplicatedKey(d.file));
+              undoStep();
               w.select(d.firstField);
             } else {
               ShowWarning(14);
+              undoStep();
               w.select(d.firstField);
             }
           } else {
@@ -213,6 +262,7 @@ runtime::Procedure RunForm(FormDefinition d) {
               }
               const int answer = ShowWarning(16);
               if (answer == runtime::ButtonYes) continue;
+              undoStep();
               if (answer == runtime::ButtonNo) {
                 response = Resp::Cancelled;
                 w.close();

@@ -16,6 +16,12 @@
 //             the forms that confirm unsaved changes; a numbered insert not saved is removed.
 //   End       the files released, the response handed back, the form's closing step run.
 //
+// The game form differs in two ways, each a part of its definition: its delete runs inside the
+// open window (deletesInWindow: OK becomes Delete and asks "Confirm Delete" itself), and a write
+// or delete of its record goes with a step on another record (the team's won/lost record), taken
+// just before and undone when the write or delete fails and is not tried again, so that the two
+// records always agree and a second OK applies the step once.
+//
 // A form is a FormDefinition: its file, window, action messages, defaults, computations and
 // closing step; RunForm does the rest.
 #pragma once
@@ -49,6 +55,22 @@ struct FormDefinition {
   std::function<void()> insertDefaults;
   std::function<void(runtime::Window&)> refresh;   // the form's own refresh
   std::function<void()> computations;              // before the record is written
+  // The step on another record that goes with writing (insert, change) or deleting the record:
+  // after the computations, before the write; false: nothing is written, the window stays open
+  // at its first field. Its undo puts the other record back when the write or delete failed and
+  // is not tried again.
+  std::function<bool(int32_t request)> companionStep;
+  std::function<void()> undoCompanionStep;
+  // The delete runs in the open window: the title is deleteMessage, prepareDelete shows the
+  // window as a delete (fields disabled, OK as "Delete"), and OK asks the question itself.
+  bool deletesInWindow = false;
+  std::string deleteMessage;
+  std::function<void(runtime::Window&)> prepareDelete;
+  // When the window has opened, before its first refresh (a form fills its drop lists here);
+  // false: the window closes.
+  std::function<bool(runtime::Window&)> opened;
+  // A control of the form's own accepted (a player chosen); true: the window is refreshed.
+  std::function<bool(runtime::Window&, int control)> accepted;
   // After a delete that completed (before the form ends).
   std::function<void()> afterDelete;
   // After the window has closed, whatever the request and its outcome.

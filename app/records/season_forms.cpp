@@ -6,6 +6,7 @@
 
 #include "app/dictionary/dictionary.h"
 #include "app/dictionary/record_buffers.h"
+#include "app/forms/form_controls.h"
 #include "app/forms/update_form.h"
 #include "app/shell/data_files.h"
 #include "app/shell/globals.h"
@@ -26,29 +27,11 @@ using runtime::ControlType;
 using runtime::Event;
 using runtime::EventCode;
 using runtime::Value;
+using forms::Button;
+using forms::Control;
+using forms::Field;
 
 namespace {
-
-runtime::Binding Field(FileId file, std::string name) {
-  return runtime::Binding{[file, name] { return dataFile(file).get(name).value_or(Value(std::string())); },
-                          [file, name](const Value& v) { dataFile(file).set(name, v); }};
-}
-
-ControlDesc Control(int number, ControlType type, std::string text, runtime::Rect at, std::string tip = {}) {
-  ControlDesc c;
-  c.number = number;
-  c.type = type;
-  c.text = std::move(text);
-  c.at = at;
-  c.tip = std::move(tip);
-  return c;
-}
-
-ControlDesc Button(int number, std::string text, runtime::Rect at, std::string tip, std::string icon) {
-  ControlDesc c = Control(number, ControlType::Button, std::move(text), at, std::move(tip));
-  c.icon = std::move(icon);
-  return c;
-}
 
 // The CONFIG record with the active season cleared (a season deleted that was the active one).
 void ClearActiveSeason() {

@@ -1,0 +1,413 @@
+#include "app/records/game_forms.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/dictionary/dictionary.h"
+#include "app/dictionary/record_buffers.h"
+#include "app/forms/form_controls.h"
+#include "app/forms/update_form.h"
+#include "app/records/statistics_formulas.h"
+#include "app/shell/data_files.h"
+#include "app/shell/globals.h"
+#include "app/shell/show_warning.h"
+#include "platform/runtime/dates.h"
+#include "platform/runtime/files/file_manager.h"
+#include "platform/runtime/picture.h"
+#include "platform/runtime/files/view.h"
+#include "platform/ui/window.h"
+
+namespace app {
+
+using forms::Button;
+using forms::Control;
+using forms::Field;
+using runtime::ControlDesc;
+using runtime::ControlType;
+
+namespace {
+
+// Reads a team into the TEAMS buffer by its id; a team that cannot be read leaves the buffer
+// cleared.
+bool ReadTeam(int32_t id) {
+  runtime::DataFile& teams = dataFile(FileId::Teams);
+  teams.clear();
+  TEA.TEASYSID = id;
+  if (teams.fetch(TeaKey::TEASYSIDKEY) == 0) return true;
+  teams.clear();
+  return false;
+}
+
+ControlDesc Spin(int number, runtime::Rect at, const char* tip, const char* picture, int high, int parent,
+                 runtime::Binding use) {
+  ControlDesc c = Control(number, ControlType::Spin, "", at, tip, parent);
+  c.picture = picture;
+  c.low = runtime::Decimal(0);
+  c.high = runtime::Decimal(high);
+  c.use = std::move(use);
+  return c;
+}
+
+// The OK, Cancel and Help buttons of a form, in a row ending at `right`.
+void FormButtons(runtime::WindowDesc& d, int ok, int y, int right, const char* okTip) {
+  ControlDesc okButton = Button(ok, "OK", {right - 160, y, 50, 14}, okTip, "OK");
+  okButton.defaultButton = true;
+  d.controls.push_back(okButton);
+  ControlDesc cancel = Button(ok + 1, "Cancel", {right - 105, y, 50, 14}, "Cancel Any Changes", "Cancel");
+  cancel.cancelButton = true;
+  d.controls.push_back(cancel);
+  d.controls.push_back(Button(ok + 2, "Help", {right - 50, y, 50, 14}, "Open the Help File", "Help"));
+}
+
+// ---- The team's won/lost record ------------------------------------------------------------
+
+// The four counts of a team that the game form keeps.
+struct WonLost {
+  int16_t won = 0;
+  int32_t lost = 0;
+  int16_t played = 0;
+  runtime::PackedDecimal<3, 3> percentage;
+
+  static WonLost of(const TeamsRecord& t) { return {t.GAMESWON, t.GAMESLOST, t.GAMESPLAYED, t.WINLOSSPCT}; }
+  void putInto(TeamsRecord& t) const {
+    t.GAMESWON = won, t.GAMESLOST = lost, t.GAMESPLAYED = played, t.WINLOSSPCT = percentage;
+  }
+};
+
+// One game entering (+1) or leaving (-1) the won or lost count; a tie is in neither.
+void Count(TeamsRecord& team, const std::string& outcome, int by) {
+  if (outcome == "Won") team.GAMESWON = int16_t(team.GAMESWON + by);
+  if (outcome == "Lost") team.GAMESLOST += by;
+}
+
+// What the game form shares between its steps while it is open.
+struct GameState {
+  std::string oldOutcome;   // GAM:OUTCOME when the form started (blank for a new game)
+  bool teamStepped = false; // the team was rewritten for the write or delete in progress
+  int32_t steppedTeam = 0;
+  WonLost before;           // the team's counts before that rewrite
+};
+
+// The team step of a write (insert, change) or a delete, ending in the team's rewrite. The team
+// is read afresh, so a game another station counted since the form opened is kept.
+bool TeamStep(GameState& s, int32_t request) {
+  s.teamStepped = false;
+  if (!ReadTeam(GAM.TEASYSID)) return true;  // no team to keep a record for: the game goes on
+  // A game entered from the games window carries only its team: it takes the team's season, so
+  // the season's games key finds it.
+  if (request != Req::Delete && GAM.SEASYSID == 0) GAM.SEASYSID = TEA.SEASYSID;
+  const WonLost before = WonLost::of(TEA);
+  const std::string outcome = GAM.OUTCOME.clipped();
+  if (request == Req::Insert) {
+    TEA.GAMESPLAYED = int16_t(TEA.GAMESPLAYED + 1);
+    Count(TEA, outcome, +1);
+  } else if (request == Req::Change) {
+    if (outcome != s.oldOutcome) {
+      Count(TEA, s.oldOutcome, -1);
+      Count(TEA, outcome, +1);
+    }
+  } else {
+    TEA.GAMESPLAYED = int16_t(TEA.GAMESPLAYED - 1);
+    Count(TEA, s.oldOutcome, -1);
+  }
+  computeWinningPercentage(TEA);
+  if (dataFile(FileId::Teams).rewrite() != 0) {
+    ShowWarning(15, "Teams");
+    before.putInto(TEA);
+    return false;
+  }
+  s.teamStepped = true;
+  s.steppedTeam = TEA.TEASYSID;
+  s.before = before;
+  return true;
+}
+
+// The game was not written (or not deleted) after all: the team gets back the counts it had.
+void UndoTeamStep(GameState& s) {
+  if (!s.teamStepped) return;
+  s.teamStepped = false;
+  if (!ReadTeam(s.steppedTeam)) return;
+  s.before.putInto(TEA);
+  dataFile(FileId::Teams).rewrite();
+}
+
+}  // namespace
+
+const char* GameOutcome(int runsFor, int runsAgainst) {
+  return runsFor > runsAgainst ? "Won" : runsFor < runsAgainst ? "Lost" : "Tie";
+}
+
+// ---- The game form --------------------------------------------------------------------------
+
+runtime::WindowDesc UpdateGamesWindow() {
+  using namespace GameForm;
+  runtime::WindowDesc d;
+  d.kind = runtime::WindowKind::Dialog;
+  d.title = "Update Game Information";
+  d.at = {0, 0, 200, 146};
+  d.resizable = false;
+  d.centered = true;
+  d.controls.push_back(Control(Sheet, ControlType::Sheet, "", {4, 4, 192, 118}));
+  d.controls.push_back(Control(Tab, ControlType::Tab, "Game Information", {}, {}, Sheet));
+  auto row = [](int i) { return 26 + 15 * i; };
+  auto prompt = [&](int number, const char* text, int i) {
+    d.controls.push_back(Control(number, ControlType::Prompt, text, {14, row(i) + 2, 60, 10}, {}, Tab));
+  };
+  prompt(DatePrompt, "&Date:", 0);
+  ControlDesc date = Control(Date, ControlType::Spin, "", {78, row(0), 68, 13}, "Enter the date the game was played", Tab);
+  date.picture = "d2b";
+  date.use = Field(FileId::Games, "GAM:DATE");
+  d.controls.push_back(date);
+  prompt(TypePrompt, "Game &Type:", 1);
+  ControlDesc type = Control(GameType, ControlType::DropList, "", {78, row(1), 70, 14}, "Select the type of game played", Tab);
+  type.choices = {"League", "Non-League", "Tournament"};
+  type.use = Field(FileId::Games, "GAM:GAMETYPE");
+  d.controls.push_back(type);
+  prompt(OpponentPrompt, "&Opponent:", 2);
+  ControlDesc opponent = Control(Opponent, ControlType::Entry, "", {78, row(2), 108, 13}, "Enter the name of the opposing team", Tab);
+  opponent.picture = "s25";
+  opponent.use = Field(FileId::Games, "GAM:OPPONENT");
+  d.controls.push_back(opponent);
+  prompt(InningsPrompt, "&Innings:", 3);
+  d.controls.push_back(Spin(Innings, {78, row(3), 34, 13}, "Enter the number of innings played", "n2b", 99, Tab,
+                            Field(FileId::Games, "GAM:INNINGS")));
+  prompt(RunsForPrompt, "Runs &For:", 4);
+  d.controls.push_back(Spin(RunsFor, {78, row(4), 34, 13}, "Enter number of runs your team scored", "n2b", 99, Tab,
+                            Field(FileId::Games, "GAM:RUNSFOR")));
+  prompt(RunsAgainstPrompt, "Runs &Against:", 5);
+  d.controls.push_back(Spin(RunsAgainst, {78, row(5), 34, 13}, "Enter runs scored by opposing team", "n2b", 99, Tab,
+                            Field(FileId::Games, "GAM:RUNSAGAINST")));
+  FormButtons(d, Ok, 128, 196, "Save Game Record");
+  return d;
+}
+
+runtime::Procedure UpdateGames() {
+  using namespace GameForm;
+  auto state = std::make_shared<GameState>();
+  state->oldOutcome = Glo.Request == Req::Insert ? std::string() : GAM.OUTCOME.clipped();
+  forms::FormDefinition d;
+  d.file = FileId::Games;
+  d.files = {FileId::Games, FileId::Teams};
+  d.window = UpdateGamesWindow();
+  d.insertMessage = "Adding New Game";
+  d.changeMessage = "Changing Game Record";
+  d.deleteMessage = "Deleting Game Record";
+  d.idField = "GAM:GAMSYSID";
+  d.idKey = GamKey::GAMSYSIDKEY;
+  d.confirmsUnsaved = true;
+  d.okButton = Ok, d.cancelButton = Cancel, d.helpButton = Help, d.firstField = Date;
+  d.helpTopic = "~Game_Update_Form";
+  d.insertDefaults = [] {
+    GAM.GAMETYPE = "League";
+    GAM.DATE = runtime::today();
+  };
+  d.refresh = [](runtime::Window& w) {
+    ReadTeam(GAM.TEASYSID);
+    w.setText(Tab, TEA.TEAMNAME.clipped() + " Game Information");
+  };
+  d.computations = [] { GAM.OUTCOME = GameOutcome(GAM.RUNSFOR, GAM.RUNSAGAINST); };
+  d.companionStep = [state](int32_t request) { return TeamStep(*state, request); };
+  d.undoCompanionStep = [state] { UndoTeamStep(*state); };
+  d.deletesInWindow = true;
+  d.prepareDelete = [](runtime::Window& w) {
+    for (int field : {Date, GameType, Opponent, Innings, RunsFor, RunsAgainst}) w.setEnabled(field, false);
+    w.setText(Ok, "Delete");
+    w.setControlIcon(Ok, "Delete");
+    w.setTip(Ok, "Delete This Record");
+    w.setTip(Cancel, "Cancel Record Deletion");
+  };
+  co_await forms::RunForm(std::move(d));
+}
+
+// ---- The per-game form ----------------------------------------------------------------------
+
+namespace {
+
+struct Figure {
+  int tab;
+  const char* prompt;
+  const char* field;
+  const char* tip;
+};
+
+// In tab order.
+const std::vector<Figure>& FigureTable() {
+  using namespace StatsForm;
+  static const std::vector<Figure> figures = {
+      {HittingTab, "At Bats:", "STS:ATBATS", "Total at bats for player"},
+      {HittingTab, "Singles:", "STS:SINGLES", "Total number of singles"},
+      {HittingTab, "Doubles:", "STS:DOUBLES", "Total number of doubles"},
+      {HittingTab, "Triples:", "STS:TRIPLES", "Total number of triples"},
+      {HittingTab, "Home Runs:", "STS:HOMERUNS", "Total number of home runs"},
+      {HittingTab, "Base on Balls:", "STS:BBALLS", "Total number of base on balls"},
+      {HittingTab, "Hit By Pitch:", "STS:HITBP", "Total hit by pitch"},
+      {HittingTab, "Fielder Choice:", "STS:FIELDCHOICE", "Total number of fielder choice"},
+      {HittingTab, "Reached On Error:", "STS:ROE", "Total reached on error"},
+      {HittingTab, "Strike Outs:", "STS:STRIKEOUTS", "Total number of strike outs"},
+      {HittingTab, "Sac Fly:", "STS:SACFLY", "Total number of sacrifice flys"},
+      {HittingTab, "Sac Bunt:", "STS:SACBUNT", "Total number of sacrifice bunts"},
+      {HittingTab, "RBI:", "STS:RBI", "Total number of runs batted in"},
+      {PitchingTab, "Innings Pitched:", "STS:INNINGSPITCHED", "Enter the number of innings pitched"},
+      {PitchingTab, "Unearned Runs:", "STS:UNEARNED", "Total number of unearned runs"},
+      {PitchingTab, "Earned Runs:", "STS:EARNED", "Total number of earned runs"},
+      {PitchingTab, "Hits Allowed:", "STS:HITSALLOWED", "Total number of hits allowed"},
+      {PitchingTab, "Home Runs Allowed:", "STS:HRUNS", "Total number of home runs allowed"},
+      {PitchingTab, "Strike Outs:", "STS:SO", "Total number of strike outs"},
+      {PitchingTab, "Walks:", "STS:WALKS", "Total number of walks given up"},
+      {PitchingTab, "Intentional  Walks:", "STS:INTWALKS", "Enter number of intentional walks given"},
+      {PitchingTab, "Hit Batsman:", "STS:HITBATSMAN", "Enter the number of batters hit by pitch"},
+      {PitchingTab, "Wild Pitch:", "STS:WILDPITCH", "Total number of wild pitches thrown"},
+      {PitchingTab, "Balks:", "STS:BALKS", "Total number of balks"},
+      {PitchingTab, "Decision:", "STS:DECISION", "Credit pitcher with win, loss, etc"},
+      {RunningTab, "Stolen Bases:", "STS:STOLENBASES", "Total number of stolen bases"},
+      {RunningTab, "Caught Stealing", "STS:CSTEALING", "Total times caught stealing"},
+      {RunningTab, "Picked Off:", "STS:PICKEDOFF", "Enter times player was picked off base"},
+      {RunningTab, "Runs Scored:", "STS:RUNS", "Total number of runs scored"},
+      {FieldingTab, "Put Outs:", "STS:PUTOUTS", "Total number of put outs"},
+      {FieldingTab, "Assists:", "STS:ASSISTS", "Total number of assists"},
+      {FieldingTab, "Errors:", "STS:ERRORS", "Total number of errors"},
+      {FieldingTab, "Double Plays:", "STS:DOUBLEPLAYS", "Times player was involved in double play"},
+      {FieldingTab, "Triple Plays:", "STS:TRIPLEPLAYS", "Times player was involved in triple play"},
+  };
+  return figures;
+}
+
+// One player of the drop list.
+struct PlayerEntry {
+  std::string fullName;
+  int32_t plaSysid, teaSysid;
+  std::string lastName, firstName;
+};
+
+struct StatsState {
+  std::vector<PlayerEntry> players;
+  std::string shown;  // the name shown in the closed drop list
+};
+
+// The selected team's players in last-name order, the line's player preselected by name (the
+// first of that name when two share it). False when reading them failed (message 35).
+bool FillPlayers(StatsState& s, runtime::Window& w) {
+  s.players.clear();
+  s.shown.clear();
+  runtime::View view(dataFile(FileId::Roster), RosKey::TEAPLAYERKEY);
+  view.setFilter("ROS:TeaSysid = Glo:TeaSysid", globalNames());
+  view.setRange(1);
+  ROS.TEASYSID = Glo.TeaSysid;
+  if (view.open() != 0) ShowWarning(36);
+  int rc = runtime::ErrorCode::NoRecord;
+  if (view.isOpen())
+    while ((rc = view.next()) == 0) {
+      s.players.push_back({ROS.FULLNAME.clipped(), ROS.PLASYSID, ROS.TEASYSID, ROS.LASTNAME.clipped(),
+                           ROS.FIRSTNAME.clipped()});
+      if (s.shown.empty() && ROS.PLASYSID == STS.PLASYSID) s.shown = ROS.FULLNAME.clipped();
+    }
+  if (rc != runtime::ErrorCode::NoRecord) {
+    ShowWarning(35, "Roster");
+    return false;
+  }
+  std::vector<std::string> items;
+  for (const PlayerEntry& p : s.players) items.push_back(p.fullName);
+  w.setItems(StatsForm::Player, items);
+  if (!s.shown.empty())
+    for (size_t i = 0; i < s.players.size(); ++i)
+      if (s.players[i].fullName == s.shown) {
+        w.setSelection(StatsForm::Player, int(i) + 1);
+        break;
+      }
+  return true;
+}
+
+}  // namespace
+
+int StatsFieldControl(std::string_view field) {
+  const auto& figures = FigureTable();
+  for (size_t i = 0; i < figures.size(); ++i)
+    if (field == figures[i].field) return StatsForm::FirstFigure + 2 * int(i) + 1;
+  return 0;
+}
+
+runtime::WindowDesc UpdateStatsWindow() {
+  using namespace StatsForm;
+  runtime::WindowDesc d;
+  d.kind = runtime::WindowKind::Dialog;
+  d.title = "Update Player Stats";
+  d.at = {0, 0, 300, 206};
+  d.resizable = false;
+  d.centered = true;
+  d.controls.push_back(Control(Sheet, ControlType::Sheet, "", {4, 4, 292, 176}));
+  d.controls.push_back(Control(Tab, ControlType::Tab, "Player Stats", {}, {}, Sheet));
+  d.controls.push_back(Control(PlayerPrompt, ControlType::Prompt, "&Player:", {14, 26, 36, 10}, {}, Tab));
+  ControlDesc player = Control(Player, ControlType::DropList, "", {52, 24, 140, 14}, "Select the player", Tab);
+  player.format = "120L(2)@s30@";
+  d.controls.push_back(player);
+  d.controls.push_back(Control(Figures, ControlType::Sheet, "", {10, 44, 280, 130}, {}, Tab));
+  d.controls.push_back(Control(HittingTab, ControlType::Tab, "Hitting Stats", {}, {}, Figures));
+  d.controls.push_back(Control(PitchingTab, ControlType::Tab, "Pitching Stats", {}, {}, Figures));
+  d.controls.push_back(Control(RunningTab, ControlType::Tab, "Base Running", {}, {}, Figures));
+  d.controls.push_back(Control(FieldingTab, ControlType::Tab, "Fielding", {}, {}, Figures));
+  // Two columns of seven rows on each tab, filled down the first column, then the second.
+  int number = FirstFigure, onTab = 0, tab = 0;
+  for (const Figure& f : FigureTable()) {
+    if (f.tab != tab) tab = f.tab, onTab = 0;
+    const int column = onTab / 7, y = 64 + 15 * (onTab % 7);
+    const int promptX = column ? 154 : 18, fieldX = column ? 232 : 104;
+    d.controls.push_back(Control(number, ControlType::Prompt, f.prompt, {promptX, y + 2, column ? 76 : 84, 10}, {}, f.tab));
+    const std::string field = f.field;
+    ControlDesc c;
+    if (field == "STS:DECISION") {
+      c = Control(number + 1, ControlType::DropList, "", {fieldX, y, 56, 14}, f.tip, f.tab);
+      c.choices = {"NA", "Win", "Loss", "Save", "No Decision"};
+      c.use = Field(FileId::Stats, field);
+    } else if (field == "STS:INNINGSPITCHED") {
+      c = Spin(number + 1, {fieldX, y, 40, 13}, f.tip, "n6.2b", 999, f.tab, Field(FileId::Stats, field));
+    } else {
+      c = Spin(number + 1, {fieldX, y, 34, 13}, f.tip, "n4b", 9999, f.tab, Field(FileId::Stats, field));
+    }
+    d.controls.push_back(c);
+    number += 2, ++onTab;
+  }
+  FormButtons(d, Ok, 186, 296, "Save Record");
+  return d;
+}
+
+runtime::Procedure UpdateStats() {
+  using namespace StatsForm;
+  auto state = std::make_shared<StatsState>();
+  forms::FormDefinition d;
+  d.file = FileId::Stats;
+  d.files = {FileId::Games, FileId::Roster, FileId::Stats, FileId::Teams};
+  d.window = UpdateStatsWindow();
+  d.insertMessage = "Adding Player Stats";
+  d.changeMessage = "Changing Player Stats";
+  d.confirmsUnsaved = true;
+  d.okButton = Ok, d.cancelButton = Cancel, d.helpButton = Help, d.firstField = Player;
+  d.helpTopic = "~Player_Stats_Update";
+  d.insertDefaults = [] {
+    STS.TEASYSID = GAM.TEASYSID;
+    STS.DECISION = "NA";
+  };
+  d.opened = [state](runtime::Window& w) { return FillPlayers(*state, w); };
+  d.accepted = [state](runtime::Window& w, int control) {
+    if (control != Player) return false;
+    const int chosen = w.selection(Player);
+    if (chosen < 1 || size_t(chosen) > state->players.size()) return false;
+    STS.PLASYSID = state->players[size_t(chosen - 1)].plaSysid;
+    state->shown = state->players[size_t(chosen - 1)].fullName;
+    return true;
+  };
+  d.refresh = [](runtime::Window& w) {
+    if (w.validating()) return;
+    ReadTeam(STS.TEASYSID);
+    runtime::DataFile& games = dataFile(FileId::Games);
+    games.clear();
+    GAM.GAMSYSID = STS.GAMSYSID;
+    if (games.fetch(GamKey::GAMSYSIDKEY) != 0) games.clear();
+    w.setText(Tab, "Player Stats - " + TEA.TEAMNAME.clipped() + " vs. " + GAM.OPPONENT.clipped() + " on " +
+                       runtime::formatValue("d2", runtime::Value(int64_t{GAM.DATE})));
+  };
+  d.computations = [] { completeGameLine(STS); };
+  co_await forms::RunForm(std::move(d));
+}
+
+}  // namespace app
