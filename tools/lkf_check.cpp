@@ -62,6 +62,11 @@ uint32_t u32(const uint8_t* p) {
 uint32_t be32(const std::string& s, size_t at) {
   return larkspur::getBE32(reinterpret_cast<const uint8_t*>(s.data()) + at);
 }
+// "1 table", "2 tables".
+std::string counted(uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 std::string hex(const std::string& bytes) {
   std::string out;
   char b[4];
@@ -279,7 +284,7 @@ class Checker {
       }
     }
     if (blocked_ && skipped_.empty()) skipped_ = "the tree and the tables (damaged pages would stop the engine)";
-    return std::to_string(pages) + " page images";
+    return counted(pages, "page image", "page images");
   }
 
   // ---- the tree, walked by the engine; every leaf entry sorted by kind ----------------------
@@ -297,8 +302,9 @@ class Checker {
       skipped_ = "the entries and the tables (the tree is not sound)";
     }
     if (first) find("tree", "the minimum entry (empty key) is missing");
-    return "tree of " + std::to_string(stats.depth) + " levels, " + std::to_string(stats.pages) +
-           " pages, " + std::to_string(stats.entries) + " entries, each of a kind the format has";
+    return "tree of " + counted(uint64_t(stats.depth), "level", "levels") + ", " +
+           counted(stats.pages, "page", "pages") + ", " + counted(stats.entries, "entry", "entries") +
+           ", each of a kind the format has";
   }
 
   void entry(const std::string& key, const std::string& data, bool first) {
@@ -442,8 +448,9 @@ class Checker {
           find(where, std::to_string(n) + " index entries of key " + std::to_string(k) + ", a dynamic key kept outside the file");
       keys += checkKeys(where, t, def, counter);
     }
-    return std::to_string(directory_.size()) + " tables: definitions, " + std::to_string(records) +
-           " records, counters, " + std::to_string(keys) + " keys recomputed";
+    return counted(directory_.size(), "table", "tables") + ": definitions, " +
+           counted(records, "record", "records") + ", counters, " +
+           counted(keys, "key", "keys") + " recomputed";
   }
 
   template <class CounterOf>
@@ -541,7 +548,7 @@ class Checker {
         }
       }
     }
-    return std::to_string(count) + " memos";
+    return counted(count, "memo", "memos");
   }
 
   // ---- marker -----------------------------------------------------------------------------

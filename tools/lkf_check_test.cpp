@@ -106,8 +106,8 @@ TEST_F(LkfCheck, ASoundFileHasNoFindingsAndSaysWhatWasChecked) {
   auto r = run({"check", file_});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find(file_ + ": checks run: header; "), std::string::npos) << r.out;
-  for (const char* what : {"page images", "tree of 2 levels", "numbers (last issued 301", "1 tables",
-                           "300 records", "1 keys recomputed", "2 memos", "no transaction marker"})
+  for (const char* what : {"page images", "tree of 2 levels", "numbers (last issued 301", "1 table:",
+                           "300 records", "1 key recomputed", "2 memos", "no transaction marker"})
     EXPECT_NE(r.out.find(what), std::string::npos) << what << "\n" << r.out;
   EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1), file_ + ": no findings\n");
 }
