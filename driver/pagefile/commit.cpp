@@ -134,6 +134,7 @@ int PageFile::firstPass(uint32_t& oldEnd) {
   // them would damage the one that is there: they are dropped instead.
   if (int rc = checkBeforeWrite()) {
     discard();
+    ++replacements_;  // what a table remembers of the file is looked up again
     return rc;
   }
   oldEnd = header_.usedEnd();
