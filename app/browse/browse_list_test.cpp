@@ -409,8 +409,11 @@ TEST_F(BrowseEngine, ARecordAddedByAnotherProcessShowsAfterTheNextGainOfFocus) {
   EXPECT_EQ(rows().front(), season(1));
   other.send("add");
   ASSERT_EQ(other.next(), "added");
-  key(Qt::Key_Home);  // a scroll to the top reads afresh
+  EXPECT_EQ(rows().front(), season(1));  // nothing read yet
+  window()->post(runtime::EventCode::GainFocus);
+  Settle(20);
   EXPECT_EQ(rows().front(), "1900 Theirs");
+  EXPECT_EQ(highlighted(), season(1));
   other.send("stop");
 }
 

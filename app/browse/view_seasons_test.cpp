@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include <QDir>
+#include <QFile>
 
 #include "app/dictionary/record_buffers.h"
 #include "app/forms/form_test_support.h"
@@ -12,6 +13,7 @@
 #include "app/shell/data_files.h"
 #include "app/shell/globals.h"
 #include "platform/runtime/dates.h"
+#include "platform/ui/help.h"
 #include "platform/ui/list_control.h"
 
 namespace app {
@@ -33,6 +35,12 @@ void Shot(runtime::Window* w, const char* name) {
   Settle(5);
   QWidget* widget = w->description().kind == runtime::WindowKind::Frame ? w->widget() : w->widget();
   widget->grab().save(QDir(dir).filePath(QString(name) + ".png"));
+}
+
+// The program's help file, as the viewer reads it.
+std::string ReadHelpFile() {
+  QFile f(PLATEBOX_HELP_PATH);
+  return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
 }
 
 class SeasonWindows : public testing::FrameTest {
@@ -146,6 +154,11 @@ TEST_F(SeasonWindows, AScorekeepersFirstDay) {
   EXPECT_EQ(highlighted(), "1996 Fall League");
   EXPECT_EQ(seasonRecords(), 2);
   Shot(Frame(), "frame-after-delete");
+  // Help opens the list's topic.
+  runtime::SetHelpFile(PLATEBOX_HELP_PATH);
+  Click(seasons(), SeasonsList::Help);
+  ASSERT_TRUE(RunUntil([] { return runtime::HelpViewerWidget() != nullptr; }));
+  EXPECT_EQ(runtime::HelpViewerTitle(), runtime::HelpFile::parse(ReadHelpFile()).find("~Season_Information")->title);
   EXPECT_EQ(Frame()->statusText(2), "1997 Spring League");  // another season was deleted
 }
 

@@ -14,6 +14,7 @@
 #include "platform/runtime/picture.h"
 #include "platform/runtime/value.h"
 #include "platform/ui/help.h"
+#include "platform/ui/keystroke.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/reports/print_setup.h"
 #include "platform/ui/window.h"
@@ -244,6 +245,7 @@ bool ObeyWindowNotification(Window& w, const Event& e) {
 
 runtime::Procedure Main() {
   ReadConfiguration();
+  runtime::ForgetRightClick();  // a right click pending at the start opens no popup menu
   Window w{MainFrameDescription()};
   g_frame = &w;
   if (QWidget* top = w.widget()) top->setWindowIcon(QApplication::windowIcon());
