@@ -312,7 +312,9 @@ TEST_F(BrowseEngine, TheThumbMapsToTheKeyDistribution) {
                  Case{100, nullptr, "Zebras"}, Case{1, "Aces", "Aces"}}) {
     SCOPED_TRACE(c.position);
     drag(c.position);
-    if (c.first) EXPECT_EQ(rows().front(), c.first);
+    if (c.first) {
+      EXPECT_EQ(rows().front(), c.first);
+    }
     EXPECT_EQ(highlighted(), c.highlight);
   }
   // The thumb follows the highlighted record.
