@@ -657,7 +657,8 @@ int lkfLoad(const std::vector<std::string>& args) {
   larkspur::TableHandle table(target, lkftool::runOwner(), larkspur::TableHandle::kCreateAllowed,
                               buffer.data(), def);
   using namespace platform::OpenMode;
-  if (int rc = table.open(ReadWrite | DenyNone | Create)) return report(name.file, lkftool::openError(rc, name.file));
+  if (int rc = table.open(ReadWrite | DenyNone | Create | larkspur::TableHandle::kReplace))
+    return report(name.file, lkftool::openError(rc, name.file));
   table.beginBatch();
   size_t loaded = 0;
   int result = 0;

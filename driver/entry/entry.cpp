@@ -75,10 +75,13 @@ Outcome run(uint16_t op, ControlBlock& cb, TableHandle& t, ArgReader& args) {
   auto key = [&]() -> bool { return keyNumber(t, args.u16(), k) && !args.failed(); };
   auto result = [&](int rc) { return rc ? fail(rc) : done(); };
   switch (op) {
-    case Op::Create: {  // create the table empty
+    case Op::Create: {  // the table empty: when missing, or replacing it when the caller asks
       if (!(cb.attributes & Attribute::Create)) return fail(Result::CreateNotAllowed);
+      unsigned how = args.remaining() ? args.u16() : CreateHow::WhenMissing;
+      if (args.failed() || how > CreateHow::Replacing) return fail(Result::NotSupported);
       int rc = t.open(platform::OpenMode::ReadWrite | platform::OpenMode::DenyNone |
-                      platform::OpenMode::Create);
+                      platform::OpenMode::Create |
+                      (how == CreateHow::Replacing ? TableHandle::kReplace : 0));
       t.close();
       return result(rc);
     }

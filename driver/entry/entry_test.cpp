@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,32 @@ TEST_F(DriverLibrary, CreateOpenAddFetchChangeDeleteClose) {
   EXPECT_EQ(record().text, name_);
   ASSERT_EQ(call(Op::Close), 0);
   EXPECT_EQ(club_->cb.tableHandle, nullptr);
+}
+
+TEST_F(DriverLibrary, CreateLeavesATableThatExistsAndReplacesItOnlyWhenAsked) {
+  struct Case {
+    const char* name;
+    std::vector<Arg> args;
+    int error;
+    int32_t records;  // afterwards
+  } cases[] = {{"no argument", {}, 0, 1},
+               {"when missing", {u16(CreateHow::WhenMissing)}, 0, 1},
+               {"replacing", {u16(CreateHow::Replacing)}, 0, 0},
+               {"unknown", {u16(2)}, Result::NotSupported, 1}};
+  for (const Case& c : cases) {
+    std::filesystem::remove(name_);
+    ASSERT_EQ(call(Op::Create), 0);
+    ASSERT_EQ(call(Op::Open, {u16(0x42)}), 0);
+    club_->set(7, "Larks");
+    ASSERT_EQ(call(Op::Add), 0);
+    ASSERT_EQ(call(Op::Close), 0);
+    record().errors.clear();
+    call(Op::Create, c.args);
+    EXPECT_EQ(lastError(), c.error) << c.name;
+    ASSERT_EQ(call(Op::Open, {u16(0x42)}), 0);
+    EXPECT_EQ(call(Op::Records), c.records) << c.name;
+    ASSERT_EQ(call(Op::Close), 0);
+  }
 }
 
 TEST_F(DriverLibrary, RebuildOpensAClosedTableForItsDuration) {

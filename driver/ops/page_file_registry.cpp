@@ -29,7 +29,8 @@ int PageFileRegistry::acquire(const std::string& path, const std::string& owner,
       // The file was opened for reading only: open it again for writing, in the same page
       // file object, which the tables already open keep pointing at. Should that fail, the
       // file is opened for reading as before.
-      unsigned reopen = (mode & ~platform::OpenMode::Truncate) & ~platform::OpenMode::Create;
+      unsigned reopen = mode & ~(platform::OpenMode::Truncate | platform::OpenMode::Create |
+                                 platform::OpenMode::CreateNew);
       e.pf->close();
       if (int rc = e.pf->open(path, owner, reopen)) {
         e.pf->open(path, owner, e.mode);

@@ -36,40 +36,40 @@ TableHandle::~TableHandle() {
   for (uint32_t h : blobBlocks_) platform::blockFree(h);
 }
 
+namespace {
+// A create gives up with 2 when the file it opens keeps vanishing under it this many times.
+constexpr int kCreateAttempts = 100;
+// createIn's answer when the empty file it opened was removed by the station that made it.
+constexpr int kVanished = -1;
+}  // namespace
+
 int TableHandle::open(unsigned mode) {
   if (pf_) return Result::AlreadyOpen;
   TableName name = splitTableName(declaredName_);
   std::string path = fullDiskPath(name.file);
-  bool replace = mode & platform::OpenMode::Create;
+  const bool create = mode & platform::OpenMode::Create;
+  const unsigned openMode = mode & (AccessMask | platform::OpenMode::ShareMask);
   PageFile* pf = nullptr;
-  if (int rc = pageFiles().acquire(path, owner_, mode & (AccessMask | platform::OpenMode::ShareMask |
-                                                         platform::OpenMode::Create), pf))
-    return rc;
-  if (replace) pf->beginWrite();
   int rc = 0;
-  if (int r = pf->refresh()) {
-    rc = PageFile::accessFailure(r);
-  } else {
-    auto t = findTable(*pf, name.table);
-    if (replace) {
-      if (t) {
-        deleteTableEntries(*pf, *t);
-        deleteEntry(*pf, directoryKey(name.table));
+  for (int attempt = 1;; ++attempt) {
+    // A missing file is created exclusively: when another station made it since the open
+    // found none, this one opens that file instead.
+    bool made = false;
+    rc = pageFiles().acquire(path, owner_, openMode, pf);
+    if (rc == platform::OsError::FileNotFound && create) {
+      rc = pageFiles().acquire(path, owner_, openMode | platform::OpenMode::CreateNew, pf);
+      if (rc == platform::OsError::FileExists) {
+        if (attempt < kCreateAttempts) continue;
+        return Result::AccessDenied;  // a name that neither opens nor can be created
       }
-      table_ = createTable(*pf, name.table, def_);
-    } else if (!t) {
-      rc = Result::NotFound;
-    } else {
-      table_ = *t;
-      if (verifyDefinition(definitionBlocks(*pf, table_), def_) == DefinitionMatch::Mismatch)
-        rc = Result::BadDeclaration;
+      made = rc == 0;
     }
-  }
-  int commit = endAccessOutsideTransaction(*pf);
-  if (!rc) rc = commit;
-  if (rc) {
+    if (rc) return rc;
+    rc = create ? createIn(*pf, path, name.table, mode & kReplace, made) : findIn(*pf, name.table);
+    if (rc == 0) break;
     pageFiles().release(pf);
-    return rc;
+    if (rc != kVanished) return rc;
+    if (attempt == kCreateAttempts) return Result::NotFound;
   }
   pf_ = pf;
   reloadsSeen_ = pf->reloads();
@@ -80,6 +80,58 @@ int TableHandle::open(unsigned mode) {
   recordCurrent_ = false;
   seqSet_ = false;
   return 0;
+}
+
+int TableHandle::findIn(PageFile& pf, const std::string& table) {
+  int rc = 0;
+  if (int r = pf.refresh()) {
+    rc = PageFile::accessFailure(r);
+  } else if (auto t = findTable(pf, table); !t) {
+    rc = Result::NotFound;
+  } else {
+    table_ = *t;
+    if (verifyDefinition(definitionBlocks(pf, table_), def_) == DefinitionMatch::Mismatch)
+      rc = Result::BadDeclaration;
+  }
+  int commit = endAccessOutsideTransaction(pf);
+  return rc ? rc : commit;
+}
+
+int TableHandle::createIn(PageFile& pf, const std::string& path, const std::string& table,
+                          bool replace, bool made) {
+  // Under the writer lock: of several stations creating one table, the first makes it and
+  // the others find it.
+  pf.beginWrite();
+  if (int r = pf.refresh()) {
+    endAccessOutsideTransaction(pf);
+    return PageFile::accessFailure(r);
+  }
+  const bool empty = pf.disk().length() == 0;  // nothing was ever committed to it
+  int rc = 0;
+  auto t = findTable(pf, table);
+  if (t && !replace) {
+    table_ = *t;
+    if (verifyDefinition(definitionBlocks(pf, table_), def_) == DefinitionMatch::Mismatch)
+      rc = Result::BadDeclaration;
+  } else if (empty && !made && !pf.disk().isAt(path)) {
+    // The station that made this empty file failed to create its table and removed it: a
+    // table created here would be lost with it. The caller starts again.
+    endAccessOutsideTransaction(pf);
+    return kVanished;
+  } else {
+    if (t) {
+      deleteTableEntries(pf, *t);
+      deleteEntry(pf, directoryKey(table));
+    }
+    table_ = createTable(pf, table, def_);
+  }
+  if (transaction().includes(&pf)) return rc;
+  int commit = pf.commit();
+  // A create that fails leaves nothing behind: the file it made, in which nothing was ever
+  // committed, is removed while the writer lock still keeps every other station out of it.
+  if (commit && made && empty) pf.disk().removeCreated();
+  pf.endAccess();
+  return rc ? rc : commit;
 }
 
 void TableHandle::close() {

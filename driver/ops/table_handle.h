@@ -35,8 +35,11 @@ class TableHandle {
 
   static constexpr uint8_t kCreateAllowed = 0x04, kOem = 0x20;
 
-  // Opens the table with `mode` (access and sharing bits; with OpenMode::Create the table is
-  // replaced by a new empty one). 0, 2 (no file or no such table), 36, 47 or a platform error.
+  // Opens the table with `mode`: access and sharing bits; with OpenMode::Create the table,
+  // and its disk file, are created when missing (see createMissing in records.cpp); with
+  // kReplace as well, a table that exists is replaced by a new empty one. 0, 2 (no file or no
+  // such table), 36, 47 or a platform error.
+  static constexpr unsigned kReplace = 0x10000;  // beyond the 16-bit mode word of an open
   int open(unsigned mode);
   void close();
   bool isOpen() const { return pf_ != nullptr; }
@@ -175,6 +178,11 @@ class TableHandle {
   std::string& memo(size_t m) { return memos_[m]; }
 
  private:
+  // The two halves of open: finding the table in its page file, or creating it there when it
+  // is missing (replacing it with `replace`) in a file this open made (`made`) or found.
+  int findIn(PageFile& pf, const std::string& table);
+  int createIn(PageFile& pf, const std::string& path, const std::string& table, bool replace,
+               bool made);
   friend struct SequenceStep;
   KeyedTable keyed() const { return KeyedTable{*pf_, table_, def_, bool(attributes_ & kOem)}; }
   const uint8_t* image() const { return buffer_; }

@@ -35,6 +35,7 @@ namespace OsError {
 //   EIO                                 29  write fault (reads report 30, read fault, instead)
 //   ENOSPC EDQUOT EFBIG                 39  disk full
 //   EBUSY                               32  sharing violation
+//   EEXIST                              80  file exists (an exclusive create found the file)
 //   EAGAIN                            0x21  lock violation
 //   ENOLCK EOPNOTSUPP ENOSYS             1  not supported
 //   anything else                       31  general failure
@@ -61,6 +62,7 @@ int fromErrno(int err) {
     case EDQUOT:
     case EFBIG: return DiskFull;
     case EBUSY: return SharingViolation;
+    case EEXIST: return FileExists;
     case EAGAIN: return LockViolation;
     case ENOLCK:
     case EOPNOTSUPP:
@@ -135,6 +137,24 @@ int missingFileOrPath(const std::string& path) {
   const std::string dir = path.substr(0, slash);
   if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return OsError::PathNotFound;
   return OsError::FileNotFound;
+}
+
+// The file a name leads to through its symbolic links (at most 40 of them), for an exclusive
+// create, which makes no file through a link: a name that is a link to a missing file is
+// created where the link points, as a plain create does.
+std::string throughLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::vector<char> target(size_t(st.st_size > 0 ? st.st_size : 255) + 2);
+    ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n <= 0 || size_t(n) >= target.size()) return path;
+    std::string next(target.data(), size_t(n));
+    const auto slash = path.find_last_of('/');
+    if (next.front() != '/' && slash != std::string::npos) next = path.substr(0, slash + 1) + next;
+    path = next;
+  }
+  return path;
 }
 
 [[noreturn]] void internalCheck(int number) {
@@ -232,9 +252,11 @@ int DiskFile::open(const std::string& path, unsigned mode) {
   // not have emptied the file of the open that refused it.
   int flags = (access == OpenMode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
   if (mode & OpenMode::Create) flags |= O_CREAT;
+  if (mode & OpenMode::CreateNew) flags |= O_CREAT | O_EXCL;
+  const std::string target = (mode & OpenMode::CreateNew) ? throughLinks(path) : path;
   int fd;
   do {
-    fd = ::open(path.c_str(), flags, 0666);
+    fd = ::open(target.c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno == ENOENT ? missingFileOrPath(path) : failure(errno);
 
@@ -251,6 +273,7 @@ int DiskFile::open(const std::string& path, unsigned mode) {
 
   fd_ = fd;
   writable_ = access != OpenMode::Read;
+  if (mode & OpenMode::CreateNew) created_ = target;
   lockingAvailable_ = probeLocking();
   if (lockingAvailable_) {
     int rc = takeShareLocks(mode);
@@ -276,9 +299,23 @@ int DiskFile::open(const std::string& path, unsigned mode) {
   return 0;
 }
 
+bool DiskFile::isAt(const std::string& path) const {
+  struct stat mine, named;
+  if (fd_ < 0 || ::fstat(fd_, &mine) != 0 || ::stat(path.c_str(), &named) != 0) return false;
+  return mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+}
+
+int DiskFile::removeCreated() {
+  if (fd_ < 0 || created_.empty()) return OsError::AccessDenied;
+  int rc = ::unlink(created_.c_str()) == 0 ? 0 : failure(errno);
+  created_.clear();
+  return rc;
+}
+
 void DiskFile::close() {
   if (fd_ >= 0) ::close(fd_);  // never retried: the descriptor is gone even on EINTR
   fd_ = -1;
+  created_.clear();
   lockingAvailable_ = false;
   writable_ = false;
 }

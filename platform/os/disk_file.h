@@ -36,13 +36,14 @@ constexpr unsigned Compat = 0x00, DenyAll = 0x10, DenyWrite = 0x20, DenyRead = 0
                    DenyNone = 0x40;
 constexpr unsigned Create = 0x100;      // create the file when it is missing
 constexpr unsigned Truncate = 0x200;    // truncate to empty
+constexpr unsigned CreateNew = 0x400;   // create the file; 80 (file exists) when it is there
 }  // namespace OpenMode
 
 // Error numbers in the numbering the engine reports (operating-system style).
 namespace OsError {
 constexpr int FileNotFound = 2, PathNotFound = 3, TooManyOpenFiles = 4, AccessDenied = 5,
               InvalidHandle = 6, DiskFull = 39, WriteFault = 29, ReadFault = 30,
-              SharingViolation = 32, LockViolation = 0x21, NotSupported = 1;
+              SharingViolation = 32, LockViolation = 0x21, NotSupported = 1, FileExists = 80;
 constexpr int NotEnoughMemory = 8, InvalidAccess = 12, GeneralFailure = 31,
               InvalidParameter = 87;
 // The engine's number for a system error number (table in disk_file.cpp).
@@ -78,8 +79,16 @@ class DiskFile {
   // Opens (or creates) `path` with `mode` (OpenMode bits). Returns 0 or an OsError number;
   // 32 when the share modes of another open of the file forbid this one; 12 for an access
   // value above 2, a sharing value above 0x40, or truncation asked with read access only;
-  // 5 for a directory. An open DiskFile is closed first. The cipher (setOwner) is kept.
+  // 5 for a directory; 80 when CreateNew finds a file of that name (the exclusive create of
+  // the system: of two processes creating one file, exactly one makes it). An open DiskFile
+  // is closed first. The cipher (setOwner) is kept.
   int open(const std::string& path, unsigned mode);
+  // Whether `path` names the file open here (false when it names another file or none: the
+  // file was removed or replaced since it was opened).
+  bool isAt(const std::string& path) const;
+  // Removes the name of a file this open created with CreateNew (the file itself stays open
+  // here until closed). 0, or an OsError number; 5 when this open created no file.
+  int removeCreated();
   // Closes the file, releasing every lock it holds. Harmless when closed.
   void close();
   bool isOpen() const { return fd_ >= 0; }
@@ -147,6 +156,7 @@ class DiskFile {
   bool probeLocking();
   int fd_ = -1;
   int error_ = 0;
+  std::string created_;          // the name of the file CreateNew made ("" when none)
   int recoverDepth_ = 0;
   bool lockingAvailable_ = false;
   bool writable_ = false;        // opened with write access: exclusive locks possible

@@ -336,6 +336,38 @@ TEST_F(DiskFileTest, CreateMakesAMissingFileAndTruncateEmptiesAnExistingOne) {
   EXPECT_EQ(fs::file_size(file_), 0u);
 }
 
+TEST_F(DiskFileTest, AnExclusiveCreateMakesOnlyAMissingFileAndCanTakeItsNameBack) {
+  DiskFile made, again;
+  ASSERT_EQ(made.open(file_, kRW | OpenMode::CreateNew), 0);
+  EXPECT_TRUE(made.isAt(file_));
+  const Bytes a = pattern(300, 1);
+  made.write(0, a.data(), a.size());
+  EXPECT_EQ(again.open(file_, kRW | OpenMode::CreateNew), OsError::FileExists);
+  EXPECT_EQ(fileBytes(file_), a) << "a refused exclusive create changed the file";
+
+  // Through a link to a missing file, the file is made where the link points.
+  fs::create_directory(path("real"));
+  fs::create_symlink(path("real/LINKED.LKF"), path("LINKED.LKF"));
+  DiskFile linked;
+  ASSERT_EQ(linked.open(path("LINKED.LKF"), kRW | OpenMode::CreateNew), 0);
+  EXPECT_TRUE(fs::is_regular_file(path("real/LINKED.LKF")));
+  EXPECT_EQ(linked.removeCreated(), 0);
+  EXPECT_FALSE(fs::exists(path("real/LINKED.LKF")));
+  EXPECT_TRUE(fs::is_symlink(path("LINKED.LKF"))) << "the link itself stays";
+
+  // The name goes; the file stays open here, and the name no longer leads to it.
+  EXPECT_EQ(made.removeCreated(), 0);
+  EXPECT_FALSE(fs::exists(file_));
+  EXPECT_FALSE(made.isAt(file_));
+  Bytes back(300);
+  EXPECT_EQ(made.read(0, back.data(), back.size()), 300u);
+  EXPECT_EQ(back, a);
+  DiskFile plain;
+  ASSERT_EQ(plain.open(file_, kCreateRW), 0);
+  EXPECT_EQ(plain.removeCreated(), OsError::AccessDenied) << "a file this open did not make";
+  EXPECT_TRUE(fs::exists(file_));
+}
+
 // ---- byte-range locks ----------------------------------------------------------------------
 
 TEST_F(DiskFileTest, LocksConflictAcrossProcessesAndWaitingLockGetsReleasedRange) {

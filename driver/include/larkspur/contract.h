@@ -32,7 +32,7 @@ enum Code : uint16_t {
   Close = 7,
   Commit = 8,                          // the process's transaction
   Copy = 9,                            // the table or disk file, to a new name
-  Create = 10,                         // the table empty (the file created when missing)
+  Create = 10,                         // the table empty, when missing (see CreateHow)
   Delete = 11,                         // the current record
   WouldDuplicate = 12,                 // whether the buffer would duplicate any unique key
   Empty = 13,                          // every record of the table
@@ -93,6 +93,15 @@ enum Code : uint16_t {
   BlobGetProperty = 79,
 };
 }  // namespace Op
+
+// The optional argument of Op::Create (a U16). WhenMissing, also without the argument: the table
+// (and its disk file) is created when missing and one that exists is left as it is, so that of
+// several stations creating one missing file exactly one makes it and the others open it.
+// Replacing, asked for by a caller that wants an empty table in a file it knows: a table that
+// exists is replaced by a new empty one.
+namespace CreateHow {
+enum Code : uint16_t { WhenMissing = 0, Replacing = 1 };
+}  // namespace CreateHow
 
 // The sub-functions of Op::Send; any other text is a driver option ("TCF=", "PNM=").
 namespace SendText {

@@ -155,7 +155,11 @@ int DataFile::open(uint16_t mode) {
   return o.error;
 }
 
-int DataFile::create() { return call(Op::Create).error; }
+int DataFile::create(Creation how) {
+  return call(Op::Create, {argU16(how == Creation::Replacing ? larkspur::CreateHow::Replacing
+                                                             : larkspur::CreateHow::WhenMissing)})
+      .error;
+}
 
 int DataFile::close() {
   Outcome o = call(Op::Close);

@@ -59,7 +59,11 @@ class DataFile {
 
   // Opening and maintenance.
   int open(uint16_t mode = OpenMode::Shared);
-  int create();  // an empty file with the declared fields and keys (the handle is discarded)
+  // An empty file with the declared fields and keys (the handle is discarded). A file or table
+  // that exists is left as it is (another station made it since this one found it missing),
+  // unless the caller asks to replace the table by a new empty one.
+  enum class Creation { WhenMissing, Replacing };
+  int create(Creation how = Creation::WhenMissing);
   int close();
   bool isOpen() const { return open_; }
   int rebuildKeys();               // every key; the file need not be open
