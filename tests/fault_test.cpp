@@ -411,10 +411,10 @@ TEST(EntryFaults, AFailedWriteOfAnAddIsPostedAndTheFileKeepsItsRecords) {
   struct Plain {
     ~Plain() { larkspur::pageFiles().setDiskFileFactory(nullptr); }
   } plain;
-  const std::string name = dir.file("CLUB.LKF");
   for (auto [err, code] : {std::pair{ENOSPC, platform::OsError::DiskFull},
                            std::pair{EIO, platform::OsError::WriteFault}}) {
     SCOPED_TRACE(code);
+    const std::string name = dir.file("CLUB" + std::to_string(code) + ".LKF");
     runtimeRecord().clear();
     larkspur::pageFiles().setDiskFileFactory(faulty);
     DeclaredFile club(name);
@@ -435,6 +435,74 @@ TEST(EntryFaults, AFailedWriteOfAnAddIsPostedAndTheFileKeepsItsRecords) {
     ASSERT_EQ(again.call(Op::Open, {u16Arg(0x42)}), 0);
     EXPECT_EQ(again.records(), "1:Larks");
     again.call(Op::Close);
+  }
+}
+
+// A create that fails on a full disk leaves nothing behind: a file it made is removed, and a
+// file that was there (holding another table) stays with what it held. Every write and every
+// flush of the create fails in turn.
+TEST(EntryFaults, ACreateFailingOnAFullDiskLeavesNoFileBehind) {
+  registerRuntime();
+  TempDir dir;
+  FaultyDiskFile* disk = nullptr;
+  struct Plain {
+    ~Plain() { larkspur::pageFiles().setDiskFileFactory(nullptr); }
+  } plain;
+  const std::string shared = dir.file("SHARED.LKF");
+  {
+    DeclaredFile other(shared + "\\!OTHER");
+    ASSERT_EQ(other.call(10), 0);
+    ASSERT_EQ(other.call(25, {u16Arg(0x42)}), 0);
+    other.set(1, "kept");
+    ASSERT_EQ(other.call(1), 0);
+  }
+  struct Case {
+    const char* name;
+    bool flush;
+  } cases[] = {{"write", false}, {"flush", true}};
+  for (const Case& c : cases) {
+    int failures = 0;
+    for (uint64_t n = 1;; ++n) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(n));
+      bool fired = false;
+      larkspur::pageFiles().setDiskFileFactory([&](const std::string&) {
+        auto d = std::make_unique<FaultyDiskFile>();
+        if (c.flush) d->failFlush(n, ENOSPC);
+        else d->failWrite(n, ENOSPC);
+        disk = d.get();
+        return std::unique_ptr<platform::DiskFile>(std::move(d));
+      });
+      const std::string name = dir.file("NEW.LKF");
+      fs::remove(name);
+      runtimeRecord().clear();
+      DeclaredFile fresh(name);
+      fresh.call(10);
+      fired = c.flush ? disk->flushes() >= n : disk->writes() >= n;
+      if (!fired) {
+        EXPECT_EQ(fresh.lastError(), 0);
+        break;
+      }
+      if (fresh.lastError() == 0) {  // the write was one the commit could do without
+        larkspur::pageFiles().setDiskFileFactory(nullptr);
+        ASSERT_EQ(fresh.call(25, {u16Arg(0x42)}), 0);
+        EXPECT_EQ(fresh.records(), "");
+        fresh.call(7);
+        continue;
+      }
+      ++failures;
+      EXPECT_EQ(fresh.lastError(), platform::OsError::DiskFull);
+      EXPECT_FALSE(fs::exists(name)) << "the failed create left its file behind";
+
+      // A table created in a file that was there: whatever the fault does, the file stays.
+      DeclaredFile second(shared + "\\!SECOND" + std::to_string(n) + c.name);
+      second.call(10);
+      larkspur::pageFiles().setDiskFileFactory(nullptr);
+      EXPECT_TRUE(fs::exists(shared));
+      DeclaredFile other(shared + "\\!OTHER");
+      ASSERT_EQ(other.call(25, {u16Arg(0x42)}), 0);
+      EXPECT_EQ(other.records(), "1:kept");
+    }
+    EXPECT_GT(failures, 0) << "no failing " << c.name << " made the create fail";
   }
 }
 
