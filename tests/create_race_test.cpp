@@ -25,6 +25,7 @@
 namespace {
 
 using namespace lktest;
+namespace Op = larkspur::Op;
 
 constexpr uint16_t kSharedMode = 0x42;  // read/write, deny none
 constexpr int kStations = 4;
@@ -42,19 +43,19 @@ std::string station(const std::string& path, int start, int32_t id, useconds_t p
   if (::read(start, &go, 1) < 0) return "no start";
   DeclaredFile f(path);
   auto failed = [&](const char* step) { return std::string(step) + " " + std::to_string(f.lastError()); };
-  f.call(25, {u16Arg(kSharedMode)});
+  f.call(Op::Open, {u16Arg(kSharedMode)});
   if (f.lastError() == 2) {
     runtimeRecord().errors.clear();
     if (pause) ::usleep(pause);  // the window between the failed open and the create
-    f.call(10);
+    f.call(Op::Create);
     if (f.lastError()) return failed("create");
-    f.call(25, {u16Arg(kSharedMode)});
+    f.call(Op::Open, {u16Arg(kSharedMode)});
   }
   if (f.lastError()) return failed("open");
   f.set(id, "st" + std::to_string(id));
-  f.call(1);
+  f.call(Op::Add);
   if (f.lastError()) return failed("add");
-  f.call(7);
+  f.call(Op::Close);
   return "added";
 }
 
@@ -112,7 +113,7 @@ TEST(CreateRace, StationsCreatingOneMissingFileTogetherLoseNoAcknowledgedAdd) {
     ChildResult seen = runInChild([&] {
       registerRuntime();
       DeclaredFile f(path);
-      if (f.call(25, {u16Arg(kSharedMode)}) != 0 || f.lastError()) return "open " + std::to_string(f.lastError());
+      if (f.call(Op::Open, {u16Arg(kSharedMode)}) != 0 || f.lastError()) return "open " + std::to_string(f.lastError());
       return f.records();
     });
     for (int32_t id : added) {

@@ -451,10 +451,10 @@ TEST(EntryFaults, ACreateFailingOnAFullDiskLeavesNoFileBehind) {
   const std::string shared = dir.file("SHARED.LKF");
   {
     DeclaredFile other(shared + "\\!OTHER");
-    ASSERT_EQ(other.call(10), 0);
-    ASSERT_EQ(other.call(25, {u16Arg(0x42)}), 0);
+    ASSERT_EQ(other.call(Op::Create), 0);
+    ASSERT_EQ(other.call(Op::Open, {u16Arg(0x42)}), 0);
     other.set(1, "kept");
-    ASSERT_EQ(other.call(1), 0);
+    ASSERT_EQ(other.call(Op::Add), 0);
   }
   struct Case {
     const char* name;
@@ -476,7 +476,7 @@ TEST(EntryFaults, ACreateFailingOnAFullDiskLeavesNoFileBehind) {
       fs::remove(name);
       runtimeRecord().clear();
       DeclaredFile fresh(name);
-      fresh.call(10);
+      fresh.call(Op::Create);
       fired = c.flush ? disk->flushes() >= n : disk->writes() >= n;
       if (!fired) {
         EXPECT_EQ(fresh.lastError(), 0);
@@ -484,9 +484,9 @@ TEST(EntryFaults, ACreateFailingOnAFullDiskLeavesNoFileBehind) {
       }
       if (fresh.lastError() == 0) {  // the write was one the commit could do without
         larkspur::pageFiles().setDiskFileFactory(nullptr);
-        ASSERT_EQ(fresh.call(25, {u16Arg(0x42)}), 0);
+        ASSERT_EQ(fresh.call(Op::Open, {u16Arg(0x42)}), 0);
         EXPECT_EQ(fresh.records(), "");
-        fresh.call(7);
+        fresh.call(Op::Close);
         continue;
       }
       ++failures;
@@ -495,11 +495,11 @@ TEST(EntryFaults, ACreateFailingOnAFullDiskLeavesNoFileBehind) {
 
       // A table created in a file that was there: whatever the fault does, the file stays.
       DeclaredFile second(shared + "\\!SECOND" + std::to_string(n) + c.name);
-      second.call(10);
+      second.call(Op::Create);
       larkspur::pageFiles().setDiskFileFactory(nullptr);
       EXPECT_TRUE(fs::exists(shared));
       DeclaredFile other(shared + "\\!OTHER");
-      ASSERT_EQ(other.call(25, {u16Arg(0x42)}), 0);
+      ASSERT_EQ(other.call(Op::Open, {u16Arg(0x42)}), 0);
       EXPECT_EQ(other.records(), "1:kept");
     }
     EXPECT_GT(failures, 0) << "no failing " << c.name << " made the create fail";
