@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -261,5 +262,23 @@ TEST_P(CutShort, EveryOperationReports36AndTheStationWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Lengths, CutShort, ::testing::Values("Half", "HeaderOnly", "ToNothing"),
                          [](const auto& info) { return std::string(info.param); });
+
+// A file removed under the station: from the first access that takes a lock on, every
+// operation answers 36, and nothing brings the file back. (Reads without the lock serve the
+// removed file's cache until then: they look at its header only.)
+TEST_F(ChangedUnderStation, ARemovedFileAnswers36AndIsNotMadeAgain) {
+  addTo(path_, range(1, 2000), true);
+  Station s(path_, kShared);
+  ASSERT_EQ(s.opened(), "0 0");
+  ASSERT_EQ(s.ask("walk"), listOf(range(1, 2000)));
+  run("rm '" + path_ + "'");
+  EXPECT_EQ(s.ask("count"), "36 0");
+  EXPECT_EQ(s.ask("fetch 1500"), "36 0");
+  EXPECT_EQ(s.ask("add 2001 n2001"), "36 0");
+  EXPECT_EQ(s.ask("txn 2002 n2002"), "36 0");
+  EXPECT_EQ(s.ask("close"), "0 0");
+  s.wait();
+  EXPECT_FALSE(std::filesystem::exists(path_));
+}
 
 }  // namespace

@@ -563,7 +563,10 @@ int PageFile::followPath() {
     case platform::DiskFile::PathNames::ThisFile:
       return 0;
     case platform::DiskFile::PathNames::Nothing:
-      return 1;  // the file was removed: what this open reads is no longer anyone's file
+      // The file was removed: what this open reads is no longer anyone's file. Reads without
+      // the lock must not go on serving it either.
+      headerValid_ = false;
+      return 1;
     case platform::DiskFile::PathNames::AnotherFile:
       break;
   }
