@@ -127,6 +127,10 @@ class ChangedUnderStation : public ::testing::Test {
     return r.finished() ? r.output : "the reader died (" + r.how() + ")";
   }
   static void run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
+  // Each of `commands` in turn answers 36 and acknowledges nothing.
+  static void expectRefused(Station& s, const std::vector<std::string>& commands) {
+    for (const std::string& c : commands) EXPECT_EQ(s.ask(c), "36 0") << c;
+  }
 
   TempDir dir_;
   std::string path_;
@@ -249,11 +253,7 @@ TEST_P(CutShort, EveryOperationReports36AndTheStationWritesNothing) {
   run("truncate -s " + to + " '" + path_ + "'");
   const std::string cut = readBytes(path_);
 
-  EXPECT_EQ(s.ask("fetch 1500"), "36 0");
-  EXPECT_EQ(s.ask("fetch 5"), "36 0");
-  EXPECT_EQ(s.ask("count"), "36 0");
-  EXPECT_EQ(s.ask("add 2001 n2001"), "36 0");
-  EXPECT_EQ(s.ask("txn 2002 n2002"), "36 0");
+  expectRefused(s, {"fetch 1500", "fetch 5", "count", "add 2001 n2001", "txn 2002 n2002"});
   EXPECT_EQ(s.ask("walk"), "");
   EXPECT_EQ(s.ask("close"), "0 0");
   s.wait();
@@ -272,10 +272,7 @@ TEST_F(ChangedUnderStation, ARemovedFileAnswers36AndIsNotMadeAgain) {
   ASSERT_EQ(s.opened(), "0 0");
   ASSERT_EQ(s.ask("walk"), listOf(range(1, 2000)));
   run("rm '" + path_ + "'");
-  EXPECT_EQ(s.ask("count"), "36 0");
-  EXPECT_EQ(s.ask("fetch 1500"), "36 0");
-  EXPECT_EQ(s.ask("add 2001 n2001"), "36 0");
-  EXPECT_EQ(s.ask("txn 2002 n2002"), "36 0");
+  expectRefused(s, {"count", "fetch 1500", "add 2001 n2001", "txn 2002 n2002"});
   EXPECT_EQ(s.ask("close"), "0 0");
   s.wait();
   EXPECT_FALSE(std::filesystem::exists(path_));
