@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "driver/ops/table_handle.h"
@@ -101,34 +102,75 @@ TEST_F(Txn, ATableLockedByOneProcessTimesOutInAnotherUntilItIsUnlocked) {
 
 // ---- transactions over several files ------------------------------------------------------
 
-struct KillCase {
+// Where a commit over three files stops: the station kills itself at a point of the commit.
+struct KillPoint {
   const char* name;
   TxnPoint point;
-  size_t files;            // for FirstPassDone: after how many first passes
-  bool defaultControlFile; // "c:\larkspur.tcf" with drive C mapped to the data folder
-  bool committed;          // the state every file must show afterwards
+  size_t files;  // for FirstPassDone: after how many first passes
 };
 
-class TxnKill : public Txn, public ::testing::WithParamInterface<KillCase> {};
+// How the control file is named and where the next station opens the files from.
+enum class Recovery {
+  SetByName,           // TCF= an absolute name; recovered from anywhere
+  DriveSetting,        // "c:\larkspur.tcf", drive C set to the data folder for every station
+  AnotherFolder,       // "c:\larkspur.tcf", drive C the current directory: the station worked
+                       // in the data folder, the recovering one runs in another folder
+  AnotherMountPath,    // the same, but the recovering station reaches the folder by another
+                       // path, and the path the writer used is gone
+  ControlFileMissing,  // "c:\larkspur.tcf" in the data folder, deleted before the recovery
+};
 
-KillCase gKill;
+const char* recoveryName(Recovery r) {
+  switch (r) {
+    case Recovery::SetByName: return "ControlFileSetByName";
+    case Recovery::DriveSetting: return "DriveCSetToTheDataFolder";
+    case Recovery::AnotherFolder: return "RecoveredFromAnotherFolder";
+    case Recovery::AnotherMountPath: return "RecoveredThroughAnotherMountPath";
+    case Recovery::ControlFileMissing: return "ControlFileMissing";
+  }
+  return "";
+}
+
+class TxnKill : public Txn, public ::testing::WithParamInterface<std::tuple<KillPoint, Recovery>> {};
+
+KillPoint gKill;
 void killAtSeam(TxnPoint point, size_t files) {
   if (point == gKill.point && (point != TxnPoint::FirstPassDone || files == gKill.files))
     ::raise(SIGKILL);
 }
 
 TEST_P(TxnKill, EveryFileShowsOneStateAfterTheCommitterDies) {
-  const KillCase c = GetParam();
-  std::vector<std::string> paths = {makeFile("T1.LKF", {{1, "a"}}), makeFile("T2.LKF", {{1, "b"}}),
-                                    makeFile("T3.LKF", {{1, "c"}})};
-  if (c.defaultControlFile) setenv("PLATEBOARD_DRIVE_C", dir_.file("").c_str(), 1);
+  const auto [kill, recovery] = GetParam();
+  const bool dosName = recovery != Recovery::SetByName;
+  // The data folder, as the writing station and as the recovering one reach it.
+  fs::create_directory(dir_.file("data"));
+  fs::create_directory(dir_.file("elsewhere"));
+  std::string writerFolder = dir_.file("data"), recoveryFolder = dir_.file("data");
+  if (recovery == Recovery::AnotherMountPath) {
+    fs::create_directory_symlink(dir_.file("data"), dir_.file("mountA"));
+    fs::create_directory_symlink(dir_.file("data"), dir_.file("mountB"));
+    writerFolder = dir_.file("mountA");
+    recoveryFolder = dir_.file("mountB");
+  }
+  const char* names[] = {"T1.LKF", "T2.LKF", "T3.LKF"};
+  std::vector<std::string> paths, recoveryPaths;
+  for (int i = 0; i < 3; ++i) {
+    paths.push_back(makeFile("data/" + std::string(names[i]), {{1, std::string(1, char('a' + i))}}));
+    recoveryPaths.push_back(recoveryFolder + "/" + names[i]);
+  }
+  if (recovery == Recovery::DriveSetting) setenv("PLATEBOARD_DRIVE_C", dir_.file("data").c_str(), 1);
+  struct Unset {
+    ~Unset() { unsetenv("PLATEBOARD_DRIVE_C"); }
+  } unset;
+
   ChildResult r = runInChild([&] {
-    gKill = c;
+    gKill = kill;
     larkspur::Transaction::setTestSeam(killAtSeam);
+    if (::chdir(writerFolder.c_str()) != 0) return std::string("no data folder");
     std::vector<std::unique_ptr<DeclaredFile>> files;
-    for (auto& p : paths) files.push_back(std::make_unique<DeclaredFile>(p));
+    for (const char* n : names) files.push_back(std::make_unique<DeclaredFile>(writerFolder + "/" + n));
     DeclaredFile& first = *files.front();
-    if (c.defaultControlFile) first.send("TCF=c:\\larkspur.tcf");
+    if (dosName) first.send("TCF=c:\\larkspur.tcf");
     for (auto& f : files) {
       f->call(Op::Open, {u16Arg(kSharedMode)});
       f->call(Op::BeginTransaction);
@@ -139,33 +181,73 @@ TEST_P(TxnKill, EveryFileShowsOneStateAfterTheCommitterDies) {
     return std::string("not killed ") + std::to_string(first.lastError());
   });
   ASSERT_TRUE(WIFSIGNALED(r.status) && WTERMSIG(r.status) == SIGKILL) << r.how() << " " << r.output;
+  if (dosName) ASSERT_TRUE(fs::exists(dir_.file("data/larkspur.tcf")));
 
-  // The logs the dead process left: every file whose first pass ran has one.
+  // The logs the dead process left: every file whose first pass ran and whose second did not.
+  std::vector<bool> logged;
   size_t pending = 0;
-  for (auto& p : paths) pending += readRawHeader(p).pendingLog();
-  EXPECT_EQ(pending, c.point == TxnPoint::FirstPassDone ? c.files : paths.size());
+  for (auto& p : paths) {
+    logged.push_back(readRawHeader(p).pendingLog());
+    pending += logged.back();
+  }
+  const size_t expected = kill.point == TxnPoint::FirstPassDone ? kill.files
+                          : kill.point == TxnPoint::IdRemoved   ? paths.size()
+                                                                : 0;
+  EXPECT_EQ(pending, expected);
+
+  if (recovery == Recovery::AnotherMountPath) fs::remove(dir_.file("mountA"));
+  if (recovery == Recovery::ControlFileMissing) fs::remove(dir_.file("data/larkspur.tcf"));
+  const std::string from = recovery == Recovery::AnotherFolder ? dir_.file("elsewhere") : recoveryFolder;
+  // With the control file, a transaction whose id was not removed is rolled back everywhere.
+  // Without it, every file with a log is rolled forward: a transaction stopped between first
+  // passes then shows in the files whose first pass ran only.
+  const bool durable = kill.point == TxnPoint::IdRemoved || kill.point == TxnPoint::SecondPassesDone;
   const std::vector<std::string> before = {"1:a", "1:b", "1:c"}, after = {"1:a,2:new", "1:b,2:new", "1:c,2:new"};
-  for (size_t i = 0; i < paths.size(); ++i)
-    EXPECT_EQ(recordsSeenElsewhere(paths[i]), c.committed ? after[i] : before[i]) << paths[i];
+  std::vector<std::string> want;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    bool isNew = durable || (recovery == Recovery::ControlFileMissing && logged[i]);
+    want.push_back(isNew ? after[i] : before[i]);
+  }
+  // First a reader that changes nothing (as lkf does), then a station that can write.
+  ChildResult seen = runInChild([&] {
+    if (::chdir(from.c_str()) != 0) return std::string("no folder ") + from;
+    std::string out;
+    for (uint16_t mode : {uint16_t(0x40), kSharedMode}) {
+      for (auto& p : recoveryPaths) {
+        DeclaredFile f(p);
+        if (f.call(Op::Open, {u16Arg(mode)}) != 0 || f.lastError())
+          return "open " + std::to_string(f.lastError());
+        out += f.records() + ";";
+      }
+    }
+    return out;
+  });
+  ASSERT_TRUE(seen.finished()) << seen.how();
+  const std::string once = want[0] + ";" + want[1] + ";" + want[2] + ";";
+  EXPECT_EQ(seen.output, once + once);
   // Recovered once, every file stays so, also for this process.
   for (size_t i = 0; i < paths.size(); ++i) {
     EXPECT_FALSE(readRawHeader(paths[i]).pendingLog());
     DeclaredFile f(paths[i]);
     ASSERT_EQ(f.call(Op::Open, {u16Arg(kSharedMode)}), 0);
-    EXPECT_EQ(f.records(), c.committed ? after[i] : before[i]);
+    EXPECT_EQ(f.records(), want[i]);
   }
-  unsetenv("PLATEBOARD_DRIVE_C");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Points, TxnKill,
-    ::testing::Values(KillCase{"AfterTwoFirstPasses", TxnPoint::FirstPassDone, 2, false, false},
-                      KillCase{"AfterOneFirstPass", TxnPoint::FirstPassDone, 1, false, false},
-                      KillCase{"AfterAllFirstPasses", TxnPoint::FirstPassDone, 3, false, false},
-                      KillCase{"AfterTheIdWasRemoved", TxnPoint::IdRemoved, 0, false, true},
-                      KillCase{"DefaultControlFileAfterTwoFirstPasses", TxnPoint::FirstPassDone, 2, true, false},
-                      KillCase{"DefaultControlFileAfterTheIdWasRemoved", TxnPoint::IdRemoved, 0, true, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(KillPoint{"AfterTheIdWasStored", TxnPoint::IdStored, 0},
+                          KillPoint{"AfterOneFirstPass", TxnPoint::FirstPassDone, 1},
+                          KillPoint{"AfterTwoFirstPasses", TxnPoint::FirstPassDone, 2},
+                          KillPoint{"AfterAllFirstPasses", TxnPoint::FirstPassDone, 3},
+                          KillPoint{"AfterTheIdWasRemoved", TxnPoint::IdRemoved, 0},
+                          KillPoint{"AfterTheSecondPasses", TxnPoint::SecondPassesDone, 0}),
+        ::testing::Values(Recovery::SetByName, Recovery::DriveSetting, Recovery::AnotherFolder,
+                          Recovery::AnotherMountPath, Recovery::ControlFileMissing)),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) + "_" + recoveryName(std::get<1>(info.param));
+    });
 
 TEST_F(Txn, ACommitOverThreeFilesIsSeenWholeByAnotherProcessAndEndsForEveryTable) {
   std::vector<std::string> paths = {makeFile("A.LKF", {{1, "a"}}), makeFile("B.LKF", {{1, "b"}}),

@@ -25,7 +25,8 @@
 //   memos         each memo of a record that exists and of a memo field the table has, blocks
 //                 numbered 0, 1, 2, ..., every block but the last full, a memo no longer than
 //                 its field, a blob's length prefix equal to the bytes that follow it
-//   marker        the transaction marker: an id and a zero-terminated control file path
+//   marker        the transaction marker: an id, the control file's name and its full path,
+//                 each zero-terminated (the path is missing in markers of earlier versions)
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -554,10 +555,16 @@ class Checker {
   // ---- marker -----------------------------------------------------------------------------
   std::string marker() {
     if (!marker_) return "no transaction marker";
+    // The id, the control file's name and (since the full path is kept) its full path, each
+    // text zero-terminated.
     const std::string& d = *marker_;
-    if (d.size() < 5 || d.find('\0', 4) == std::string::npos)
+    const size_t name = d.size() < 5 ? std::string::npos : d.find('\0', 4);
+    const size_t path = name == std::string::npos || name + 1 == d.size() ? name : d.find('\0', name + 1);
+    if (name == std::string::npos)
       find("the transaction marker", "holds " + std::to_string(d.size()) + " bytes, expected an id and a zero-terminated path");
-    else if (d.find('\0', 4) + 1 != d.size())
+    else if (path == std::string::npos)
+      find("the transaction marker", "holds a full path without its terminator");
+    else if (path + 1 != d.size())
       find("the transaction marker", "holds bytes after its path's terminator");
     return "transaction marker";
   }

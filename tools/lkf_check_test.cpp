@@ -112,6 +112,20 @@ TEST_F(LkfCheck, ASoundFileHasNoFindingsAndSaysWhatWasChecked) {
   EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1), file_ + ": no findings\n");
 }
 
+// A marker holds the control file's name and the full path it led to; one written before the
+// path was kept holds the name alone. Both are sound.
+TEST_F(LkfCheck, ATransactionMarkerWithOrWithoutItsFullPathIsSound) {
+  for (std::string texts : {std::string("c:\\larkspur.tcf\0/d/larkspur.tcf\0", 32),
+                            std::string("c:\\larkspur.tcf\0", 16)}) {
+    fs::remove(file_);
+    writeFile(file_, 10);
+    edit(file_, [&](PageFile& pf) { putEntry(pf, std::string(1, '\xFF'), le32(7) + texts); });
+    auto r = run({"check", file_});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("transaction marker"), std::string::npos) << r.out;
+  }
+}
+
 // Each damage, made to a sound file, is found with its place; the check ends with status 1.
 TEST_F(LkfCheck, EveryDamageIsReportedWithItsPlace) {
   struct Case {
@@ -166,6 +180,18 @@ TEST_F(LkfCheck, EveryDamageIsReportedWithItsPlace) {
          });
        },
        "table \"UNNAMED\", record 2, memo 1: the blob's length prefix says 900 bytes, its blocks hold 700"},
+      {"a transaction marker with bytes after its full path", [](const std::string& file, const Made&) {
+         edit(file, [&](PageFile& pf) {
+           putEntry(pf, std::string(1, '\xFF'), le32(7) + std::string("c:\\larkspur.tcf\0/d/larkspur.tcf\0x", 33));
+         });
+       },
+       "the transaction marker: holds bytes after its path's terminator"},
+      {"a transaction marker whose full path is not terminated", [](const std::string& file, const Made&) {
+         edit(file, [&](PageFile& pf) {
+           putEntry(pf, std::string(1, '\xFF'), le32(7) + std::string("c:\\larkspur.tcf\0/d/larkspur.tcf", 31));
+         });
+       },
+       "the transaction marker: holds a full path without its terminator"},
       {"a memo of a record that does not exist", [](const std::string& file, const Made& m) {
          edit(file, [&](PageFile& pf) { putEntry(pf, memoKey(m.table, 1, 0, 0), "x"); });
        },

@@ -9,6 +9,7 @@
 #include "driver/pagefile/access.h"
 #include "driver/table/table.h"
 #include "platform/os/disk_file.h"
+#include "platform/os/file_ops.h"
 
 namespace larkspur {
 
@@ -96,7 +97,10 @@ int Transaction::commitSeveral(const std::vector<PageFile*>& changed) {
   nextId_ = id + 1;
   seam(TxnPoint::IdStored, 0);
 
-  Bytes marker = idKey(id) + controlFile_ + '\0';
+  // The name as set, for stations that reach the folder by another path (a drive setting of
+  // their own), and the file this station used, for one whose current directory differs.
+  Bytes marker = idKey(id) + controlFile_ + '\0' +
+                 platform::absolutePath(controlFilePath(controlFile_)) + '\0';
   int rc = 0;
   size_t ran = 0;
   for (PageFile* pf : changed) {
@@ -167,19 +171,36 @@ bool readMarker(PageFile& pf, TxnMarker& out) {
   if (!data || data->size() < 5) return false;
   const auto* b = reinterpret_cast<const uint8_t*>(data->data());
   out.id = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-  out.controlFile.assign(data->data() + 4, strnlen(data->data() + 4, data->size() - 4));
+  const char* text = data->data() + 4;
+  size_t left = data->size() - 4;
+  out.controlFile.assign(text, strnlen(text, left));
+  // Markers written before the path was kept end with the name.
+  size_t past = std::min(left, out.controlFile.size() + 1);
+  out.controlPath.assign(text + past, strnlen(text + past, left - past));
   return true;
 }
+
+namespace {
+// Whether the control file at `path` holds `id`; false when it cannot be read.
+bool holdsId(const std::string& path, uint32_t id) {
+  PageFile control;
+  if (control.open(path, "", platform::OpenMode::Read | platform::OpenMode::DenyNone) != 0)
+    return false;
+  Access a(control, false);
+  return a.valid() && getEntry(control, idKey(id)).has_value();
+}
+}  // namespace
 
 bool shouldRollBack(PageFile& pf) {
   TxnMarker marker;
   if (!readMarker(pf, marker)) return false;
-  PageFile control;
-  if (control.open(Transaction::controlFilePath(marker.controlFile), "",
-                   platform::OpenMode::Read | platform::OpenMode::DenyNone) != 0)
-    return false;
-  Access a(control, false);
-  return a.valid() && getEntry(control, idKey(marker.id)).has_value();
+  // The control file is looked for where the writing station found it, whatever this
+  // station's current directory, and where the name leads from here (the folder mounted at
+  // another path). Ids are drawn at random, so a control file that is not the writer's holds
+  // the id only by a chance of one in four thousand million.
+  const std::string here = platform::absolutePath(Transaction::controlFilePath(marker.controlFile));
+  if (!marker.controlPath.empty() && holdsId(marker.controlPath, marker.id)) return true;
+  return here != marker.controlPath && holdsId(here, marker.id);
 }
 
 namespace {

@@ -9,14 +9,18 @@
 //      is opened, shared, created when missing;
 //   2. a transaction id is chosen (the first one drawn from the system's random source, then
 //      the next number not in the control file) and stored there, committed;
-//   3. each changed file receives the marker entry (key 0xFF: the id, u32 little-endian, and
-//      the control file's name as set, zero-terminated) and runs its first pass (its log is
-//      durable and its header points at it);
+//   3. each changed file receives the marker entry (key 0xFF: the id, u32 little-endian, the
+//      control file's name as set, zero-terminated, and the full path of the file that name
+//      led to, zero-terminated) and runs its first pass (its log is durable and its header
+//      points at it);
 //   4. the id is removed from the control file, committed: the transaction is now durable;
 //   5. each file runs its second pass.
 // A file found at open with a pending log and a marker is rolled back while the control file
-// named by the marker still holds the marker's id, and rolled forward otherwise (also when the
-// control file cannot be read); without a marker it is always rolled forward.
+// still holds the marker's id, and rolled forward otherwise (also when the control file cannot
+// be read); without a marker it is always rolled forward. The control file is looked for at the
+// full path the writing station used, so that a recovery started from another directory finds
+// it, and at the name as the recovering station resolves it, so that a station that sees the
+// folder at another path (its drive set elsewhere) finds it too.
 //
 // When a first pass fails, every file whose first pass ran (the failing one too) gets back the
 // header it had before, so its log is abandoned, and the commit returns the error. The id is
@@ -90,11 +94,13 @@ Transaction& transaction();
 // whose commit ends it. The commit's error.
 int endAccessOutsideTransaction(PageFile& pf);
 
-// The marker of a file: key 0xFF, data the id (u32 little-endian) and the control file's name,
-// zero-terminated. Read inside an access of `pf`.
+// The marker of a file: key 0xFF, data the id (u32 little-endian), the control file's name and
+// its full path, each zero-terminated (markers of earlier versions end with the name). Read
+// inside an access of `pf`.
 struct TxnMarker {
   uint32_t id = 0;
-  std::string controlFile;
+  std::string controlFile;  // as set ("c:\larkspur.tcf")
+  std::string controlPath;  // the file it led to for the writing station; empty when not kept
 };
 bool readMarker(PageFile& pf, TxnMarker& out);
 
