@@ -27,11 +27,26 @@ constexpr int kNoRecord = runtime::ErrorCode::NoRecord;  // 33: the end of the r
 
 BrowseList::BrowseList(runtime::Window& w, const ListDefinition& d, WindowState& state)
     : w_(w), d_(d), state_(state), view_(dataFile(d.file), d.key) {
-  view_.setFilter(d_.filter, globalNames());
+  runtime::Bindings names = globalNames();
+  if (!d_.resetName.empty())
+    names.bind(d_.resetName, [this] { return resetValue_ ? *resetValue_ : d_.range->value.read(); });
+  view_.setFilter(d_.filter, names);
   view_.setRange(d_.range ? 1 : 0);
+  if (d_.join) view_.join(dataFile(d_.join->parent), d_.join->link, d_.join->parentKey);
 }
 
 runtime::DataFile& BrowseList::file() const { return dataFile(d_.file); }
+
+runtime::DataFile& BrowseList::fileOf(const std::string& field) const {
+  if (d_.join) {
+    runtime::DataFile& parent = dataFile(d_.join->parent);
+    const std::string& prefix = parent.declaration().prefix;
+    if (field.size() > prefix.size() && field[prefix.size()] == ':' &&
+        runtime::compareValues(Value(field.substr(0, prefix.size())), Value(prefix)) == 0)
+      return parent;
+  }
+  return file();
+}
 
 bool BrowseList::ownsControl(int control) const {
   return control != 0 && (control == d_.list || control == d_.add || control == d_.change || control == d_.remove);
@@ -44,7 +59,13 @@ const runtime::FieldDecl& BrowseList::keyField(int component) const {
   return decl.fields[decl.keys[size_t(d_.key - 1)].components[size_t(component)].field];
 }
 
-int BrowseList::locatorIndex() const { return d_.range ? 1 : 0; }
+// The first key component after the range; a key whose only component is the range locates on
+// that component itself, which the range then puts back (so the page starts at the range's first
+// record again).
+int BrowseList::locatorIndex() const {
+  const auto& components = file().declaration().keys[size_t(d_.key - 1)].components;
+  return d_.range && components.size() > 1 ? 1 : 0;
+}
 
 Value BrowseList::locatorValue() const {
   return runtime::readField(keyField(locatorIndex()), file().record());
@@ -73,15 +94,16 @@ bool BrowseList::readFailed(int rc) {
 
 void BrowseList::FillRow(Row& row) {
   row.shown.clear(), row.carried.clear(), row.globals.clear();
-  for (const std::string& f : d_.shown) row.shown.push_back(file().get(f).value_or(Value(std::string())));
-  for (const std::string& f : d_.carried) row.carried.push_back(file().get(f).value_or(Value(std::string())));
+  for (const std::string& f : d_.shown) row.shown.push_back(fileOf(f).get(f).value_or(Value(std::string())));
+  for (const std::string& f : d_.carried) row.carried.push_back(fileOf(f).get(f).value_or(Value(std::string())));
   for (const Variable& g : d_.carriedGlobals) row.globals.push_back(g.read());
   row.position = view_.position();
 }
 
 void BrowseList::FillBuffer(const Row& row) {
-  for (size_t i = 0; i < d_.shown.size() && i < row.shown.size(); ++i) file().set(d_.shown[i], row.shown[i]);
-  for (size_t i = 0; i < d_.carried.size() && i < row.carried.size(); ++i) file().set(d_.carried[i], row.carried[i]);
+  for (size_t i = 0; i < d_.shown.size() && i < row.shown.size(); ++i) fileOf(d_.shown[i]).set(d_.shown[i], row.shown[i]);
+  for (size_t i = 0; i < d_.carried.size() && i < row.carried.size(); ++i)
+    fileOf(d_.carried[i]).set(d_.carried[i], row.carried[i]);
   for (size_t i = 0; i < d_.carriedGlobals.size() && i < row.globals.size(); ++i) d_.carriedGlobals[i].write(row.globals[i]);
 }
 
@@ -228,6 +250,10 @@ void BrowseList::LocateRecord() {
 // ---- Keeping the window current ----------------------------------------------------------
 
 void BrowseList::RefreshWindow() {
+  if (state_.refreshWindow) {
+    state_.refreshWindow();
+    return;
+  }
   if (w_.validating() || failed_) return;
   SelectSort();
   w_.setThumb(d_.list, thumb_);
@@ -529,11 +555,13 @@ runtime::Procedure BrowseList::handle(Event e) {
   } else if (gone) {
     state_.forceRefresh = true;
     RefreshWindow();
+    co_return;
   } else if (e.control() == d_.change) {
     co_await ButtonChange();
   } else if (e.control() == d_.remove) {
     co_await ButtonDelete();
   }
+  if (d_.afterButton && !failed_) d_.afterButton(w_, e.control(), state_);
 }
 
 }  // namespace app::browse

@@ -43,6 +43,8 @@ struct Range {
   Variable value;
 };
 
+struct WindowState;
+
 struct ListDefinition {
   FileId file = FileId::Season;
   int key = 1;                          // the sort key, 1-based
@@ -55,10 +57,29 @@ struct ListDefinition {
   std::function<runtime::Procedure()> updateForm;
   int list = 0, add = 0, change = 0, remove = 0;  // control numbers
   std::string fileName;                 // in messages: "Season"
+  // Each record read together with its parent's record (a game with its team): the parent's
+  // file, the record's field that holds the link and the parent's key. Shown and carried fields
+  // may then be the parent's ("TEA:GAMESWON"); copying a row back puts them in its buffer.
+  struct Join {
+    FileId parent = FileId::Season;
+    std::string link;
+    int parentKey = 0;
+  };
+  std::optional<Join> join;
+  // The name under which the filter reads the range's reset value, the value the page was
+  // built for ("BRW9::Sort1:Reset:GAM:GamSysid").
+  std::string resetName;
+  // After one of the list's Add, Change or Delete buttons has done its work; the form's response
+  // is in the state (a window whose second list must follow at once, a form repeated for the next
+  // entry).
+  std::function<void(runtime::Window&, int button, WindowState&)> afterButton;
 };
 
 // What the window and its lists share.
 struct WindowState {
+  // A window of several lists keeps them current together: when set, every list's
+  // RefreshWindow runs this one instead (BrowseWindow sets it).
+  std::function<void()> refreshWindow;
   bool forceRefresh = false;
   bool initialized = false;
   int32_t startingRequest = 0;
@@ -105,6 +126,7 @@ class BrowseList {
   int currentChoice() const { return choice_; }
   int thumb() const { return thumb_; }
   long recordsRead() const { return reads_; }
+  bool failed() const { return failed_; }  // a read failed: the window is closing
   const KeyDistribution& distribution() const { return distribution_; }
 
  private:
@@ -113,6 +135,7 @@ class BrowseList {
     std::string position;
   };
   runtime::DataFile& file() const;
+  runtime::DataFile& fileOf(const std::string& field) const;  // the list's file or the joined one
   int pageSize() const;                 // P: the rows the control shows now (at least 1)
   int read(bool forwards);              // one view read, counted; 33 at either end
   bool readFailed(int rc);              // message 35 and the close for an error other than 33

@@ -40,8 +40,13 @@ runtime::Procedure RunBrowse(BrowseDefinition d) {
     w.armAlertKeys(l.list, {AlertKeyCode::DoubleClick, AlertKeyCode::Insert, AlertKeyCode::Delete, AlertKeyCode::CtrlEnter});
   const auto handle = static_cast<uint32_t>(w.handle());
   bool enlisted = false;
-  auto refreshAll = [&] {
-    for (auto& l : lists) l->RefreshWindow();
+  std::vector<BrowseList*> listed;
+  for (auto& l : lists) listed.push_back(l.get());
+  if (d.refreshWindow) state.refreshWindow = [&] { d.refreshWindow(w, listed, state); };
+  const std::function<void()> refreshAll = [&] {
+    if (state.refreshWindow) state.refreshWindow();
+    else
+      for (auto& l : lists) l->RefreshWindow();
   };
 
   // 7. The event loop.
@@ -55,15 +60,18 @@ runtime::Procedure RunBrowse(BrowseDefinition d) {
         break;
       }
     if (taken) continue;
+    if (d.event && d.event(w, e, state, refreshAll)) continue;
     switch (e.code()) {
       case EventCode::OpenWindow:
         runtime::EnlistWindow(handle, static_cast<uint16_t>(handle), 0, "Mainwindow", d.caption, d.procedure);
         enlisted = true;
+        if (d.opened) d.opened(w);
         if (!state.initialized) {
           refreshAll();
           state.initialized = true;
         }
-        if (!lists.empty()) w.select(lists.front()->definition().list);
+        if (d.focusOnOpen) w.select(d.focusOnOpen);
+        else if (!lists.empty()) w.select(lists.front()->definition().list);
         break;
       case EventCode::GainFocus:
         state.forceRefresh = true;

@@ -11,6 +11,7 @@
 
 #include "app/browse/browse_list.h"
 #include "app/dictionary/dictionary.h"
+#include "platform/ui/event.h"
 #include "platform/ui/procedure.h"
 #include "platform/ui/window_description.h"
 
@@ -28,6 +29,16 @@ struct BrowseDefinition {
   std::vector<ListDefinition> lists;
   // The browse's own check before anything opens; false: the window does not open.
   std::function<bool()> mayOpen;
+  // The window's own additions to the engine. `opened` runs on the open-window event before the
+  // first RefreshWindow (a drop list filled once); `event` sees each event that none of the
+  // lists took and answers whether it handled it; `refresh` (RefreshWindow of every list) is
+  // what it calls after changing a range value.
+  std::function<void(runtime::Window&)> opened;
+  int focusOnOpen = 0;  // the control given the focus when the window opens (0: the first list)
+  std::function<bool(runtime::Window&, const runtime::Event&, WindowState&, const std::function<void()>& refresh)> event;
+  // The window's own RefreshWindow in place of the engine's, on the same triggers (a window whose
+  // second list follows the first keeps both current together); it is given the window's lists.
+  std::function<void(runtime::Window&, const std::vector<BrowseList*>&, WindowState&)> refreshWindow;
 };
 
 // The definition is taken by value: the coroutine keeps its own copy while it waits.
