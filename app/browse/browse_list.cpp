@@ -256,6 +256,7 @@ void BrowseList::RefreshWindow() {
   }
   if (w_.validating() || failed_) return;
   SelectSort();
+  if (d_.refreshed) d_.refreshed();
   w_.setThumb(d_.list, thumb_);
   w_.display();
   state_.forceRefresh = false;

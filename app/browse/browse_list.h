@@ -37,6 +37,12 @@ struct Variable {
   std::function<void(const runtime::Value&)> write;
 };
 
+// A LONG global as a Variable (Glo.SeaSysid, Glo.TeaSysid).
+inline Variable GlobalVariable(int32_t& global) {
+  return Variable{[&global] { return runtime::Value(int64_t{global}); },
+                  [&global](const runtime::Value& v) { global = int32_t(runtime::toInteger(v)); }};
+}
+
 // The leading key component held to a range value ("TEA:SEASYSID" held to Glo:SeaSysid).
 struct Range {
   std::string component;
@@ -73,6 +79,9 @@ struct ListDefinition {
   // is in the state (a window whose second list must follow at once, a form repeated for the next
   // entry).
   std::function<void(runtime::Window&, int button, WindowState&)> afterButton;
+  // The window's own step in each RefreshWindow, after SelectSort and before the window is
+  // redisplayed (a tab label that names the range).
+  std::function<void()> refreshed;
 };
 
 // What the window and its lists share.

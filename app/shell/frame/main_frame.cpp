@@ -217,6 +217,11 @@ void unregisterProcedure(std::string_view procedureName) {
 
 bool isRegistered(std::string_view procedureName) { return Registry().contains(procedureName); }
 
+runtime::ProcedureFunction registeredProcedure(std::string_view procedureName) {
+  auto it = Registry().find(procedureName);
+  return it == Registry().end() ? runtime::ProcedureFunction() : it->second;
+}
+
 void OpenProcedureWindow(std::string_view procedureName, runtime::ProcedureFunction procedure) {
   g_windowQueue.clear();
   int32_t n = runtime::FindProcedureWindows(g_windowQueue, {}, {}, procedureName);

@@ -37,6 +37,8 @@ void registerProcedure(std::string_view procedureName, runtime::ProcedureFunctio
 // Takes a procedure back: its items are disabled again (a window already open stays open).
 void unregisterProcedure(std::string_view procedureName);
 bool isRegistered(std::string_view procedureName);
+// The procedure registered under the name, or an empty function.
+runtime::ProcedureFunction registeredProcedure(std::string_view procedureName);
 
 // Shows Glo:SeaDesc in the open frame's season zone at once (the timer shows it within a
 // second anyway); the active-season window calls it when it ends.

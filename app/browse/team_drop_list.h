@@ -1,0 +1,57 @@
+// The drop list of the active season's teams that the roster and games windows put above their
+// lists: a plain reader of TEAMS, not an engine list.
+//
+// It is filled once, when its window opens, with every team of the active season in
+// TEA:SEANAMEKEY order (by name) through a view of its own with the filter
+// "TEA:SeaSysid = Glo:SeaSysid", and shows the selected team (Glo:TeaSysid) when that team is
+// among them; a selected team of another season, or one deleted, shows an empty value. Teams
+// added while the window is open appear in a window opened later. Choosing a team makes it the
+// selected team of the whole program (Glo:TeaSysid and CFG:TEASYSID); the window then rebuilds
+// its lists, whose range is Glo:TeaSysid.
+//
+//   TeamDropList teams(w, RosterWindow::Teams);
+//   teams.fill();                       // on the open-window event, before the first refresh
+//   if (e.is(EventCode::Accepted, RosterWindow::Teams) && teams.choose()) refresh();
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace runtime {
+class Window;
+}
+
+namespace app::browse {
+
+class TeamDropList {
+ public:
+  struct Entry {
+    std::string name;  // TEA:TEAMNAME without trailing blanks
+    int32_t team = 0;  // TEA:TEASYSID
+    int32_t season = 0;
+  };
+
+  TeamDropList(runtime::Window& w, int control);
+
+  // Reads the active season's teams into the list. A view that will not open shows message 36;
+  // a failed read shows message 35 naming "Teams", posts a close to the window and returns false.
+  bool fill();
+
+  // The team accepted in the list becomes the selected team: Glo:TeaSysid, then CFG:TEASYSID
+  // rewritten. False when no entry is chosen.
+  bool choose();
+
+  // The team shown in the closed list (its 25-character name without trailing blanks); empty
+  // when the selected team is not among the entries.
+  const std::string& value() const { return value_; }
+  const std::vector<Entry>& entries() const { return entries_; }
+
+ private:
+  runtime::Window& w_;
+  int control_;
+  std::vector<Entry> entries_;
+  std::string value_;
+};
+
+}  // namespace app::browse
