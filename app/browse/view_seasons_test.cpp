@@ -24,18 +24,10 @@ using testing::Frame;
 using testing::MenuItem;
 using testing::RunUntil;
 using testing::Settle;
+using testing::Shot;
 using testing::Titled;
 using testing::ToolButton;
 using testing::TypeInto;
-
-// With PLATEBOX_SHOTS set to a folder, each step leaves a picture of the window there.
-void Shot(runtime::Window* w, const char* name) {
-  const char* dir = std::getenv("PLATEBOX_SHOTS");
-  if (!dir || !*dir || !w) return;
-  Settle(5);
-  QWidget* widget = w->description().kind == runtime::WindowKind::Frame ? w->widget() : w->widget();
-  widget->grab().save(QDir(dir).filePath(QString(name) + ".png"));
-}
 
 // The program's help file, as the viewer reads it.
 std::string ReadHelpFile() {
@@ -60,16 +52,8 @@ class SeasonWindows : public testing::FrameTest {
   runtime::ListControl* list() {
     return static_cast<runtime::ListControl*>(seasons()->controlWidget(SeasonsList::List));
   }
-  std::vector<std::string> rows() {
-    std::vector<std::string> out;
-    for (int r = 1; r <= seasons()->rowCount(SeasonsList::List); ++r)
-      out.push_back(runtime::clip(seasons()->cellText(SeasonsList::List, r, 0)));
-    return out;
-  }
-  std::string highlighted() {
-    int s = seasons()->selection(SeasonsList::List);
-    return s ? runtime::clip(seasons()->cellText(SeasonsList::List, s, 0)) : std::string();
-  }
+  std::vector<std::string> rows() { return testing::Rows(seasons(), SeasonsList::List); }
+  std::string highlighted() { return testing::Highlighted(seasons(), SeasonsList::List); }
   void openSeasons() {
     ToolButton("Season")->trigger();
     ASSERT_TRUE(RunUntil([&] { return seasons() != nullptr; }));

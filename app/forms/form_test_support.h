@@ -3,7 +3,10 @@
 // pressing its buttons as a person does.
 #pragma once
 
+#include <cstdlib>
 #include <string>
+
+#include <QDir>
 
 #include <QLineEdit>
 #include <QTest>
@@ -40,6 +43,25 @@ inline void TypeInto(runtime::Window* w, int control, const QString& text) {
 inline void Click(runtime::Window* w, int control) {
   QTest::mouseClick(w->controlWidget(control), Qt::LeftButton);
   Settle(10);
+}
+
+// A list's rows as shown (first column, trailing blanks removed), and its highlighted row.
+inline std::vector<std::string> Rows(runtime::Window* w, int list) {
+  std::vector<std::string> out;
+  for (int r = 1; r <= w->rowCount(list); ++r) out.push_back(runtime::clip(w->cellText(list, r, 0)));
+  return out;
+}
+inline std::string Highlighted(runtime::Window* w, int list) {
+  const int s = w->selection(list);
+  return s ? runtime::clip(w->cellText(list, s, 0)) : std::string();
+}
+
+// With PLATEBOX_SHOTS set to a folder, each step leaves a picture of the window there.
+inline void Shot(runtime::Window* w, const char* name) {
+  const char* dir = std::getenv("PLATEBOX_SHOTS");
+  if (!dir || !*dir || !w) return;
+  Settle(5);
+  w->widget()->grab().save(QDir(dir).filePath(QString(name) + ".png"));
 }
 
 // The captions of the message boxes shown so far.
