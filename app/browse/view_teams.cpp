@@ -7,8 +7,8 @@
 #include "app/dictionary/dictionary.h"
 #include "app/forms/form_controls.h"
 #include "app/records/team_forms.h"
-#include "app/shell/globals.h"
 #include "app/shell/frame/main_frame.h"
+#include "app/shell/globals.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
 
@@ -32,7 +32,8 @@ bool SeasonIsActive(const char* text) {
   return false;
 }
 
-ControlDesc ListControl(int number, runtime::Rect at, const char* format, const char* tip, int parent = 0) {
+ControlDesc ListControl(int number, runtime::Rect at, const char* format, const char* tip,
+                        int parent = 0) {
   ControlDesc list = Control(number, ControlType::List, "", at, tip, parent);
   list.format = format;
   list.hint = tip;
@@ -48,8 +49,10 @@ runtime::WindowDesc TeamsWindow() {
   d.controls.push_back(ListControl(List, {4, 4, 110, 116}, "100L@s25@", "Viewing Teams"));
   // A column of buttons beside the list: Add, Change, Delete, then Help above Close.
   d.controls.push_back(Button(Add, "&Add", {120, 4, 52, 15}, "Add New Team", "Insert"));
-  d.controls.push_back(Button(Change, "&Change", {120, 23, 52, 15}, "Change Highlighted Team", "Change"));
-  d.controls.push_back(Button(Delete, "&Delete", {120, 42, 52, 15}, "Delete Highlighted Team", "Delete"));
+  d.controls.push_back(
+      Button(Change, "&Change", {120, 23, 52, 15}, "Change Highlighted Team", "Change"));
+  d.controls.push_back(
+      Button(Delete, "&Delete", {120, 42, 52, 15}, "Delete Highlighted Team", "Delete"));
   d.controls.push_back(Button(Help, "Help", {120, 86, 52, 15}, "Open the Help File", "Help"));
   ControlDesc close = Button(Close, "Close", {120, 105, 52, 15}, "Close Team File", "Exit");
   close.cancelButton = true;
@@ -64,18 +67,22 @@ runtime::WindowDesc RosterWindowDesc() {
   d.kind = runtime::WindowKind::MdiChild;
   d.title = "Team Roster";
   d.at = {0, 0, 236, 178};
-  ControlDesc teams = Control(Teams, ControlType::DropList, "", {36, 6, 120, 14}, "Select the Team to view Roster of.");
+  ControlDesc teams = Control(Teams, ControlType::DropList, "", {36, 6, 120, 14},
+                              "Select the Team to view Roster of.");
   teams.format = "100L(2)@s25@";
   d.controls.push_back(teams);
   d.controls.push_back(Control(TeamPrompt, ControlType::Prompt, "&Team:", {6, 8, 28, 10}));
   d.controls.push_back(Control(Sheet, ControlType::Sheet, "", {4, 26, 170, 148}));
   d.controls.push_back(Control(Tab, ControlType::Tab, "Team Roster", {}, {}, Sheet));
-  d.controls.push_back(
-      ListControl(List, {10, 46, 158, 122}, "120L(2)~Players~C(0)@s30@", "Viewing Team Roster", Tab));
+  d.controls.push_back(ListControl(List, {10, 46, 158, 122}, "120L(2)~Players~C(0)@s30@",
+                                   "Viewing Team Roster", Tab));
   // A column of buttons right of the tab: Add, Change, Delete, Print, then Help above Close.
-  d.controls.push_back(Button(Add, "&Add", {180, 26, 52, 15}, "Add New Player to Roster", "Insert"));
-  d.controls.push_back(Button(Change, "&Change", {180, 45, 52, 15}, "Change Highlighted Player Record", "Change"));
-  d.controls.push_back(Button(Delete, "&Delete", {180, 64, 52, 15}, "Delete Highlighted Player from Roster", "Delete"));
+  d.controls.push_back(
+      Button(Add, "&Add", {180, 26, 52, 15}, "Add New Player to Roster", "Insert"));
+  d.controls.push_back(
+      Button(Change, "&Change", {180, 45, 52, 15}, "Change Highlighted Player Record", "Change"));
+  d.controls.push_back(Button(Delete, "&Delete", {180, 64, 52, 15},
+                              "Delete Highlighted Player from Roster", "Delete"));
   d.controls.push_back(Button(Print, "&Print", {180, 83, 52, 15}, "Print Team Roster", "Print"));
   d.controls.push_back(Button(Help, "Help", {180, 140, 52, 15}, "Open the Help File", "Help"));
   ControlDesc close = Button(Close, "Close", {180, 159, 52, 15}, "Close Roster File", "Exit");
@@ -99,7 +106,9 @@ browse::BrowseDefinition TeamsBrowse() {
   b.helpButton = Help;
   b.files = {FileId::Teams};
   b.window = TeamsWindow();
-  b.mayOpen = [] { return SeasonIsActive("Set the Active Season Before Adding Teams to the Database."); };
+  b.mayOpen = [] {
+    return SeasonIsActive("Set the Active Season Before Adding Teams to the Database.");
+  };
   browse::ListDefinition l;
   l.file = FileId::Teams;
   l.key = TeaKey::SEANAMEKEY;
@@ -130,7 +139,9 @@ browse::BrowseDefinition RosterBrowse() {
   b.files = {FileId::Config, FileId::Roster, FileId::Teams};
   b.window = RosterWindowDesc();
   b.window.controls[size_t(Print - 1)].disabled = !isRegistered("TeamRosterRpt");
-  b.mayOpen = [] { return SeasonIsActive("Set the Active Season before Adding Players to Roster."); };
+  b.mayOpen = [] {
+    return SeasonIsActive("Set the Active Season before Adding Players to Roster.");
+  };
 
   // The drop list lives as long as the window; the hooks below share it.
   auto teams = std::make_shared<std::optional<browse::TeamDropList>>();
@@ -179,7 +190,8 @@ browse::BrowseDefinition RosterBrowse() {
     }
     if (e.is(EventCode::Accepted, Print)) {
       // The report prints the selected team on a thread of its own; nobody waits for it.
-      if (runtime::ProcedureFunction report = registeredProcedure("TeamRosterRpt")) runtime::Start(report, kReportStack);
+      if (runtime::ProcedureFunction report = registeredProcedure("TeamRosterRpt"))
+        runtime::Start(report, kReportStack);
       state.request = state.startingRequest;
       refresh();
       return true;

@@ -10,9 +10,9 @@
 #include <QDir>
 #include <QTabWidget>
 
+#include "app/browse/view_seasons.h"
 #include "app/dictionary/record_buffers.h"
 #include "app/forms/form_test_support.h"
-#include "app/browse/view_seasons.h"
 #include "app/records/season_forms.h"
 #include "app/records/team_forms.h"
 #include "app/shell/data_files.h"
@@ -101,8 +101,12 @@ class TeamWindows : public testing::FrameTest {
     ASSERT_TRUE(RunUntil([&] { return roster() != nullptr; }));
     Settle(20);
   }
-  static std::vector<std::string> rows(runtime::Window* w, int list) { return testing::Rows(w, list); }
-  static std::string highlighted(runtime::Window* w, int list) { return testing::Highlighted(w, list); }
+  static std::vector<std::string> rows(runtime::Window* w, int list) {
+    return testing::Rows(w, list);
+  }
+  static std::string highlighted(runtime::Window* w, int list) {
+    return testing::Highlighted(w, list);
+  }
   std::string tab() { return roster()->text(RosterWindow::Tab); }
   // A team chosen in the drop list as a person does: the list opened, the entry clicked.
   void chooseTeam(const char* name) {
@@ -126,7 +130,8 @@ class TeamWindows : public testing::FrameTest {
     ASSERT_TRUE(RunUntil([] { return Titled("Adding New Team") == nullptr; }));
     Settle(20);
   }
-  void addPlayerThroughForm(const char* first, const char* mi, const char* last, const char* shot = nullptr) {
+  void addPlayerThroughForm(const char* first, const char* mi, const char* last,
+                            const char* shot = nullptr) {
     Click(roster(), RosterWindow::Add);
     ASSERT_TRUE(RunUntil([] { return Titled("Adding New Player") != nullptr; }));
     runtime::Window* form = Titled("Adding New Player");
@@ -161,8 +166,9 @@ TEST_F(TeamWindows, WithoutAnActiveSeasonNeitherWindowOpensNorTouchesAFile) {
     Settle(20);
     const runtime::MessageShown& m = responder_.messages.front();
     EXPECT_EQ(m.caption, "No Active Season Set");
-    EXPECT_EQ(m.text, std::string(button) == "Teams" ? "Set the Active Season Before Adding Teams to the Database."
-                                                     : "Set the Active Season before Adding Players to Roster.");
+    EXPECT_EQ(m.text, std::string(button) == "Teams"
+                          ? "Set the Active Season Before Adding Teams to the Database."
+                          : "Set the Active Season before Adding Players to Roster.");
     EXPECT_EQ(m.icon, runtime::IconExclamation);
     EXPECT_EQ(m.buttons, runtime::ButtonOk);
     EXPECT_EQ(teams(), nullptr);
@@ -193,7 +199,9 @@ TEST_F(TeamWindows, ANewTeamBelongsToTheActiveSeasonAndBecomesTheSelectedTeam) {
   EXPECT_EQ(highlighted(teams(), TeamsList::List), "Owls");
 
   // Changing Hawks while Owls is selected selects Hawks.
-  QTest::keyClick(static_cast<runtime::ListControl*>(teams()->controlWidget(TeamsList::List))->view(), Qt::Key_Home);
+  QTest::keyClick(
+      static_cast<runtime::ListControl*>(teams()->controlWidget(TeamsList::List))->view(),
+      Qt::Key_Home);
   Settle(10);
   Click(teams(), TeamsList::Change);
   ASSERT_TRUE(RunUntil([] { return Titled("Changing Team Record") != nullptr; }));
@@ -226,7 +234,9 @@ TEST_F(TeamWindows, DeletingTheSelectedTeamSelectsNoneAndDeletingAnotherKeepsIt)
   EXPECT_EQ(Glo.TeaSysid, 3);
   EXPECT_EQ(storedTeam(), 3);
   // Wrens, the selected team, deleted: none is selected.
-  QTest::keyClick(static_cast<runtime::ListControl*>(teams()->controlWidget(TeamsList::List))->view(), Qt::Key_End);
+  QTest::keyClick(
+      static_cast<runtime::ListControl*>(teams()->controlWidget(TeamsList::List))->view(),
+      Qt::Key_End);
   Settle(10);
   Click(teams(), TeamsList::Delete);
   EXPECT_EQ(rows(teams(), TeamsList::List), std::vector<std::string>{"Owls"});
@@ -279,7 +289,8 @@ TEST_F(TeamWindows, TheTeamsListShowsTheActiveSeasonAndRebuildsWhenAnotherWindow
   openTeams();
   EXPECT_EQ(rows(teams(), TeamsList::List), (std::vector<std::string>{"Hawks", "Hawks", "Owls"}));
   // A letter typed finds the first team at or after it.
-  QTest::keyClicks(static_cast<runtime::ListControl*>(teams()->controlWidget(TeamsList::List))->view(), "o");
+  QTest::keyClicks(
+      static_cast<runtime::ListControl*>(teams()->controlWidget(TeamsList::List))->view(), "o");
   Settle(20);
   EXPECT_EQ(highlighted(teams(), TeamsList::List), "Owls");
 
@@ -342,9 +353,10 @@ TEST_F(TeamWindows, TheFieldsTakeWhatTheirPicturesAllowAndBeepAtTheRest) {
     const char* typed;
     bool valid;
   };
-  for (const Case& c : {Case{PlayerForm::Zip, "6270", false}, Case{PlayerForm::Zip, "62a04", false},
-                        Case{PlayerForm::Zip, "62704", true}, Case{PlayerForm::Phone, "5551234", true},
-                        Case{PlayerForm::Phone, "555-12x4", false}, Case{PlayerForm::Phone, "55-1234", false}}) {
+  for (const Case& c :
+       {Case{PlayerForm::Zip, "6270", false}, Case{PlayerForm::Zip, "62a04", false},
+        Case{PlayerForm::Zip, "62704", true}, Case{PlayerForm::Phone, "5551234", true},
+        Case{PlayerForm::Phone, "555-12x4", false}, Case{PlayerForm::Phone, "55-1234", false}}) {
     SCOPED_TRACE(c.typed);
     const int beeps = responder_.beeps;
     const RosterRecord before = ROS;
@@ -427,17 +439,21 @@ TEST_F(TeamWindows, ChoosingATeamShowsItsRosterAndARestartOpensWithIt) {
   StartFrame();
   openRoster();
   runtime::Window* w = roster();
-  EXPECT_EQ(w->items(RosterWindow::Teams), (std::vector<std::string>{"Hawks", "Owls"}));  // this season's
+  EXPECT_EQ(w->items(RosterWindow::Teams),
+            (std::vector<std::string>{"Hawks", "Owls"}));  // this season's
   EXPECT_EQ(w->selection(RosterWindow::Teams), 1);
   EXPECT_EQ(tab(), "Hawks Team Roster");
-  EXPECT_EQ(rows(w, RosterWindow::List), (std::vector<std::string>{"Zoe Ash", "Mary Lee", "Ann Moss"}));
+  EXPECT_EQ(rows(w, RosterWindow::List),
+            (std::vector<std::string>{"Zoe Ash", "Mary Lee", "Ann Moss"}));
   EXPECT_EQ(w->focus(), RosterWindow::List);
   Shot(w, "roster-hawks");
   // A letter finds the first player whose last name starts at or after it.
-  QTest::keyClicks(static_cast<runtime::ListControl*>(w->controlWidget(RosterWindow::List))->view(), "l");
+  QTest::keyClicks(static_cast<runtime::ListControl*>(w->controlWidget(RosterWindow::List))->view(),
+                   "l");
   Settle(20);
   EXPECT_EQ(highlighted(w, RosterWindow::List), "Mary Lee");
-  QTest::keyClicks(static_cast<runtime::ListControl*>(w->controlWidget(RosterWindow::List))->view(), "n");
+  QTest::keyClicks(static_cast<runtime::ListControl*>(w->controlWidget(RosterWindow::List))->view(),
+                   "n");
   Settle(20);
   EXPECT_EQ(highlighted(w, RosterWindow::List), "Ann Moss");
 

@@ -25,8 +25,8 @@ using runtime::ControlType;
 namespace {
 
 // An entry on a tab: its picture and its field.
-ControlDesc Entry(int number, runtime::Rect at, std::string tip, std::string picture, FileId file, std::string field,
-                  int tab) {
+ControlDesc Entry(int number, runtime::Rect at, std::string tip, std::string picture, FileId file,
+                  std::string field, int tab) {
   ControlDesc c = Control(number, ControlType::Entry, "", at, std::move(tip), tab);
   c.picture = std::move(picture);
   c.use = Field(file, std::move(field));
@@ -80,11 +80,14 @@ runtime::WindowDesc UpdateTeamsWindow() {
   d.centered = true;
   d.controls.push_back(Control(Sheet, ControlType::Sheet, "", {4, 4, 208, 64}));
   d.controls.push_back(Control(Tab, ControlType::Tab, "Team Update", {}, {}, Sheet));
-  d.controls.push_back(Control(NamePrompt, ControlType::Prompt, "Team &Name:", {12, 26, 70, 10}, {}, Tab));
-  d.controls.push_back(Entry(Name, {86, 24, 110, 13}, "Enter the team name", "s25", FileId::Teams, "TEA:TEAMNAME", Tab));
-  d.controls.push_back(Control(EraPrompt, ControlType::Prompt, "&Era Calculation:", {12, 44, 70, 10}, {}, Tab));
   d.controls.push_back(
-      Entry(Era, {86, 42, 16, 13}, "Enter number for ERA calculation", "n1b", FileId::Teams, "TEA:ERACALC", Tab));
+      Control(NamePrompt, ControlType::Prompt, "Team &Name:", {12, 26, 70, 10}, {}, Tab));
+  d.controls.push_back(Entry(Name, {86, 24, 110, 13}, "Enter the team name", "s25", FileId::Teams,
+                             "TEA:TEAMNAME", Tab));
+  d.controls.push_back(
+      Control(EraPrompt, ControlType::Prompt, "&Era Calculation:", {12, 44, 70, 10}, {}, Tab));
+  d.controls.push_back(Entry(Era, {86, 42, 16, 13}, "Enter number for ERA calculation", "n1b",
+                             FileId::Teams, "TEA:ERACALC", Tab));
   AddFormButtons(d, Ok, 74, "Save Team Record", "Cancel Any Changes Made", "Open the Help File");
   return d;
 }
@@ -102,7 +105,9 @@ runtime::Procedure UpdateTeams() {
   d.idKey = TeaKey::TEASYSIDKEY;
   d.okButton = Ok, d.cancelButton = Cancel, d.helpButton = Help, d.firstField = Name;
   d.helpTopic = "~Team_Update_Form";
-  d.insertDefaults = [] { TEA.SEASYSID = Glo.SeaSysid; };  // a new team belongs to the active season
+  d.insertDefaults = [] {
+    TEA.SEASYSID = Glo.SeaSysid;
+  };  // a new team belongs to the active season
   d.closingStep = [previous] { return SelectHandledTeam(previous); };
   co_await forms::RunForm(std::move(d));
 }
@@ -128,23 +133,31 @@ runtime::WindowDesc UpdateRosterWindow() {
     const char* field;
   };
   const Row rows[] = {
-      {FirstNamePrompt, "&First Name:", 66, "Enter the first name of the player", "s15", "ROS:FIRSTNAME"},
-      {LastNamePrompt, "&Last Name:", 66, "Enter the last name of the player", "s15", "ROS:LASTNAME"},
+      {FirstNamePrompt, "&First Name:", 66, "Enter the first name of the player", "s15",
+       "ROS:FIRSTNAME"},
+      {LastNamePrompt, "&Last Name:", 66, "Enter the last name of the player", "s15",
+       "ROS:LASTNAME"},
       {MiPrompt, "&MI:", 12, "Enter the middle initial of the player", "s1", "ROS:MI"},
-      {Address1Prompt, "Address &1:", 126, "Enter the street address of the player", "s30", "ROS:ADDRESS1"},
-      {Address2Prompt, "Address &2:", 126, "Enter the street address of the player", "s30", "ROS:ADDRESS2"},
+      {Address1Prompt, "Address &1:", 126, "Enter the street address of the player", "s30",
+       "ROS:ADDRESS1"},
+      {Address2Prompt, "Address &2:", 126, "Enter the street address of the player", "s30",
+       "ROS:ADDRESS2"},
       {CityPrompt, "&City:", 106, "Enter the city where the player lives", "s25", "ROS:CITY"},
       {StatePrompt, "&State:", 16, "Enter the state abbreviation", "s2", "ROS:STATE"},
       {ZipPrompt, "&Zip Code:", 30, "Enter the zip code", "K#####KB", "ROS:ZIPCODE"},
-      {PhonePrompt, "&Phone:", 42, "Enter the telephone number of the player", "K###-####KB", "ROS:PHONE"},
+      {PhonePrompt, "&Phone:", 42, "Enter the telephone number of the player", "K###-####KB",
+       "ROS:PHONE"},
   };
   int y = 24;
   for (const Row& r : rows) {
-    d.controls.push_back(Control(r.prompt, ControlType::Prompt, r.text, {12, y + 2, 58, 10}, {}, Tab));
-    d.controls.push_back(Entry(r.prompt + 1, {74, y, r.width, 13}, r.tip, r.picture, FileId::Roster, r.field, Tab));
+    d.controls.push_back(
+        Control(r.prompt, ControlType::Prompt, r.text, {12, y + 2, 58, 10}, {}, Tab));
+    d.controls.push_back(
+        Entry(r.prompt + 1, {74, y, r.width, 13}, r.tip, r.picture, FileId::Roster, r.field, Tab));
     y += 16;
   }
-  AddFormButtons(d, Ok, 178, "Save record information", "Cancel any changes made", "Open the help file");
+  AddFormButtons(d, Ok, 178, "Save record information", "Cancel any changes made",
+                 "Open the help file");
   return d;
 }
 
@@ -153,8 +166,8 @@ runtime::Procedure UpdateRoster() {
   // No team selected: nothing opens, whatever the request.
   if (Glo.TeaSysid <= 0) {
     Glo.Request = 0;
-    runtime::Message("Select a Team Before Adding Players to the Roster", "No Team Selected", runtime::IconExclamation,
-                     runtime::ButtonOk);
+    runtime::Message("Select a Team Before Adding Players to the Roster", "No Team Selected",
+                     runtime::IconExclamation, runtime::ButtonOk);
     Glo.Response = Resp::Cancelled;
     co_return;
   }

@@ -29,11 +29,29 @@ enum : int { Sheet = 1, Tab, NamePrompt, Name, EraPrompt, Era, Ok, Cancel, Help 
 }
 namespace PlayerForm {
 enum : int {
-  Sheet = 1, Tab,
-  FirstNamePrompt, FirstName, LastNamePrompt, LastName, MiPrompt, Mi,
-  Address1Prompt, Address1, Address2Prompt, Address2, CityPrompt, City,
-  StatePrompt, State, ZipPrompt, Zip, PhonePrompt, Phone,
-  Ok, Cancel, Help
+  Sheet = 1,
+  Tab,
+  FirstNamePrompt,
+  FirstName,
+  LastNamePrompt,
+  LastName,
+  MiPrompt,
+  Mi,
+  Address1Prompt,
+  Address1,
+  Address2Prompt,
+  Address2,
+  CityPrompt,
+  City,
+  StatePrompt,
+  State,
+  ZipPrompt,
+  Zip,
+  PhonePrompt,
+  Phone,
+  Ok,
+  Cancel,
+  Help
 };
 }
 
