@@ -506,4 +506,53 @@ TEST(EntryFaults, ACreateFailingOnAFullDiskLeavesNoFileBehind) {
   }
 }
 
+// The station that made an empty file and failed to create its table removes it (above). A
+// station that had opened that empty file meanwhile must not create the table in it, where it
+// would be lost with the file: it starts again and makes the file anew. Here the file goes at
+// the first read of the opening station, as if its maker removed it just then.
+class RemovedAtFirstRead : public platform::DiskFile {
+ public:
+  explicit RemovedAtFirstRead(std::string path) : path_(std::move(path)) {}
+  static inline bool removed = false;
+
+ protected:
+  ssize_t sysPread(int fd, void* buf, size_t len, off_t offset) override {
+    if (!removed) {
+      removed = true;
+      ::unlink(path_.c_str());
+    }
+    return DiskFile::sysPread(fd, buf, len, offset);
+  }
+
+ private:
+  std::string path_;
+};
+
+TEST(EntryFaults, ACreateInAnEmptyFileRemovedUnderItMakesTheFileAgain) {
+  registerRuntime();
+  TempDir dir;
+  struct Plain {
+    ~Plain() { larkspur::pageFiles().setDiskFileFactory(nullptr); }
+  } plain;
+  const std::string name = dir.file("EMPTY.LKF");
+  writeBytes(name, "");  // made by a station that has not created its table yet
+  RemovedAtFirstRead::removed = false;
+  larkspur::pageFiles().setDiskFileFactory([](const std::string& path) {
+    return std::unique_ptr<platform::DiskFile>(std::make_unique<RemovedAtFirstRead>(path));
+  });
+  DeclaredFile club(name);
+  club.call(Op::Create);
+  EXPECT_EQ(club.lastError(), 0);
+  ASSERT_TRUE(RemovedAtFirstRead::removed);
+  larkspur::pageFiles().setDiskFileFactory(nullptr);
+  ASSERT_TRUE(fs::exists(name)) << "the table was created in the file removed under the create";
+  ASSERT_EQ(club.call(Op::Open, {u16Arg(0x42)}), 0);
+  club.set(1, "Larks");
+  ASSERT_EQ(club.call(Op::Add), 0);
+  club.call(Op::Close);
+  DeclaredFile again(name);
+  ASSERT_EQ(again.call(Op::Open, {u16Arg(0x42)}), 0);
+  EXPECT_EQ(again.records(), "1:Larks");
+}
+
 }  // namespace

@@ -101,10 +101,16 @@ int TableHandle::createIn(PageFile& pf, const std::string& path, const std::stri
                           bool replace, bool made) {
   // Under the writer lock: of several stations creating one table, the first makes it and
   // the others find it.
+  // The station that made an empty file and failed to create its table in it removes it: a
+  // table created here would be lost with it. The caller starts again.
+  auto vanished = [&] {
+    return !made && pf.disk().length() == 0 &&
+           pf.disk().pathNames(path) != platform::DiskFile::PathNames::ThisFile;
+  };
   pf.beginWrite();
   if (int r = pf.refresh()) {
     endAccessOutsideTransaction(pf);
-    return PageFile::accessFailure(r);
+    return vanished() ? kVanished : PageFile::accessFailure(r);
   }
   const bool empty = pf.disk().length() == 0;  // nothing was ever committed to it
   int rc = 0;
@@ -113,9 +119,7 @@ int TableHandle::createIn(PageFile& pf, const std::string& path, const std::stri
     table_ = *t;
     if (verifyDefinition(definitionBlocks(pf, table_), def_) == DefinitionMatch::Mismatch)
       rc = Result::BadDeclaration;
-  } else if (empty && !made && !pf.disk().isAt(path)) {
-    // The station that made this empty file failed to create its table and removed it: a
-    // table created here would be lost with it. The caller starts again.
+  } else if (empty && vanished()) {
     endAccessOutsideTransaction(pf);
     return kVanished;
   } else {

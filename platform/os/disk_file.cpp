@@ -299,12 +299,6 @@ int DiskFile::open(const std::string& path, unsigned mode) {
   return 0;
 }
 
-bool DiskFile::isAt(const std::string& path) const {
-  struct stat mine, named;
-  if (fd_ < 0 || ::fstat(fd_, &mine) != 0 || ::stat(path.c_str(), &named) != 0) return false;
-  return mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
-}
-
 int DiskFile::removeCreated() {
   if (fd_ < 0 || created_.empty()) return OsError::AccessDenied;
   int rc = ::unlink(created_.c_str()) == 0 ? 0 : failure(errno);

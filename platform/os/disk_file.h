@@ -83,9 +83,6 @@ class DiskFile {
   // the system: of two processes creating one file, exactly one makes it). An open DiskFile
   // is closed first. The cipher (setOwner) is kept.
   int open(const std::string& path, unsigned mode);
-  // Whether `path` names the file open here (false when it names another file or none: the
-  // file was removed or replaced since it was opened).
-  bool isAt(const std::string& path) const;
   // Removes the name of a file this open created with CreateNew (the file itself stays open
   // here until closed). 0, or an OsError number; 5 when this open created no file.
   int removeCreated();

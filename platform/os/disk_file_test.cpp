@@ -339,7 +339,7 @@ TEST_F(DiskFileTest, CreateMakesAMissingFileAndTruncateEmptiesAnExistingOne) {
 TEST_F(DiskFileTest, AnExclusiveCreateMakesOnlyAMissingFileAndCanTakeItsNameBack) {
   DiskFile made, again;
   ASSERT_EQ(made.open(file_, kRW | OpenMode::CreateNew), 0);
-  EXPECT_TRUE(made.isAt(file_));
+  EXPECT_EQ(made.pathNames(file_), DiskFile::PathNames::ThisFile);
   const Bytes a = pattern(300, 1);
   made.write(0, a.data(), a.size());
   EXPECT_EQ(again.open(file_, kRW | OpenMode::CreateNew), OsError::FileExists);
@@ -358,7 +358,7 @@ TEST_F(DiskFileTest, AnExclusiveCreateMakesOnlyAMissingFileAndCanTakeItsNameBack
   // The name goes; the file stays open here, and the name no longer leads to it.
   EXPECT_EQ(made.removeCreated(), 0);
   EXPECT_FALSE(fs::exists(file_));
-  EXPECT_FALSE(made.isAt(file_));
+  EXPECT_EQ(made.pathNames(file_), DiskFile::PathNames::Nothing);
   Bytes back(300);
   EXPECT_EQ(made.read(0, back.data(), back.size()), 300u);
   EXPECT_EQ(back, a);
