@@ -36,7 +36,7 @@ class TableHandle {
   static constexpr uint8_t kCreateAllowed = 0x04, kOem = 0x20;
 
   // Opens the table with `mode`: access and sharing bits; with OpenMode::Create the table,
-  // and its disk file, are created when missing (see createMissing in records.cpp); with
+  // and its disk file, are created when missing (see createIn in records.cpp); with
   // kReplace as well, a table that exists is replaced by a new empty one. 0, 2 (no file or no
   // such table), 36, 47 or a platform error.
   static constexpr unsigned kReplace = 0x10000;  // beyond the 16-bit mode word of an open
