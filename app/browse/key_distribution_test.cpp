@@ -65,7 +65,9 @@ TEST(KeyDistribution, StringStopsVaryOnlyInTheFourCharactersAfterTheCommonPrefix
   d.buildString("Springfield Aces", "Springfield Zephyrs", 25, StopOptions::Letters);
   for (int k = 1; k <= 100; ++k) {
     EXPECT_EQ(Text(d.stop(k)).substr(0, 12), "Springfield ") << k;
-    if (k > 1) EXPECT_LE(Text(d.stop(k - 1)), Text(d.stop(k))) << k;
+    if (k > 1) {
+      EXPECT_LE(Text(d.stop(k - 1)), Text(d.stop(k))) << k;
+    }
   }
 }
 
