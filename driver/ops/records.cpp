@@ -18,6 +18,17 @@ namespace larkspur {
 
 using platform::OpenMode::AccessMask;
 
+// The open mode word of the contract passes to the disk file as it stands: the platform's
+// access and sharing bits are the same (it adds only its create and truncate bits above them).
+static_assert(platform::OpenMode::AccessMask == OpenMode::AccessMask &&
+              platform::OpenMode::ShareMask == OpenMode::ShareMask &&
+              platform::OpenMode::ReadWrite == OpenMode::ReadWrite &&
+              platform::OpenMode::DenyAll == OpenMode::DenyAll &&
+              platform::OpenMode::DenyWrite == OpenMode::DenyWrite &&
+              platform::OpenMode::DenyRead == OpenMode::DenyRead &&
+              platform::OpenMode::DenyNone == OpenMode::DenyNone &&
+              (platform::OpenMode::Create & 0xFF) == 0 && (platform::OpenMode::Truncate & 0xFF) == 0);
+
 // ---- open and close -------------------------------------------------------------------
 
 TableHandle::TableHandle(std::string declaredName, std::string owner, uint8_t attributes,
