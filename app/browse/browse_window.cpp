@@ -9,6 +9,7 @@
 #include "app/shell/window_memory.h"
 #include "platform/ui/help.h"
 #include "platform/ui/keystroke.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
 #include "platform/windowlist/window_list.h"
 
@@ -105,6 +106,19 @@ runtime::Procedure RunBrowse(BrowseDefinition d) {
   // 14. Closing: the files are released as `files` goes, the window leaves the window list.
   if (enlisted) runtime::DelistWindow(handle);
   Glo.Response = state.response ? state.response : Resp::Cancelled;
+}
+
+bool SeasonIsActive(const char* text) {
+  if (Glo.SeaSysid > 0) return true;
+  runtime::Message(text, "No Active Season Set", runtime::IconExclamation, runtime::ButtonOk);
+  return false;
+}
+
+void StartReport(std::string_view report, WindowState& state, const std::function<void()>& refresh) {
+  constexpr int32_t kReportStack = 30000;
+  if (runtime::ProcedureFunction procedure = registeredProcedure(report)) runtime::Start(procedure, kReportStack);
+  state.request = state.startingRequest;
+  refresh();
 }
 
 }  // namespace app::browse

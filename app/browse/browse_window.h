@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/browse/browse_list.h"
@@ -43,6 +44,15 @@ struct BrowseDefinition {
 
 // The definition is taken by value: the coroutine keeps its own copy while it waits.
 runtime::Procedure RunBrowse(BrowseDefinition d);
+
+// The refusal of the windows that need an active season: true when one is active, otherwise the
+// message `text` under "No Active Season Set" and false.
+bool SeasonIsActive(const char* text);
+
+// A list window's Print: the report (by its procedure name) started on a thread of its own, with
+// the stack reports get, nobody waiting for it; then the request back to the window's starting
+// one and the window refreshed. A report not registered yet starts nothing.
+void StartReport(std::string_view report, WindowState& state, const std::function<void()>& refresh);
 
 // The INI file the list windows remember their positions and layouts in.
 inline constexpr const char* kIniFile = "PLATEBOX.INI";

@@ -61,4 +61,20 @@ bool TeamDropList::choose() {
   return true;
 }
 
+bool TeamDropList::obey(const runtime::Event& e, WindowState& state, const std::function<void()>& refresh) {
+  if (e.control() != control_) return false;
+  if (e.code() == runtime::EventCode::Accepted) {
+    if (choose()) {
+      state.forceRefresh = true;
+      refresh();
+    }
+    return true;
+  }
+  if (e.code() == runtime::EventCode::NewSelection) {
+    refresh();
+    return true;
+  }
+  return false;
+}
+
 }  // namespace app::browse

@@ -15,8 +15,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "app/browse/browse_list.h"
+#include "platform/ui/event.h"
 
 namespace runtime {
 class Window;
@@ -41,6 +45,11 @@ class TeamDropList {
   // The team accepted in the list becomes the selected team: Glo:TeaSysid, then CFG:TEASYSID
   // rewritten. False when no entry is chosen.
   bool choose();
+
+  // The list's own events in its window: a team accepted becomes the selected team and the
+  // window's lists, whose range it is, are rebuilt; a new highlight not yet accepted refreshes
+  // the window. True when `e` was one of them.
+  bool obey(const runtime::Event& e, WindowState& state, const std::function<void()>& refresh);
 
   // The team shown in the closed list (its 25-character name without trailing blanks); empty
   // when the selected team is not among the entries.

@@ -23,15 +23,6 @@ using runtime::EventCode;
 
 namespace {
 
-constexpr int32_t kReportStack = 30000;
-
-// Both windows refuse to open while no season is active.
-bool SeasonIsActive(const char* text) {
-  if (Glo.SeaSysid > 0) return true;
-  runtime::Message(text, "No Active Season Set", runtime::IconExclamation, runtime::ButtonOk);
-  return false;
-}
-
 ControlDesc ListControl(int number, runtime::Rect at, const char* format, const char* tip,
                         int parent = 0) {
   ControlDesc list = Control(number, ControlType::List, "", at, tip, parent);
@@ -107,7 +98,7 @@ browse::BrowseDefinition TeamsBrowse() {
   b.files = {FileId::Teams};
   b.window = TeamsWindow();
   b.mayOpen = [] {
-    return SeasonIsActive("Set the Active Season Before Adding Teams to the Database.");
+    return browse::SeasonIsActive("Set the Active Season Before Adding Teams to the Database.");
   };
   browse::ListDefinition l;
   l.file = FileId::Teams;
@@ -140,7 +131,7 @@ browse::BrowseDefinition RosterBrowse() {
   b.window = RosterWindowDesc();
   b.window.controls[size_t(Print - 1)].disabled = !isRegistered("TeamRosterRpt");
   b.mayOpen = [] {
-    return SeasonIsActive("Set the Active Season before Adding Players to Roster.");
+    return browse::SeasonIsActive("Set the Active Season before Adding Players to Roster.");
   };
 
   // The drop list lives as long as the window; the hooks below share it.
@@ -173,27 +164,10 @@ browse::BrowseDefinition RosterBrowse() {
   };
   b.event = [teams](runtime::Window& w, const Event& e, browse::WindowState& state,
                     const std::function<void()>& refresh) {
-    if (e.control() == Teams && *teams) {
-      if (e.code() == EventCode::Accepted) {
-        // The chosen team is the selected team: the roster list's range changed.
-        if ((*teams)->choose()) {
-          state.forceRefresh = true;
-          refresh();
-        }
-        return true;
-      }
-      if (e.code() == EventCode::NewSelection) {
-        refresh();
-        return true;
-      }
-      return false;
-    }
+    // The chosen team is the selected team: the roster list's range changed.
+    if (*teams && (*teams)->obey(e, state, refresh)) return true;
     if (e.is(EventCode::Accepted, Print)) {
-      // The report prints the selected team on a thread of its own; nobody waits for it.
-      if (runtime::ProcedureFunction report = registeredProcedure("TeamRosterRpt"))
-        runtime::Start(report, kReportStack);
-      state.request = state.startingRequest;
-      refresh();
+      browse::StartReport("TeamRosterRpt", state, refresh);
       return true;
     }
     if (e.is(EventCode::Accepted, Sheet)) {
