@@ -4,6 +4,7 @@
 #include "app/browse/view_games.h"
 
 #include <cstdlib>
+#include <tuple>
 
 #include <QDir>
 #include <QTabWidget>
@@ -282,6 +283,110 @@ TEST_F(GamesWindowTest, AGameAddedShowsHighlightedAndItsLinesAreAddedOneAfterAno
   EXPECT_EQ(column(W::Stats, 0), (std::vector<std::string>{"Ann Abbot", "Bob Baker"}));
   EXPECT_EQ(column(W::Stats, 1), (std::vector<std::string>{"3", "4"}));
   Shot(window(), "games-stats-added");
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+// A scorekeeper's evening in the real frame: three games of one team (one a tie), five players'
+// lines for each, a score changed, a game deleted with its lines; the team's record follows.
+TEST_F(GamesWindowTest, AnEveningOfScorekeepingKeepsTheTeamsRecord) {
+  {
+    FileUse use{FileId::Roster};
+    for (auto [id, first, last] : {std::tuple{103, "Di", "Dunn"}, std::tuple{104, "Ed", "Egan"}}) {
+      dataFile(FileId::Roster).clear();
+      ROS.TEASYSID = kHawks, ROS.PLASYSID = id, ROS.FIRSTNAME = first, ROS.LASTNAME = last;
+      ROS.FULLNAME = std::string(first) + " " + last;
+      ASSERT_EQ(dataFile(FileId::Roster).add(), 0);
+    }
+  }
+  StartFrame();
+  ToolButton("Games")->trigger();
+  ASSERT_TRUE(RunUntil([&] { return window() != nullptr; }));
+  Settle(30);
+  struct Game {
+    const char* date;
+    const char* opponent;
+    int runsFor, runsAgainst;
+  };
+  for (Game g : {Game{"06/14/1997", "Eagles", 5, 3}, Game{"06/21/1997", "Larks", 2, 2}, Game{"06/28/1997", "Jays", 1, 4}}) {
+    SCOPED_TRACE(g.opponent);
+    showTab(0);
+    Click(window(), W::GameAdd);
+    ASSERT_TRUE(RunUntil([] { return Titled("Adding New Game") != nullptr; }));
+    runtime::Window* form = Titled("Adding New Game");
+    TypeInto(form, GameForm::Date, g.date);
+    TypeInto(form, GameForm::Opponent, g.opponent);
+    TypeInto(form, GameForm::RunsFor, QString::number(g.runsFor));
+    TypeInto(form, GameForm::RunsAgainst, QString::number(g.runsAgainst));
+    Click(form, GameForm::Ok);
+    ASSERT_TRUE(RunUntil([] { return Titled("Adding New Game") == nullptr; }));
+    Settle(30);
+    ASSERT_EQ(highlighted(W::Games), g.opponent);
+    showTab(1);
+    const int32_t before = records(FileId::Stats);
+    Click(window(), W::StatsAdd);
+    for (int player = 1; player <= 5; ++player) {
+      ASSERT_TRUE(RunUntil([] {
+        runtime::Window* next = Titled("Adding Player Stats");
+        return next && next->selection(StatsForm::Player) == 0;
+      }));
+      runtime::Window* line = Titled("Adding Player Stats");
+      line->setSelection(StatsForm::Player, player);
+      line->post(runtime::Event(runtime::EventCode::Accepted, StatsForm::Player));
+      Settle(10);
+      TypeInto(line, StatsFieldControl("STS:ATBATS"), "4");
+      TypeInto(line, StatsFieldControl("STS:SINGLES"), QString::number(player % 3));
+      Click(line, StatsForm::Ok);
+      ASSERT_TRUE(RunUntil([&] { return records(FileId::Stats) == before + player; }));
+    }
+    ASSERT_TRUE(RunUntil([] {
+      runtime::Window* next = Titled("Adding Player Stats");
+      return next && next->selection(StatsForm::Player) == 0;
+    }));
+    Click(Titled("Adding Player Stats"), StatsForm::Cancel);
+    ASSERT_TRUE(RunUntil([] { return Titled("Adding Player Stats") == nullptr; }));
+    Settle(30);
+    EXPECT_EQ(window()->rowCount(W::Stats), 5);
+  }
+  auto record = [&] {
+    FileUse use{FileId::Teams};
+    TEA.TEASYSID = kHawks;
+    EXPECT_EQ(dataFile(FileId::Teams).fetch(TeaKey::TEASYSIDKEY), 0);
+    return std::to_string(TEA.GAMESWON) + "-" + std::to_string(TEA.GAMESLOST) + " of " +
+           std::to_string(TEA.GAMESPLAYED) + " " + TEA.WINLOSSPCT.value().toString();
+  };
+  EXPECT_EQ(record(), "1-1 of 3 0.500");
+  showTab(0);
+  Shot(window(), "evening-games");
+  EXPECT_EQ(column(W::Games, 1), (std::vector<std::string>{"Jays", "Larks", "Eagles"}));
+  // The loss to the Jays was a win after all.
+  ASSERT_EQ(highlighted(W::Games), "Jays");
+  Click(window(), W::GameChange);
+  ASSERT_TRUE(RunUntil([] { return Titled("Changing Game Record") != nullptr; }));
+  TypeInto(Titled("Changing Game Record"), GameForm::RunsFor, "6");
+  Click(Titled("Changing Game Record"), GameForm::Ok);
+  ASSERT_TRUE(RunUntil([] { return Titled("Changing Game Record") == nullptr; }));
+  Settle(30);
+  EXPECT_EQ(highlighted(W::Games, 2), "Won");
+  EXPECT_EQ(record(), "2-0 of 3 1.000");
+  // The tie deleted with its five lines.
+  key(W::Games, Qt::Key_Down);
+  ASSERT_EQ(highlighted(W::Games), "Larks");
+  Click(window(), W::GameDelete);
+  ASSERT_TRUE(RunUntil([] { return Titled("Deleting Game Record") != nullptr; }));
+  answers["Confirm Delete"] = runtime::ButtonYes;
+  Click(Titled("Deleting Game Record"), GameForm::Ok);
+  ASSERT_TRUE(RunUntil([] { return Titled("Deleting Game Record") == nullptr; }));
+  Settle(30);
+  EXPECT_EQ(column(W::Games, 1), (std::vector<std::string>{"Jays", "Eagles"}));
+  EXPECT_EQ(records(FileId::Stats), 10);
+  EXPECT_EQ(record(), "2-0 of 2 1.000");
+  EXPECT_EQ(window()->rowCount(W::Stats), 5);
+  CloseFrame();
 }
 
 }  // namespace
