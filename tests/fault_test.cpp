@@ -444,7 +444,21 @@ TEST(EntryFaults, AFailedWriteOfAnAddIsPostedAndTheFileKeepsItsRecords) {
 TEST(EntryFaults, ACreateFailingOnAFullDiskLeavesNoFileBehind) {
   registerRuntime();
   TempDir dir;
-  FaultyDiskFile* disk = nullptr;
+  // A create may close its file, and the file's disk goes with it, before it returns: a disk
+  // that goes leaves its counts behind, and the test reads the disk only while it lives.
+  struct Counts {
+    uint64_t writes = 0, flushes = 0;
+  } counts;
+  struct CountedDisk : FaultyDiskFile {
+    CountedDisk(Counts& c, CountedDisk*& live) : counts(c), live(live) { live = this; }
+    ~CountedDisk() override {
+      counts = {writes(), flushes()};
+      if (live == this) live = nullptr;
+    }
+    Counts& counts;
+    CountedDisk*& live;
+  };
+  CountedDisk* disk = nullptr;
   struct Plain {
     ~Plain() { larkspur::pageFiles().setDiskFileFactory(nullptr); }
   } plain;
@@ -466,18 +480,19 @@ TEST(EntryFaults, ACreateFailingOnAFullDiskLeavesNoFileBehind) {
       SCOPED_TRACE(std::string(c.name) + " " + std::to_string(n));
       bool fired = false;
       larkspur::pageFiles().setDiskFileFactory([&](const std::string&) {
-        auto d = std::make_unique<FaultyDiskFile>();
+        auto d = std::make_unique<CountedDisk>(counts, disk);
         if (c.flush) d->failFlush(n, ENOSPC);
         else d->failWrite(n, ENOSPC);
-        disk = d.get();
         return std::unique_ptr<platform::DiskFile>(std::move(d));
       });
       const std::string name = dir.file("NEW.LKF");
       fs::remove(name);
       runtimeRecord().clear();
       DeclaredFile fresh(name);
+      counts = {};
       fresh.call(Op::Create);
-      fired = c.flush ? disk->flushes() >= n : disk->writes() >= n;
+      const Counts seen = disk ? Counts{disk->writes(), disk->flushes()} : counts;
+      fired = c.flush ? seen.flushes >= n : seen.writes >= n;
       if (!fired) {
         EXPECT_EQ(fresh.lastError(), 0);
         break;
