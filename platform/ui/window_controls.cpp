@@ -79,7 +79,7 @@ void WindowCore::buildClient() {
   for (auto& [n, c] : controls_) {
     if (c.d.parent != 0 && c.widget && c.d.type != ControlType::Tab) c.widget->raise();
     if (c.d.type == ControlType::Prompt) {
-      auto next = controls_.upper_bound(n);
+      auto next = c.d.labels ? controls_.find(c.d.labels) : controls_.upper_bound(n);
       if (next != controls_.end() && next->second.widget)
         static_cast<QLabel*>(c.widget)->setBuddy(next->second.widget);
     }
@@ -119,14 +119,19 @@ QString SpokenText(const std::string& text) {
 // after it; buttons, check boxes and groups are named by their own text; a list or field without
 // a prompt by its tip.
 void WindowCore::NameControls() {
+  // A prompt names the control after it, or the one it says it labels.
+  std::map<int, QString> labelled;
+  for (auto& [n, c] : controls_)
+    if (c.d.type == ControlType::Prompt && c.d.labels) labelled[c.d.labels] = SpokenText(c.d.text);
   QString prompt;
   for (auto& [n, c] : controls_) {
     if (!c.widget) continue;
     QString name;
+    if (auto it = labelled.find(n); it != labelled.end()) prompt = it->second;
     switch (c.d.type) {
       case ControlType::Prompt:
-        prompt = SpokenText(c.d.text);
-        c.widget->setAccessibleName(prompt);
+        c.widget->setAccessibleName(SpokenText(c.d.text));
+        if (!c.d.labels) prompt = SpokenText(c.d.text);
         continue;
       case ControlType::Button:
       case ControlType::Check:

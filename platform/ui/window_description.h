@@ -64,6 +64,7 @@ struct ControlDesc {
   std::string format;          // lists and drop lists: "120L(2)@s30@"
   std::vector<std::string> choices;  // drop lists with fixed entries ("League", "Non-League", ...)
   int parent = 0;              // the Sheet a Tab belongs to; the Tab or Group a control sits in
+  int labels = 0;              // a prompt: the control it names and whose focus its mnemonic gives (0: the next)
   bool disabled = false;
   bool hidden = false;
   bool defaultButton = false;  // Enter presses it

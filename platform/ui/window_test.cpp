@@ -614,5 +614,40 @@ TEST(WindowAccess, ControlsHaveAccessibleNamesAndEscPressesCancel) {
   EXPECT_EQ(LastKeystroke(), Keystroke::Key);
 }
 
+// A prompt numbered after the control it labels (a drop list above its prompt) names that
+// control and gives it the focus by its mnemonic; the control after the prompt is not named by it.
+TEST(WindowAccess, APromptMayLabelAControlBeforeIt) {
+  WindowDesc d;
+  d.kind = WindowKind::Dialog;
+  d.title = "Labels";
+  d.at = {0, 0, 200, 100};
+  ControlDesc teams;
+  teams.number = 1, teams.type = ControlType::DropList, teams.at = {40, 4, 100, 14}, teams.tip = "Select the team";
+  teams.choices = {"Hawks", "Owls"};
+  ControlDesc prompt;
+  prompt.number = 2, prompt.type = ControlType::Prompt, prompt.text = "&Team:", prompt.at = {4, 6, 30, 10};
+  prompt.labels = 1;
+  ControlDesc list;
+  list.number = 3, list.type = ControlType::List, list.format = "120L(2)@s30@", list.at = {4, 24, 120, 60};
+  list.tip = "Viewing Team Roster";
+  d.controls = {teams, prompt, list};
+  int32_t thread = Start([&]() -> Procedure {
+    Window w{d};
+    while (Event e = co_await w.nextEvent()) {
+    }
+  });
+  Settle();
+  Window* w = TopWindow(thread);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->controlWidget(1)->accessibleName(), "Team");
+  EXPECT_EQ(w->controlWidget(3)->accessibleName(), "Viewing Team Roster");
+  w->select(3);
+  QTest::keyClick(w->widget(), Qt::Key_T, Qt::AltModifier);
+  Settle();
+  EXPECT_EQ(w->focus(), 1);
+  w->close();
+  ASSERT_TRUE(RunUntil([&] { return TopWindow(thread) == nullptr; }));
+}
+
 }  // namespace
 }  // namespace runtime
