@@ -62,7 +62,9 @@ runtime::WindowDesc RosterWindowDesc() {
                               "Select the Team to view Roster of.");
   teams.format = "100L(2)@s25@";
   d.controls.push_back(teams);
-  d.controls.push_back(Control(TeamPrompt, ControlType::Prompt, "&Team:", {6, 8, 28, 10}));
+  ControlDesc prompt = Control(TeamPrompt, ControlType::Prompt, "&Team:", {6, 8, 28, 10});
+  prompt.labels = Teams;  // numbered after the drop list it names
+  d.controls.push_back(prompt);
   d.controls.push_back(Control(Sheet, ControlType::Sheet, "", {4, 26, 170, 148}));
   d.controls.push_back(Control(Tab, ControlType::Tab, "Team Roster", {}, {}, Sheet));
   d.controls.push_back(ListControl(List, {10, 46, 158, 122}, "120L(2)~Players~C(0)@s30@",

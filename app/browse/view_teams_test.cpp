@@ -447,6 +447,15 @@ TEST_F(TeamWindows, ChoosingATeamShowsItsRosterAndARestartOpensWithIt) {
             (std::vector<std::string>{"Zoe Ash", "Mary Lee", "Ann Moss"}));
   EXPECT_EQ(w->focus(), RosterWindow::List);
   Shot(w, "roster-hawks");
+  // Every control a person uses is named: by its prompt or its own text.
+  EXPECT_EQ(w->controlWidget(RosterWindow::Teams)->accessibleName(), "Team");
+  EXPECT_EQ(w->controlWidget(RosterWindow::List)->accessibleName(), "Viewing Team Roster");
+  for (int c = RosterWindow::Add; c <= RosterWindow::Close; ++c)
+    EXPECT_FALSE(w->controlWidget(c)->accessibleName().isEmpty()) << c;
+  // Alt+T gives the drop list the focus.
+  QTest::keyClick(w->widget(), Qt::Key_T, Qt::AltModifier);
+  Settle(10);
+  EXPECT_EQ(w->focus(), RosterWindow::Teams);
   // A letter finds the first player whose last name starts at or after it.
   QTest::keyClicks(static_cast<runtime::ListControl*>(w->controlWidget(RosterWindow::List))->view(),
                    "l");
