@@ -76,7 +76,7 @@ runtime::WindowDesc RosterWindowDesc() {
       Button(Change, "&Change", {180, 45, 52, 15}, "Change Highlighted Player Record", "Change"));
   d.controls.push_back(Button(Delete, "&Delete", {180, 64, 52, 15},
                               "Delete Highlighted Player from Roster", "Delete"));
-  d.controls.push_back(Button(Print, "&Print", {180, 83, 52, 15}, "Print Team Roster", "Print"));
+  d.controls.push_back(Button(Print, "Print", {180, 83, 52, 15}, "Print Team Roster", "Print"));
   d.controls.push_back(Button(Help, "Help", {180, 140, 52, 15}, "Open the Help File", "Help"));
   ControlDesc close = Button(Close, "Close", {180, 159, 52, 15}, "Close Roster File", "Exit");
   close.cancelButton = true;
