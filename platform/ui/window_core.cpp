@@ -6,7 +6,9 @@
 
 #include <QGuiApplication>
 #include <QLayout>
+#include <QMainWindow>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTimer>
 
 #include "platform/ui/procedure.h"
@@ -70,6 +72,8 @@ WindowCore::~WindowCore() {
   closing_ = true;
   g_open.erase(std::remove(g_open.begin(), g_open.end(), this), g_open.end());
   if (disabledEarlier_) disabledEarlier_->setEnabled(true);
+  // A dialog closed under the pointer takes the hint it put on the frame's status line along.
+  if (hintShown_ && g_frame && g_frame != this) g_frame->frame_->statusBar()->clearMessage();
   if (top_) top_->removeEventFilter(this);
   if (client_) client_->removeEventFilter(this);
   if (g_frame == this) {

@@ -90,6 +90,7 @@ class WindowCore : public QObject {
   QPointer<QWidget> top_;        // the top-level widget or the MDI sub-window
   QPointer<QWidget> client_;     // where the controls are; its size is the window's size
   QMainWindow* frame_ = nullptr;
+  bool hintShown_ = false;  // a dialog's hint stands on the frame's status line
   QMdiArea* mdi_ = nullptr;
   QMdiSubWindow* sub_ = nullptr;
   std::vector<QLabel*> zones_;   // zones 2..n of a frame's status line

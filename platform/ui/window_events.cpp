@@ -6,6 +6,8 @@
 
 #include <QEvent>
 #include <QMetaObject>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTimer>
 
 #include "platform/ui/procedure.h"
@@ -79,6 +81,16 @@ bool WindowCore::eventFilter(QObject* watched, QEvent* e) {
         bool minimized = top_->isMinimized();
         if (minimized && !wasMinimized_) post(Event(EventCode::Minimize));
         wasMinimized_ = minimized;
+      }
+      break;
+    case QEvent::StatusTip:
+      // The hint of a control under the pointer climbs to its window; a dialog of its own (an
+      // update form) has no status line, so it shows on the frame's.
+      if (watched == top_ && !sub_ && !frame_ && g_frame && g_frame->frame_) {
+        const QString tip = static_cast<QStatusTipEvent*>(e)->tip();
+        g_frame->frame_->statusBar()->showMessage(tip);
+        hintShown_ = !tip.isEmpty();
+        return true;
       }
       break;
     case QEvent::Resize:

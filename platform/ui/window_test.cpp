@@ -448,29 +448,41 @@ TEST(Frame, TheHintZoneShowsTheHintUnderThePointerAndClearsWhenItLeaves) {
   ASSERT_TRUE(RunUntil([&] { return !window->isVisible(); }));
   EXPECT_EQ(hint(), "");
 
-  // A window's button shows its tip as its hint; closed under the pointer, it takes the hint
-  // with it.
-  WindowDesc d;
-  d.kind = WindowKind::MdiChild;
-  d.title = "Season Information";
-  d.at = {10, 10, 200, 120};
-  ControlDesc close;
-  close.number = 1, close.type = ControlType::Button, close.text = "Close", close.tip = "Close Season File";
-  close.at = {20, 20, 50, 14};
-  d.controls = {close};
-  int32_t child = Start([&]() -> Procedure {
-    Window w{d};
-    while (Event e = co_await w.nextEvent())
-      if (e.accepted(1)) w.close();
-  });
-  ASSERT_TRUE(RunUntil([&] { return TopWindow(child) && TopWindow(child)->controlWidget(1)->isVisible(); }));
-  QWidget* button = TopWindow(child)->controlWidget(1);
-  pointAt(button, button->rect().center());
-  EXPECT_EQ(hint(), "Close Season File");
-  QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-  ASSERT_TRUE(RunUntil([&] { return TopWindow(child) == nullptr; }));
-  Settle();
-  EXPECT_EQ(hint(), "");
+  // A window's button shows its tip as its hint, in a window of the frame's MDI area and in a
+  // dialog of its own (an update form) alike; closed under the pointer, it takes the hint with
+  // it.
+  for (WindowKind kind : {WindowKind::MdiChild, WindowKind::Dialog}) {
+    SCOPED_TRACE(kind == WindowKind::Dialog ? "dialog" : "MDI child");
+    WindowDesc d;
+    d.kind = kind;
+    d.title = "Season Information";
+    d.at = {10, 10, 200, 120};
+    ControlDesc close;
+    close.number = 1, close.type = ControlType::Button, close.text = "Close", close.tip = "Close Season File";
+    close.at = {20, 20, 50, 14};
+    d.controls = {close};
+    int32_t child = Start([&]() -> Procedure {
+      Window w{d};
+      while (Event e = co_await w.nextEvent())
+        if (e.accepted(1)) w.close();
+    });
+    ASSERT_TRUE(RunUntil([&] { return TopWindow(child) && TopWindow(child)->controlWidget(1)->isVisible(); }));
+    QWidget* button = TopWindow(child)->controlWidget(1);
+    if (kind == WindowKind::MdiChild) {
+      pointAt(button, button->rect().center());
+    } else {
+      // Into the dialog's own window: the offscreen platform gives a pointer moved to a place
+      // on the screen to the frame, which it cannot tell lies under the dialog.
+      QWidget* top = button->window();
+      QTest::mouseMove(top->windowHandle(), button->mapTo(top, button->rect().center()));
+      Settle();
+    }
+    EXPECT_EQ(hint(), "Close Season File");
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    ASSERT_TRUE(RunUntil([&] { return TopWindow(child) == nullptr; }));
+    Settle();
+    EXPECT_EQ(hint(), "");
+  }
 
   frame->close();
   ASSERT_TRUE(RunUntil([&] { return frame == nullptr; }));
