@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QTabWidget>
 
 #include "app/browse/view_seasons.h"
@@ -17,6 +18,7 @@
 #include "app/records/team_forms.h"
 #include "app/shell/data_files.h"
 #include "app/shell/globals.h"
+#include "platform/ui/help.h"
 #include "platform/ui/list_control.h"
 
 namespace app {
@@ -499,6 +501,41 @@ TEST_F(TeamWindows, ASelectedTeamOfAnotherSeasonShowsNoTeamButStillItsPlayers) {
   // The Print button waits for the roster report.
   EXPECT_FALSE(roster()->enabled(RosterWindow::Print));
   Shot(roster(), "roster-other-season");
+}
+
+// Each window's Help button opens its own topic of the program's help file.
+TEST_F(TeamWindows, EachHelpButtonOpensItsWindowsTopic) {
+  QFile help(PLATEBOX_HELP_PATH);
+  ASSERT_TRUE(help.open(QIODevice::ReadOnly));
+  const runtime::HelpFile topics = runtime::HelpFile::parse(help.readAll().toStdString());
+  runtime::SetHelpFile(PLATEBOX_HELP_PATH);
+  addSeason(1, "1997", "Spring League");
+  addTeam(1, 1, "Hawks");
+  addPlayer(1, 1, "Mary", "Lee");
+  configure(1, 1);
+  StartFrame();
+  auto expectTopic = [&](runtime::Window* w, int button, const char* topic) {
+    SCOPED_TRACE(topic);
+    ASSERT_NE(w, nullptr);
+    Click(w, button);
+    ASSERT_TRUE(RunUntil([] { return runtime::HelpViewerWidget() != nullptr; }));
+    ASSERT_NE(topics.find(topic), nullptr);
+    EXPECT_EQ(runtime::HelpViewerTitle(), topics.find(topic)->title);
+  };
+  openTeams();
+  expectTopic(teams(), TeamsList::Help, "~Teams");
+  Click(teams(), TeamsList::Change);
+  ASSERT_TRUE(RunUntil([] { return Titled("Changing Team Record") != nullptr; }));
+  expectTopic(Titled("Changing Team Record"), TeamForm::Help, "~Team_Update_Form");
+  Click(Titled("Changing Team Record"), TeamForm::Cancel);
+  ASSERT_TRUE(RunUntil([] { return Titled("Changing Team Record") == nullptr; }));
+  openRoster();
+  expectTopic(roster(), RosterWindow::Help, "~Team_Roster");
+  Click(roster(), RosterWindow::Change);
+  ASSERT_TRUE(RunUntil([] { return Titled("Changing Existing Player") != nullptr; }));
+  expectTopic(Titled("Changing Existing Player"), PlayerForm::Help, "~Roster_Update_Form");
+  Click(Titled("Changing Existing Player"), PlayerForm::Cancel);
+  ASSERT_TRUE(RunUntil([] { return Titled("Changing Existing Player") == nullptr; }));
 }
 
 }  // namespace
