@@ -474,6 +474,13 @@ TEST_F(TeamWindows, ChoosingATeamShowsItsRosterAndARestartOpensWithIt) {
   EXPECT_EQ(tab(), "Owls Team Roster");
   EXPECT_EQ(rows(w, RosterWindow::List), std::vector<std::string>{"Tom Hart"});
   Shot(w, "roster-owls");
+  // Larger, the tab, its list and the buttons grow with the window; smaller snaps back.
+  const runtime::Rect designed = w->position();
+  w->setPosition({designed.x, designed.y, designed.width * 3 / 2, designed.height * 3 / 2});
+  Settle(30);
+  Shot(w, "roster-larger");
+  EXPECT_GT(w->controlPosition(RosterWindow::List).height, 122);
+  EXPECT_GT(w->visibleRows(RosterWindow::List), 1);
 
   // The next start of the program opens with Owls.
   CloseFrame();
