@@ -181,7 +181,9 @@ TEST_P(TxnKill, EveryFileShowsOneStateAfterTheCommitterDies) {
     return std::string("not killed ") + std::to_string(first.lastError());
   });
   ASSERT_TRUE(WIFSIGNALED(r.status) && WTERMSIG(r.status) == SIGKILL) << r.how() << " " << r.output;
-  if (dosName) ASSERT_TRUE(fs::exists(dir_.file("data/larkspur.tcf")));
+  if (dosName) {
+    ASSERT_TRUE(fs::exists(dir_.file("data/larkspur.tcf")));
+  }
 
   // The logs the dead process left: every file whose first pass ran and whose second did not.
   std::vector<bool> logged;

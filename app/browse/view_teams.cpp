@@ -164,7 +164,7 @@ browse::BrowseDefinition RosterBrowse() {
     (*teams)->fill();
     nameTab();
   };
-  b.event = [teams](runtime::Window& w, const Event& e, browse::WindowState& state,
+  b.event = [teams](runtime::Window&, const Event& e, browse::WindowState& state,
                     const std::function<void()>& refresh) {
     // The chosen team is the selected team: the roster list's range changed.
     if (*teams && (*teams)->obey(e, state, refresh)) return true;

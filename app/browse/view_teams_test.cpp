@@ -364,7 +364,9 @@ TEST_F(TeamWindows, TheFieldsTakeWhatTheirPicturesAllowAndBeepAtTheRest) {
     const RosterRecord before = ROS;
     TypeInto(form, c.field, c.typed);
     EXPECT_EQ(responder_.beeps, beeps + (c.valid ? 0 : 1));
-    if (!c.valid) EXPECT_EQ(std::memcmp(&before, &ROS, sizeof ROS), 0);
+    if (!c.valid) {
+      EXPECT_EQ(std::memcmp(&before, &ROS, sizeof ROS), 0);
+    }
   }
   EXPECT_EQ(ROS.ZIPCODE, "62704");
   EXPECT_EQ(ROS.PHONE, "555-1234");

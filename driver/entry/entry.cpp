@@ -77,7 +77,7 @@ Outcome run(uint16_t op, ControlBlock& cb, TableHandle& t, ArgReader& args) {
   switch (op) {
     case Op::Create: {  // the table empty: when missing, or replacing it when the caller asks
       if (!(cb.attributes & Attribute::Create)) return fail(Result::CreateNotAllowed);
-      unsigned how = args.remaining() ? args.u16() : CreateHow::WhenMissing;
+      unsigned how = args.remaining() ? args.u16() : unsigned(CreateHow::WhenMissing);
       if (args.failed() || how > CreateHow::Replacing) return fail(Result::NotSupported);
       int rc = t.open(platform::OpenMode::ReadWrite | platform::OpenMode::DenyNone |
                       platform::OpenMode::Create |
