@@ -374,6 +374,24 @@ TEST_F(TeamWindows, TheFieldsTakeWhatTheirPicturesAllowAndBeepAtTheRest) {
   ASSERT_TRUE(RunUntil([] { return Titled("Changing Existing Player") == nullptr; }));
 }
 
+// The active season deleted while the teams list was open: the team form adds nothing that
+// would belong to no season.
+TEST_F(TeamWindows, TheTeamFormAddsNoTeamWithoutAnActiveSeason) {
+  Glo.SeaSysid = 0;
+  Glo.Request = Req::Insert;
+  bool done = false;
+  runtime::Start([&]() -> runtime::Procedure {
+    co_await UpdateTeams();
+    done = true;
+  });
+  ASSERT_TRUE(RunUntil([&] { return done; }));
+  ASSERT_EQ(Captions(responder_), std::vector<std::string>{"No Active Season Set"});
+  EXPECT_EQ(responder_.messages[0].text, "Set the Active Season Before Adding Teams to the Database.");
+  EXPECT_EQ(Glo.Response, Resp::Cancelled);
+  EXPECT_TRUE(runtime::OpenWindows().empty());
+  EXPECT_FALSE(isFileOpen(FileId::Teams));
+}
+
 // ---- The player form -------------------------------------------------------------------------
 
 TEST_F(TeamWindows, ThePlayerFormRefusesEveryRequestWhileNoTeamIsSelected) {

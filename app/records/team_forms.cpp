@@ -94,6 +94,15 @@ runtime::WindowDesc UpdateTeamsWindow() {
 
 runtime::Procedure UpdateTeams() {
   using namespace TeamForm;
+  // A new team belongs to the active season: with none (deleted since the teams list opened,
+  // say), no team is added that would belong to no season.
+  if (Glo.Request == Req::Insert && Glo.SeaSysid <= 0) {
+    Glo.Request = 0;
+    runtime::Message("Set the Active Season Before Adding Teams to the Database.",
+                     "No Active Season Set", runtime::IconExclamation, runtime::ButtonOk);
+    Glo.Response = Resp::Cancelled;
+    co_return;
+  }
   const int32_t previous = Glo.TeaSysid;
   forms::FormDefinition d;
   d.file = FileId::Teams;
