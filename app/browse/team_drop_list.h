@@ -16,7 +16,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/browse/browse_list.h"
@@ -62,5 +65,12 @@ class TeamDropList {
   std::vector<Entry> entries_;
   std::string value_;
 };
+
+// The events of a window whose lists follow its team drop list (the roster and games windows),
+// beyond the lists' own: a team chosen in `teams` (made when the window opens), the Print button
+// starting `report`, and a new tab of `sheet`, which rebuilds the window.
+std::function<bool(runtime::Window&, const runtime::Event&, WindowState&, const std::function<void()>&)>
+TeamWindowEvents(std::shared_ptr<std::optional<TeamDropList>> teams, int print, int sheet,
+                 std::string_view report);
 
 }  // namespace app::browse

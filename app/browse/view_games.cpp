@@ -161,21 +161,9 @@ browse::BrowseDefinition GamesBrowse() {
     w.display();
     state.forceRefresh = false;
   };
-  b.event = [teams](runtime::Window&, const Event& e, browse::WindowState& state,
-                    const std::function<void()>& refresh) {
-    // The chosen team is the selected team: the games list's range changed, and with its new
-    // highlight the statistics list's.
-    if (*teams && (*teams)->obey(e, state, refresh)) return true;
-    if (e.is(EventCode::Accepted, Print)) {
-      browse::StartReport("GameStatsRpt", state, refresh);
-      return true;
-    }
-    if (e.is(EventCode::Accepted, Sheet)) {
-      refresh();
-      return true;
-    }
-    return false;
-  };
+  // A team chosen changes the games list's range, and with its new highlight the statistics
+  // list's.
+  b.event = browse::TeamWindowEvents(teams, Print, Sheet, "GameStatsRpt");
   return b;
 }
 

@@ -164,20 +164,7 @@ browse::BrowseDefinition RosterBrowse() {
     (*teams)->fill();
     nameTab();
   };
-  b.event = [teams](runtime::Window&, const Event& e, browse::WindowState& state,
-                    const std::function<void()>& refresh) {
-    // The chosen team is the selected team: the roster list's range changed.
-    if (*teams && (*teams)->obey(e, state, refresh)) return true;
-    if (e.is(EventCode::Accepted, Print)) {
-      browse::StartReport("TeamRosterRpt", state, refresh);
-      return true;
-    }
-    if (e.is(EventCode::Accepted, Sheet)) {
-      refresh();
-      return true;
-    }
-    return false;
-  };
+  b.event = browse::TeamWindowEvents(teams, Print, Sheet, "TeamRosterRpt");
   return b;
 }
 
