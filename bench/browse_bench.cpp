@@ -110,7 +110,8 @@ Figures Measure(const fs::path& dir, int ops) {
 }
 
 void Row(const char* what, const char* unit, double small, double large) {
-  std::printf("%-14s %-16s %12.1f %12.1f %8.2f\n", what, unit, small, large, small > 0 ? large / small : 0.0);
+  std::printf("%-14s %-16s %12.1f %12.1f %8.2f\n", what, unit, small, large,
+              small > 0 ? large / small : 0.0);
 }
 
 }  // namespace
@@ -122,21 +123,28 @@ int main(int argc, char** argv) {
   fs::path dir = fs::temp_directory_path() / "browse-bench";
   int large = 100000, ops = 200;
   for (int i = 1; i + 1 < argc; i += 2) {
-    if (!std::strcmp(argv[i], "--dir")) dir = argv[i + 1];
-    else if (!std::strcmp(argv[i], "--large")) large = std::atoi(argv[i + 1]);
-    else if (!std::strcmp(argv[i], "--ops")) ops = std::max(1, std::atoi(argv[i + 1]));
+    if (!std::strcmp(argv[i], "--dir"))
+      dir = argv[i + 1];
+    else if (!std::strcmp(argv[i], "--large"))
+      large = std::atoi(argv[i + 1]);
+    else if (!std::strcmp(argv[i], "--ops"))
+      ops = std::max(1, std::atoi(argv[i + 1]));
   }
   fs::remove_all(dir);
   const fs::path smallDir = dir / "small", largeDir = dir / "large";
   auto t0 = Clock::now();
   Fill(smallDir, 100);
   Fill(largeDir, large);
-  std::printf("browse_bench: seasons list, files of 100 and %d seasons filled in %.1f s, %d operations each\n", large,
-              seconds(t0), ops);
+  std::printf(
+      "browse_bench: seasons list, files of 100 and %d seasons filled in %.1f s, %d operations "
+      "each\n",
+      large, seconds(t0), ops);
   const Figures s = Measure(smallDir, ops);
   const Figures l = Measure(largeDir, ops);
-  std::printf("records in the files: %d and %d; rows per page: %d\n\n", s.records, l.records, s.page);
-  std::printf("%-14s %-16s %12s %12s %8s\n", "operation", "per operation", "100", std::to_string(large).c_str(), "ratio");
+  std::printf("records in the files: %d and %d; rows per page: %d\n\n", s.records, l.records,
+              s.page);
+  std::printf("%-14s %-16s %12s %12s %8s\n", "operation", "per operation", "100",
+              std::to_string(large).c_str(), "ratio");
   Row("page down", "records read", s.pageDownReads, l.pageDownReads);
   Row("", "microseconds", s.pageDownMicros, l.pageDownMicros);
   Row("locate", "records read", s.locateReads, l.locateReads);

@@ -11,9 +11,9 @@
 // Beside them: the machine's own limit, 256-byte write + fdatasync per second on the same disk.
 //
 // Usage: entry_bench [--entries N] [--quick] [--dir DIR]   (bench/run sets DIR on the disk)
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/statfs.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
@@ -52,14 +52,12 @@ using benchsupport::seconds;
 
 [[noreturn]] void die(const std::string& what) { benchsupport::die("entry_bench", what); }
 
-void progress(const char* what) {
-  std::fprintf(stderr, "  %s\n", what);
-}
+void progress(const char* what) { std::fprintf(stderr, "  %s\n", what); }
 
 struct DataSet {
-  std::vector<Entry> load;     // the N loaded entries
-  std::vector<Entry> singles;  // new entries for the autocommit inserts
-  std::vector<uint32_t> finds; // indexes into load
+  std::vector<Entry> load;      // the N loaded entries
+  std::vector<Entry> singles;   // new entries for the autocommit inserts
+  std::vector<uint32_t> finds;  // indexes into load
 };
 
 DataSet makeData(uint64_t entries, uint64_t finds) {
@@ -81,14 +79,14 @@ DataSet makeData(uint64_t entries, uint64_t finds) {
 }
 
 struct Result {
-  double loadRate = 0;        // inserts per second
-  double loadFlushes = 0;     // flushes per commit during the load
-  double bytesPerEntry = 0;   // file size after close / entries
-  double findOwnRate = 0;     // finds per second, each in its own access
-  double findOneRate = 0;     // finds per second, all in one access
-  double singleRate = 0;      // single-insert commits per second
-  double singleFlushes = 0;   // flushes per single-insert commit
-  uint64_t misses = 0;        // finds that did not return the loaded data (must be 0)
+  double loadRate = 0;       // inserts per second
+  double loadFlushes = 0;    // flushes per commit during the load
+  double bytesPerEntry = 0;  // file size after close / entries
+  double findOwnRate = 0;    // finds per second, each in its own access
+  double findOneRate = 0;    // finds per second, all in one access
+  double singleRate = 0;     // single-insert commits per second
+  double singleFlushes = 0;  // flushes per single-insert commit
+  uint64_t misses = 0;       // finds that did not return the loaded data (must be 0)
 };
 
 // ---- Larkspur ---------------------------------------------------------------------------
@@ -96,10 +94,10 @@ struct Result {
 struct LarkspurRun {
   Result r;
   larkspur::lkfbt::TreeStats tree;
-  double writesPerCommit = 0;   // dirty pages per load commit (each logged one is written twice)
-  double readsPerInsert = 0;    // pages read from the file per loaded entry
-  double readsPerFindOwn = 0;   // pages read per find, each in its own access
-  double readsPerFindOne = 0;   // pages read per find, all in one access
+  double writesPerCommit = 0;  // dirty pages per load commit (each logged one is written twice)
+  double readsPerInsert = 0;   // pages read from the file per loaded entry
+  double readsPerFindOwn = 0;  // pages read per find, each in its own access
+  double readsPerFindOne = 0;  // pages read per find, all in one access
 };
 
 LarkspurRun runLarkspur(const DataSet& d, const std::string& path, unsigned mode) {
@@ -205,9 +203,7 @@ int cRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
 int cWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
   return real(f)->pMethods->xWrite(real(f), b, n, o);
 }
-int cTruncate(sqlite3_file* f, sqlite3_int64 s) {
-  return real(f)->pMethods->xTruncate(real(f), s);
-}
+int cTruncate(sqlite3_file* f, sqlite3_int64 s) { return real(f)->pMethods->xTruncate(real(f), s); }
 int cSync(sqlite3_file* f, int flags) {
   ++gSyncs;
   return real(f)->pMethods->xSync(real(f), flags);
@@ -242,11 +238,25 @@ int cUnfetch(sqlite3_file* f, sqlite3_int64 o, void* p) {
   return real(f)->pMethods->xUnfetch(real(f), o, p);
 }
 
-const sqlite3_io_methods gCountingMethods = {
-    3,         cClose,      cRead,        cWrite,     cTruncate,
-    cSync,     cFileSize,   cLock,        cUnlock,    cCheckReservedLock,
-    cFileControl, cSectorSize, cDeviceCharacteristics, cShmMap, cShmLock,
-    cShmBarrier, cShmUnmap, cFetch,       cUnfetch};
+const sqlite3_io_methods gCountingMethods = {3,
+                                             cClose,
+                                             cRead,
+                                             cWrite,
+                                             cTruncate,
+                                             cSync,
+                                             cFileSize,
+                                             cLock,
+                                             cUnlock,
+                                             cCheckReservedLock,
+                                             cFileControl,
+                                             cSectorSize,
+                                             cDeviceCharacteristics,
+                                             cShmMap,
+                                             cShmLock,
+                                             cShmBarrier,
+                                             cShmUnmap,
+                                             cFetch,
+                                             cUnfetch};
 
 int cOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
   auto* cf = reinterpret_cast<CountingFile*>(f);
@@ -276,8 +286,8 @@ void exec(sqlite3* db, const std::string& sql) {
 
 sqlite3* openSqlite(const std::string& path, const char* journal, bool exclusive, bool create) {
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                      "counting") != SQLITE_OK)
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, "counting") !=
+      SQLITE_OK)
     die("sqlite open " + path);
   if (exclusive) exec(db, "PRAGMA locking_mode=EXCLUSIVE");
   exec(db, std::string("PRAGMA journal_mode=") + journal);
@@ -373,19 +383,18 @@ void row(const char* label, double l, double del, double wal, int decimals) {
               ratio(l, wal).c_str());
 }
 
-void block(const char* title, const Result& l, const Result& del, const Result& wal,
-           double sync) {
+void block(const char* title, const Result& l, const Result& del, const Result& wal, double sync) {
   std::printf("\n%s\n", title);
-  std::printf("  %-38s %12s %12s %12s %8s %8s\n", "", "Larkspur", "SQL DELETE", "SQL WAL",
-              "L/DEL", "L/WAL");
+  std::printf("  %-38s %12s %12s %12s %8s %8s\n", "", "Larkspur", "SQL DELETE", "SQL WAL", "L/DEL",
+              "L/WAL");
   row("load, inserts/s (commit per 1000)", l.loadRate, del.loadRate, wal.loadRate, 0);
   row("finds/s, each in its own access", l.findOwnRate, del.findOwnRate, wal.findOwnRate, 0);
   row("finds/s, all in one access", l.findOneRate, del.findOneRate, wal.findOneRate, 0);
   row("bytes on disk per entry (after close)", l.bytesPerEntry, del.bytesPerEntry,
       wal.bytesPerEntry, 1);
   row("flushes per commit, load", l.loadFlushes, del.loadFlushes, wal.loadFlushes, 2);
-  row("flushes per commit, single insert", l.singleFlushes, del.singleFlushes,
-      wal.singleFlushes, 2);
+  row("flushes per commit, single insert", l.singleFlushes, del.singleFlushes, wal.singleFlushes,
+      2);
   auto fastest = [&](const Result& r) { return r.singleFlushes > 0 ? sync / r.singleFlushes : 0; };
   row("fastest commits/s at that flush count", fastest(l), fastest(del), fastest(wal), 0);
   row("single inserts/s, own access each", l.singleRate, del.singleRate, wal.singleRate, 0);
@@ -456,34 +465,36 @@ int main(int argc, char** argv) {
   std::printf("  files in %s (%s, fs type %#llx)\n", dir.c_str(),
               tmpfs ? "TMPFS: flushes do not reach a disk" : "not tmpfs",
               (unsigned long long)sf.f_type);
-  std::printf("  SQLite %s: table t(k BLOB PRIMARY KEY, v BLOB) WITHOUT ROWID, synchronous=FULL,\n"
-              "  default page size and cache; its flushes are xSync calls (a counting VFS)\n",
-              sqlite3_libversion());
+  std::printf(
+      "  SQLite %s: table t(k BLOB PRIMARY KEY, v BLOB) WITHOUT ROWID, synchronous=FULL,\n"
+      "  default page size and cache; its flushes are xSync calls (a counting VFS)\n",
+      sqlite3_libversion());
   std::printf("  machine: 256-byte write + fdatasync on that disk: %s per second (%.3f ms each)\n",
               num(sync, 0).c_str(), 1000.0 / sync);
   auto treeLine = [](const char* name, const larkspur::lkfbt::TreeStats& t) {
-    std::printf("  Larkspur %s file after the load: %llu pages, %d levels, %llu compressed\n",
-                name, (unsigned long long)t.pages, t.depth,
-                (unsigned long long)t.compressedPages);
+    std::printf("  Larkspur %s file after the load: %llu pages, %d levels, %llu compressed\n", name,
+                (unsigned long long)t.pages, t.depth, (unsigned long long)t.compressedPages);
     if (!t.fault.empty()) std::printf("  TREE FAULT: %s\n", t.fault.c_str());
   };
   treeLine("shared", lShared.tree);
-  std::printf("  Larkspur shared: %.0f dirty pages per load commit, %.2f page reads per insert,\n"
-              "  %.2f page reads per find in its own access, %.2f in one access\n",
-              lShared.writesPerCommit, lShared.readsPerInsert, lShared.readsPerFindOwn,
-              lShared.readsPerFindOne);
+  std::printf(
+      "  Larkspur shared: %.0f dirty pages per load commit, %.2f page reads per insert,\n"
+      "  %.2f page reads per find in its own access, %.2f in one access\n",
+      lShared.writesPerCommit, lShared.readsPerInsert, lShared.readsPerFindOwn,
+      lShared.readsPerFindOne);
 
   block("Shared open (Larkspur ReadWrite|DenyNone: locked per access; SQLite locking_mode=NORMAL)",
         lShared.r, sDel, sWal, sync);
   block("Exclusive open (Larkspur ReadWrite|DenyAll; SQLite locking_mode=EXCLUSIVE)", lExcl.r,
         sDelX, sWalX, sync);
 
-  std::printf("\nLock cost, Larkspur shared / exclusive:  load %s  finds own access %s  "
-              "finds one access %s  single inserts %s\n",
-              ratio(lShared.r.loadRate, lExcl.r.loadRate).c_str(),
-              ratio(lShared.r.findOwnRate, lExcl.r.findOwnRate).c_str(),
-              ratio(lShared.r.findOneRate, lExcl.r.findOneRate).c_str(),
-              ratio(lShared.r.singleRate, lExcl.r.singleRate).c_str());
+  std::printf(
+      "\nLock cost, Larkspur shared / exclusive:  load %s  finds own access %s  "
+      "finds one access %s  single inserts %s\n",
+      ratio(lShared.r.loadRate, lExcl.r.loadRate).c_str(),
+      ratio(lShared.r.findOwnRate, lExcl.r.findOwnRate).c_str(),
+      ratio(lShared.r.findOneRate, lExcl.r.findOneRate).c_str(),
+      ratio(lShared.r.singleRate, lExcl.r.singleRate).c_str());
   std::fflush(stdout);
   return 0;
 }

@@ -65,7 +65,7 @@ struct DiskOp {
   int fd;
   int64_t offset;  // -1: a flush
   size_t length;
-  bool full;       // the flush was an fsync
+  bool full;  // the flush was an fsync
 };
 bool gRecording = false;
 std::vector<DiskOp> gOps;
@@ -126,27 +126,34 @@ struct Rng {
   explicit Rng(uint64_t seed) : g(seed) {}
   int64_t below(int64_t n) { return int64_t(g() % uint64_t(n)); }
   template <size_t N>
-  const char* pick(const char* const (&list)[N]) { return list[g() % N]; }
+  const char* pick(const char* const (&list)[N]) {
+    return list[g() % N];
+  }
 };
 
-const char* const kFirst[] = {"Babe", "Lou", "Ty", "Hank", "Willie", "Cy", "Honus", "Tris",
-                              "Mickey", "Ted", "Jackie", "Roberto", "Sandy", "Yogi", "Ernie"};
-const char* const kLast[] = {"Ruth", "Gehrig", "Cobb", "Aaron", "Mays", "Young", "Wagner",
-                             "Speaker", "Mantle", "Williams", "Robinson", "Clemente", "Koufax",
-                             "Berra", "Banks", "Musial", "Ott", "Foxx", "Greenberg", "Dimaggio"};
+const char* const kFirst[] = {"Babe",   "Lou",     "Ty",    "Hank",   "Willie",
+                              "Cy",     "Honus",   "Tris",  "Mickey", "Ted",
+                              "Jackie", "Roberto", "Sandy", "Yogi",   "Ernie"};
+const char* const kLast[] = {"Ruth",     "Gehrig",   "Cobb",    "Aaron",     "Mays",
+                             "Young",    "Wagner",   "Speaker", "Mantle",    "Williams",
+                             "Robinson", "Clemente", "Koufax",  "Berra",     "Banks",
+                             "Musial",   "Ott",      "Foxx",    "Greenberg", "Dimaggio"};
 const char* const kCity[] = {"Springfield", "Riverside", "Fairview", "Greenville", "Madison",
-                             "Georgetown", "Salem", "Clinton", "Franklin", "Arlington"};
-const char* const kStreet[] = {"Elm Street", "Oak Avenue", "Maple Drive", "Cedar Lane",
-                               "Pine Road", "Birch Court", "Walnut Way", "Ash Boulevard"};
+                             "Georgetown",  "Salem",     "Clinton",  "Franklin",   "Arlington"};
+const char* const kStreet[] = {"Elm Street", "Oak Avenue",  "Maple Drive", "Cedar Lane",
+                               "Pine Road",  "Birch Court", "Walnut Way",  "Ash Boulevard"};
 
 // Roster record `i` (player number i + 1) of a team in 1..teams.
 Record rosterRecord(const Layout& l, Rng& rng, uint32_t player, int teams) {
   Record r(l.fields.size());
   auto set = [&](const char* name, int64_t n) { r[size_t(l.field(name) - 1)].n = n; };
-  auto text = [&](const char* name, std::string s) { r[size_t(l.field(name) - 1)].s = std::move(s); };
+  auto text = [&](const char* name, std::string s) {
+    r[size_t(l.field(name) - 1)].s = std::move(s);
+  };
   set("TEASYSID", 1 + rng.below(teams));
   set("PLASYSID", player);
-  std::string first = rng.pick(kFirst), last = std::string(rng.pick(kLast)) + std::to_string(rng.below(300));
+  std::string first = rng.pick(kFirst),
+              last = std::string(rng.pick(kLast)) + std::to_string(rng.below(300));
   text("FIRSTNAME", first);
   text("LASTNAME", last);
   text("MI", std::string(1, char('A' + rng.below(26))));
@@ -155,7 +162,8 @@ Record rosterRecord(const Layout& l, Rng& rng, uint32_t player, int teams) {
   text("CITY", rng.pick(kCity));
   text("STATE", "OH");
   text("ZIPCODE", std::to_string(43000 + rng.below(999)));
-  text("PHONE", std::to_string(200 + rng.below(700)) + "-" + std::to_string(1000 + rng.below(9000)));
+  text("PHONE",
+       std::to_string(200 + rng.below(700)) + "-" + std::to_string(1000 + rng.below(9000)));
   text("FULLNAME", first + " " + last);
   for (size_t i = 0; i < l.fields.size(); ++i) {
     const Field& f = l.fields[i];
@@ -183,7 +191,8 @@ Season seasonData(const Layout& tl, const Layout& gl, const Layout& sl, Rng& rng
       Record tr(tl.fields.size());
       tr[size_t(tl.field("SEASYSID") - 1)].n = s;
       tr[size_t(tl.field("TEASYSID") - 1)].n = team;
-      tr[size_t(tl.field("TEAMNAME") - 1)].s = std::string(rng.pick(kCity)) + " " + std::to_string(team);
+      tr[size_t(tl.field("TEAMNAME") - 1)].s =
+          std::string(rng.pick(kCity)) + " " + std::to_string(team);
       for (size_t i = 3; i < tl.fields.size(); ++i)
         if (tl.fields[i].kind != Kind::Text) tr[i].n = rng.below(100);
       d.teams.push_back(tr);
@@ -200,8 +209,10 @@ Season seasonData(const Layout& tl, const Layout& gl, const Layout& sl, Rng& rng
           Record sr(sl.fields.size());
           sr[0].n = game, sr[1].n = team, sr[2].n = team * 100 + p;
           for (size_t i = 3; i < sl.fields.size(); ++i) {
-            if (sl.fields[i].kind == Kind::Text) sr[i].s = "NA";
-            else sr[i].n = rng.below(sl.fields[i].kind == Kind::Decimal ? 1000 : 6);
+            if (sl.fields[i].kind == Kind::Text)
+              sr[i].s = "NA";
+            else
+              sr[i].n = rng.below(sl.fields[i].kind == Kind::Decimal ? 1000 : 6);
           }
           d.stats.push_back(sr);
         }
@@ -236,8 +247,8 @@ struct Figure {
 };
 
 struct Results {
-  Figure loadTxn, loadBatch, addRate, addFlushes, addWrites, addReplay, fetchRate, readRate, cascadeRate,
-      cascadeBatchRate, bytesPerRecord;
+  Figure loadTxn, loadBatch, addRate, addFlushes, addWrites, addReplay, fetchRate, readRate,
+      cascadeRate, cascadeBatchRate, bytesPerRecord;
   uint64_t misses = 0;
   std::string cascadeNote;
 };
@@ -252,10 +263,10 @@ double fileBytes(const std::vector<std::string>& paths) {
 struct Workload {
   uint32_t records = 100'000, adds = 2'000, fetches = 100'000;
   int teams = 200;
-  std::vector<Record> roster;             // the loaded records
+  std::vector<Record> roster;  // the loaded records
   std::vector<std::vector<uint8_t>> images;
-  std::vector<Record> extra;              // the autocommit adds
-  std::vector<uint32_t> fetchOrder;       // player numbers
+  std::vector<Record> extra;         // the autocommit adds
+  std::vector<uint32_t> fetchOrder;  // player numbers
   Season season;
   Layout rl = rosterLayout(), tl = teamsLayout(), gl = gamesLayout(), sl = statsLayout();
 };
@@ -271,15 +282,18 @@ Figure replayRate(const std::vector<DiskOp>& ops, const std::string& dir, size_t
   for (const DiskOp& op : ops) {
     if (scratch.count(op.fd)) continue;
     std::error_code ec;
-    uint64_t length = fs::file_size(fs::read_symlink("/proc/self/fd/" + std::to_string(op.fd), ec), ec);
+    uint64_t length =
+        fs::file_size(fs::read_symlink("/proc/self/fd/" + std::to_string(op.fd), ec), ec);
     if (ec) length = 0;
     for (const DiskOp& o : ops)
-      if (o.fd == op.fd && o.offset >= 0) length = std::max<uint64_t>(length, uint64_t(o.offset) + o.length);
+      if (o.fd == op.fd && o.offset >= 0)
+        length = std::max<uint64_t>(length, uint64_t(o.offset) + o.length);
     paths.push_back(dir + "/REPLAY" + std::to_string(paths.size()) + ".DAT");
     int fd = ::open(paths.back().c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) die("cannot create " + paths.back());
     for (uint64_t at = 0; at < length; at += bytes.size())
-      realPwrite()(fd, bytes.data(), size_t(std::min<uint64_t>(bytes.size(), length - at)), off_t(at));
+      realPwrite()(fd, bytes.data(), size_t(std::min<uint64_t>(bytes.size(), length - at)),
+                   off_t(at));
     realFsync()(fd);
     scratch[op.fd] = fd;
   }
@@ -391,9 +405,9 @@ Results runLarkspur(const Workload& w, const std::string& dir) {
   res.addRate.value = double(w.extra.size()) / seconds(t0);
   gRecording = false;
   res.addFlushes.value = double(gFlushes - flushes0) / double(w.extra.size());
-  res.addWrites.value =
-      double(std::count_if(gOps.begin(), gOps.end(), [](const DiskOp& op) { return op.offset >= 0; })) /
-      double(w.extra.size());
+  res.addWrites.value = double(std::count_if(gOps.begin(), gOps.end(),
+                                             [](const DiskOp& op) { return op.offset >= 0; })) /
+                        double(w.extra.size());
   progress("the adds' writes and flushes replayed on the disk alone");
   res.addReplay = replayRate(gOps, dir, w.extra.size());
   gOps.clear();
@@ -440,7 +454,8 @@ const uint64_t kCascadeRecords =
 
 void larkspurCascadeRun(const Workload& w, const std::string& dir, Results& res) {
   for (bool transaction : {true, false}) {
-    progress(transaction ? "cascading delete in one transaction" : "cascading delete in stream batches");
+    progress(transaction ? "cascading delete in one transaction"
+                         : "cascading delete in stream batches");
     std::vector<std::string> paths = {dir + "/TEAMS.LKF", dir + "/GAMES.LKF", dir + "/STATS.LKF"};
     for (auto& p : paths) fs::remove(p);
     DeclaredFile teams(w.tl, paths[0]), games(w.gl, paths[1]), stats(w.sl, paths[2]);
@@ -467,8 +482,10 @@ void larkspurCascadeRun(const Workload& w, const std::string& dir, Results& res)
     }
     auto t0 = Clock::now();
     uint64_t deleted = larkspurCascade(teams, games, stats);
-    if (transaction) teams.must(8);
-    else for (DeclaredFile* f : all) f->must(29);
+    if (transaction)
+      teams.must(8);
+    else
+      for (DeclaredFile* f : all) f->must(29);
     double rate = double(deleted) / seconds(t0);
     if (deleted != kCascadeRecords) ++res.misses;
     uint64_t left = uint64_t(teams.must(32)) + uint64_t(games.must(32)) + uint64_t(stats.must(32));
@@ -495,7 +512,8 @@ sqlite3_stmt* prepare(sqlite3* db, const std::string& sql) {
 
 std::string column(const Field& f) {
   std::string c = f.label.substr(f.label.find(':') + 1);
-  std::transform(c.begin(), c.end(), c.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
+  std::transform(c.begin(), c.end(), c.begin(),
+                 [](unsigned char ch) { return char(std::tolower(ch)); });
   return c;
 }
 
@@ -505,7 +523,8 @@ std::string schema(const Layout& l, const std::string& schemaName = "") {
   const std::string table = (schemaName.empty() ? "" : schemaName + ".") + l.label;
   int rowid = 0;
   for (const Key& k : l.keys)
-    if (!(k.flags & 0x01) && k.components.size() == 1 && l.fields[size_t(k.components[0] - 1)].kind == Kind::Long) {
+    if (!(k.flags & 0x01) && k.components.size() == 1 &&
+        l.fields[size_t(k.components[0] - 1)].kind == Kind::Long) {
       rowid = k.components[0];
       break;
     }
@@ -520,7 +539,8 @@ std::string schema(const Layout& l, const std::string& schemaName = "") {
     if (k.components.size() == 1 && k.components[0] == rowid) continue;
     std::string name = k.label.substr(k.label.find(':') + 1);
     sql += std::string("CREATE ") + ((k.flags & 0x01) ? "" : "UNIQUE ") + "INDEX " +
-           (schemaName.empty() ? "" : schemaName + ".") + l.prefix + "_" + name + " ON " + l.label + "(";
+           (schemaName.empty() ? "" : schemaName + ".") + l.prefix + "_" + name + " ON " + l.label +
+           "(";
     for (size_t c = 0; c < k.components.size(); ++c) {
       const Field& f = l.fields[size_t(std::abs(k.components[c]) - 1)];
       sql += (c ? ", " : "") + column(f) + (f.kind == Kind::Text ? " COLLATE NOCASE" : "") +
@@ -533,7 +553,8 @@ std::string schema(const Layout& l, const std::string& schemaName = "") {
 
 sqlite3* openSqlite(const std::string& path, const char* journal) {
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+      SQLITE_OK)
     die("sqlite open " + path);
   exec(db, std::string("PRAGMA journal_mode=") + journal);
   exec(db, "PRAGMA synchronous=FULL");
@@ -547,7 +568,8 @@ void removeSqlite(const std::string& path) {
 class Inserter {
  public:
   Inserter(sqlite3* db, const Layout& l, const std::string& schemaName = "") : db_(db), l_(l) {
-    std::string sql = "INSERT INTO " + (schemaName.empty() ? "" : schemaName + ".") + l.label + " VALUES(";
+    std::string sql =
+        "INSERT INTO " + (schemaName.empty() ? "" : schemaName + ".") + l.label + " VALUES(";
     for (size_t i = 0; i < l.fields.size(); ++i) sql += i ? ", ?" : "?";
     stmt_ = prepare(db, sql + ")");
   }
@@ -555,10 +577,13 @@ class Inserter {
   void insert(const Record& r) {
     for (size_t i = 0; i < l_.fields.size(); ++i) {
       int c = int(i) + 1;
-      if (l_.fields[i].kind == Kind::Text) sqlite3_bind_text(stmt_, c, r[i].s.data(), int(r[i].s.size()), SQLITE_STATIC);
-      else sqlite3_bind_int64(stmt_, c, r[i].n);
+      if (l_.fields[i].kind == Kind::Text)
+        sqlite3_bind_text(stmt_, c, r[i].s.data(), int(r[i].s.size()), SQLITE_STATIC);
+      else
+        sqlite3_bind_int64(stmt_, c, r[i].n);
     }
-    if (sqlite3_step(stmt_) != SQLITE_DONE) die(std::string("sqlite insert: ") + sqlite3_errmsg(db_));
+    if (sqlite3_step(stmt_) != SQLITE_DONE)
+      die(std::string("sqlite insert: ") + sqlite3_errmsg(db_));
     sqlite3_reset(stmt_);
   }
 
@@ -572,8 +597,10 @@ class Inserter {
 uint64_t readRow(sqlite3_stmt* s) {
   uint64_t sum = 0;
   for (int c = 0, n = sqlite3_column_count(s); c < n; ++c) {
-    if (sqlite3_column_type(s, c) == SQLITE_TEXT) sum += uint64_t(sqlite3_column_bytes(s, c)) + sqlite3_column_text(s, c)[0];
-    else sum += uint64_t(sqlite3_column_int64(s, c));
+    if (sqlite3_column_type(s, c) == SQLITE_TEXT)
+      sum += uint64_t(sqlite3_column_bytes(s, c)) + sqlite3_column_text(s, c)[0];
+    else
+      sum += uint64_t(sqlite3_column_int64(s, c));
   }
   return sum;
 }
@@ -594,7 +621,8 @@ Results runSqlite(const Workload& w, const std::string& dir, const char* journal
     res.loadTxn.value = double(w.roster.size()) / seconds(t0);
   }
   sqlite3_close(db);
-  res.bytesPerRecord.value = fileBytes({path, path + "-wal", path + "-journal"}) / double(w.roster.size());
+  res.bytesPerRecord.value =
+      fileBytes({path, path + "-wal", path + "-journal"}) / double(w.roster.size());
   res.loadBatch.note = "-";
 
   db = openSqlite(path, journal);
@@ -605,8 +633,10 @@ Results runSqlite(const Workload& w, const std::string& dir, const char* journal
   auto t0 = Clock::now();
   for (uint32_t player : w.fetchOrder) {
     sqlite3_bind_int64(sel, 1, player);
-    if (sqlite3_step(sel) != SQLITE_ROW || sqlite3_column_int64(sel, playerColumn) != player) ++res.misses;
-    else sink += readRow(sel);
+    if (sqlite3_step(sel) != SQLITE_ROW || sqlite3_column_int64(sel, playerColumn) != player)
+      ++res.misses;
+    else
+      sink += readRow(sel);
     sqlite3_reset(sel);
   }
   res.fetchRate.value = double(w.fetchOrder.size()) / seconds(t0);
@@ -642,7 +672,8 @@ Results runSqlite(const Workload& w, const std::string& dir, const char* journal
   if (sink == 0) ++res.misses;
 
   progress("cascading delete in one transaction");
-  const std::string tp = dir + "/teams.sqlite", gp = dir + "/games.sqlite", sp = dir + "/stats.sqlite";
+  const std::string tp = dir + "/teams.sqlite", gp = dir + "/games.sqlite",
+                    sp = dir + "/stats.sqlite";
   for (auto& p : {tp, gp, sp}) removeSqlite(p);
   db = openSqlite(tp, journal);
   exec(db, "ATTACH '" + gp + "' AS g");
@@ -662,9 +693,12 @@ Results runSqlite(const Workload& w, const std::string& dir, const char* journal
   t0 = Clock::now();
   exec(db, "BEGIN");
   int before = sqlite3_total_changes(db);
-  exec(db, "DELETE FROM s.STATS WHERE gamsysid IN (SELECT gamsysid FROM g.GAMES WHERE teasysid IN "
-           "(SELECT teasysid FROM TEAMS WHERE seasysid = " + season + "))");
-  exec(db, "DELETE FROM g.GAMES WHERE teasysid IN (SELECT teasysid FROM TEAMS WHERE seasysid = " + season + ")");
+  exec(db,
+       "DELETE FROM s.STATS WHERE gamsysid IN (SELECT gamsysid FROM g.GAMES WHERE teasysid IN "
+       "(SELECT teasysid FROM TEAMS WHERE seasysid = " +
+           season + "))");
+  exec(db, "DELETE FROM g.GAMES WHERE teasysid IN (SELECT teasysid FROM TEAMS WHERE seasysid = " +
+               season + ")");
   exec(db, "DELETE FROM TEAMS WHERE seasysid = " + season);
   exec(db, "COMMIT");
   uint64_t deleted = uint64_t(sqlite3_total_changes(db) - before);
@@ -722,13 +756,20 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc) die("missing value after " + a);
       return uint32_t(std::strtoul(argv[++i], nullptr, 10));
     };
-    if (a == "--dir" && i + 1 < argc) dir = argv[++i];
-    else if (a == "--records") w.records = value();
-    else if (a == "--adds") w.adds = value();
-    else if (a == "--fetches") w.fetches = value();
-    else if (a == "--larkspur-only") larkspurOnly = true;
+    if (a == "--dir" && i + 1 < argc)
+      dir = argv[++i];
+    else if (a == "--records")
+      w.records = value();
+    else if (a == "--adds")
+      w.adds = value();
+    else if (a == "--fetches")
+      w.fetches = value();
+    else if (a == "--larkspur-only")
+      larkspurOnly = true;
     else {
-      std::fprintf(stderr, "usage: league_bench [--dir DIR] [--records N] [--adds N] [--fetches N] [--larkspur-only]\n");
+      std::fprintf(stderr,
+                   "usage: league_bench [--dir DIR] [--records N] [--adds N] [--fetches N] "
+                   "[--larkspur-only]\n");
       return 2;
     }
   }
@@ -739,7 +780,8 @@ int main(int argc, char** argv) {
   dir = fs::canonical(dir).string();
   struct statfs sf {};
   if (::statfs(dir.c_str(), &sf) != 0) die("statfs " + dir);
-  if (uint64_t(sf.f_type) == 0x01021994ULL) die(dir + " is on tmpfs: flushes would not reach a disk");
+  if (uint64_t(sf.f_type) == 0x01021994ULL)
+    die(dir + " is on tmpfs: flushes would not reach a disk");
 
   std::fprintf(stderr, "league_bench: generating the data\n");
   Rng rng(0x1EA6'2024'1222ULL);
@@ -748,8 +790,10 @@ int main(int argc, char** argv) {
     w.images.emplace_back(w.rl.length);
     pack(w.rl, w.roster.back(), w.images.back().data());
   }
-  for (uint32_t i = 0; i < w.adds; ++i) w.extra.push_back(rosterRecord(w.rl, rng, w.records + i + 1, w.teams));
-  for (uint32_t i = 0; i < w.fetches; ++i) w.fetchOrder.push_back(uint32_t(1 + rng.below(w.records)));
+  for (uint32_t i = 0; i < w.adds; ++i)
+    w.extra.push_back(rosterRecord(w.rl, rng, w.records + i + 1, w.teams));
+  for (uint32_t i = 0; i < w.fetches; ++i)
+    w.fetchOrder.push_back(uint32_t(1 + rng.below(w.records)));
   w.season = seasonData(w.tl, w.gl, w.sl, rng);
 
   std::fprintf(stderr, "league_bench: write + fdatasync probe (2 s)\n");
@@ -768,37 +812,49 @@ int main(int argc, char** argv) {
   // The transactions of workload 5 run last: they are the newest part of the engine.
   larkspurCascadeRun(w, dir, lk);
 
-  std::printf("league_bench: %u roster records (340 bytes, 9 keys), %u autocommit adds, %u fetches;\n"
-              "  season delete: %d of %d seasons, %d teams each, %d games per team, %d lines per game\n",
-              w.records, w.adds, w.fetches, 1, kSeasons, kTeamsPerSeason, kGamesPerTeam, kLinesPerGame);
-  std::printf("  files in %s (fs type %#llx, not tmpfs); SQLite %s, synchronous=FULL, prepared statements\n",
-              dir.c_str(), (unsigned long long)sf.f_type, sqlite3_libversion());
+  std::printf(
+      "league_bench: %u roster records (340 bytes, 9 keys), %u autocommit adds, %u fetches;\n"
+      "  season delete: %d of %d seasons, %d teams each, %d games per team, %d lines per game\n",
+      w.records, w.adds, w.fetches, 1, kSeasons, kTeamsPerSeason, kGamesPerTeam, kLinesPerGame);
+  std::printf(
+      "  files in %s (fs type %#llx, not tmpfs); SQLite %s, synchronous=FULL, prepared "
+      "statements\n",
+      dir.c_str(), (unsigned long long)sf.f_type, sqlite3_libversion());
   std::printf("  Larkspur through LARKSPUR in liblkfdrv16.so, files opened ReadWrite|DenyNone\n");
-  std::printf("  machine: one 4096-byte write + fdatasync on that disk: %s per second\n\n", num(sync, 0).c_str());
-  std::printf("  %-46s %12s %12s %12s %7s %7s\n", "workload", "Larkspur", "SQL DELETE", "SQL WAL", "L/DEL", "L/WAL");
+  std::printf("  machine: one 4096-byte write + fdatasync on that disk: %s per second\n\n",
+              num(sync, 0).c_str());
+  std::printf("  %-46s %12s %12s %12s %7s %7s\n", "workload", "Larkspur", "SQL DELETE", "SQL WAL",
+              "L/DEL", "L/WAL");
   row("1 bulk load, records/s, one transaction", lk.loadTxn, del.loadTxn, wal.loadTxn, 0);
   row("1 bulk load, records/s, one stream batch", lk.loadBatch, del.loadTxn, wal.loadTxn, 0);
   row("2 autocommit adds/s", lk.addRate, del.addRate, wal.addRate, 0);
   row("  flushes per commit", lk.addFlushes, del.addFlushes, wal.addFlushes, 2);
-  Figure limL = limitAt(sync, lk.addFlushes), limD = limitAt(sync, del.addFlushes), limW = limitAt(sync, wal.addFlushes);
+  Figure limL = limitAt(sync, lk.addFlushes), limD = limitAt(sync, del.addFlushes),
+         limW = limitAt(sync, wal.addFlushes);
   row("  disk limit at that many flushes, commits/s", limL, limD, limW, 0);
-  row("  measured / limit", shareOf(lk.addRate, limL), shareOf(del.addRate, limD), shareOf(wal.addRate, limW), 2);
+  row("  measured / limit", shareOf(lk.addRate, limL), shareOf(del.addRate, limD),
+      shareOf(wal.addRate, limW), 2);
   row("  writes per commit", lk.addWrites, {}, {}, 1);
   row("  those writes and flushes replayed, commits/s", lk.addReplay, {}, {}, 0);
   row("  measured / replay", shareOf(lk.addRate, lk.addReplay), {}, {}, 2);
   row("3 fetches/s by the unique key", lk.fetchRate, del.fetchRate, wal.fetchRate, 0);
   row("4 key-order reads/s (one team, highest first)", lk.readRate, del.readRate, wal.readRate, 0);
-  row("5 cascading delete, records/s, one transaction", lk.cascadeRate, del.cascadeRate, wal.cascadeRate, 0);
-  row("5 the same in stream batches (not atomic)", lk.cascadeBatchRate, del.cascadeBatchRate, wal.cascadeBatchRate, 0);
-  row("6 bytes on disk per record after workload 1", lk.bytesPerRecord, del.bytesPerRecord, wal.bytesPerRecord, 1);
+  row("5 cascading delete, records/s, one transaction", lk.cascadeRate, del.cascadeRate,
+      wal.cascadeRate, 0);
+  row("5 the same in stream batches (not atomic)", lk.cascadeBatchRate, del.cascadeBatchRate,
+      wal.cascadeBatchRate, 0);
+  row("6 bytes on disk per record after workload 1", lk.bytesPerRecord, del.bytesPerRecord,
+      wal.bytesPerRecord, 1);
   std::printf("\n  ratios L/…: rates above 1 and bytes below 1 put Larkspur ahead\n");
   if (!lk.cascadeNote.empty())
     std::printf("  workload 5 in one transaction: not yet (%s)\n", lk.cascadeNote.c_str());
-  if (!lk.loadTxn.value) std::printf("  workload 1 in one transaction: not yet (transactions answer 80)\n");
+  if (!lk.loadTxn.value)
+    std::printf("  workload 1 in one transaction: not yet (transactions answer 80)\n");
   std::printf("  peak memory of the run: %.1f MB\n", double(peakRssKb()) / 1024.0);
   if (lk.misses || del.misses || wal.misses) {
-    std::printf("  WRONG RESULTS: Larkspur %llu, DELETE %llu, WAL %llu\n", (unsigned long long)lk.misses,
-                (unsigned long long)del.misses, (unsigned long long)wal.misses);
+    std::printf("  WRONG RESULTS: Larkspur %llu, DELETE %llu, WAL %llu\n",
+                (unsigned long long)lk.misses, (unsigned long long)del.misses,
+                (unsigned long long)wal.misses);
     return 1;
   }
   return 0;

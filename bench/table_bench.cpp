@@ -26,9 +26,8 @@ double seconds(std::chrono::steady_clock::time_point since) {
 
 Definition rosterShape() {
   DefinitionBuilder b(340);
-  auto field = [&](uint8_t type, uint16_t offset, uint16_t size, const char* label, uint8_t places = 0) {
-    return b.field(type, offset, size, label, places);
-  };
+  auto field = [&](uint8_t type, uint16_t offset, uint16_t size, const char* label,
+                   uint8_t places = 0) { return b.field(type, offset, size, label, places); };
   uint16_t team = field(FieldType::Long, 0, 4, "ROS:TEASYSID");
   uint16_t player = field(FieldType::Long, 4, 4, "ROS:PLASYSID");
   uint16_t first = field(FieldType::String, 8, 15, "ROS:FIRSTNAME");
@@ -71,8 +70,10 @@ int main(int argc, char** argv) {
   std::string dir = ".";
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--records" && i + 1 < argc) records = uint32_t(std::strtoul(argv[++i], nullptr, 10));
-    else if (a == "--dir" && i + 1 < argc) dir = argv[++i];
+    if (a == "--records" && i + 1 < argc)
+      records = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+    else if (a == "--dir" && i + 1 < argc)
+      dir = argv[++i];
     else {
       std::fprintf(stderr, "usage: table_bench [--records N] [--dir DIR]\n");
       return 2;
@@ -94,7 +95,8 @@ int main(int argc, char** argv) {
     int32_t team = int32_t(1 + rng() % 200), player = int32_t(i + 1);
     std::memcpy(buf.data(), &team, 4);
     std::memcpy(buf.data() + 4, &player, 4);
-    std::string first = names[rng() % 8], last = std::string(names[rng() % 8]) + std::to_string(rng() % 1000);
+    std::string first = names[rng() % 8],
+                last = std::string(names[rng() % 8]) + std::to_string(rng() % 1000);
     std::memcpy(buf.data() + 8, first.data(), first.size());
     std::memcpy(buf.data() + 23, last.data(), last.size());
     for (int off = 169; off < 305; off += 4) {
@@ -146,8 +148,10 @@ int main(int argc, char** argv) {
   ::stat(path.c_str(), &st);
   std::printf("table_bench: %u records of 340 bytes, nine keys (eight with duplicates)\n", records);
   std::printf("  adds/s inside one stream batch       %12.0f\n", records / addSeconds);
-  std::printf("  fetches/s by the unique key (random) %12.0f   (each its own access)\n", fetches / fetchSeconds);
-  std::printf("  key-order reads/s (batting average)  %12.0f   (%u records read)\n", read / readSeconds, read);
+  std::printf("  fetches/s by the unique key (random) %12.0f   (each its own access)\n",
+              fetches / fetchSeconds);
+  std::printf("  key-order reads/s (batting average)  %12.0f   (%u records read)\n",
+              read / readSeconds, read);
   std::printf("  bytes on disk per record             %12.1f\n", double(st.st_size) / records);
   std::filesystem::remove(path);
   return read == records ? 0 : 1;

@@ -46,8 +46,8 @@ namespace {
 
 using larkspur::PageFile;
 namespace fs = std::filesystem;
-using larkspur::Bytes;
 using larkspur::bytePtr;
+using larkspur::Bytes;
 
 struct EngineFatal : platform::FatalUnwind {
   int code;
@@ -63,8 +63,7 @@ Counts counts;
 std::string scratchDir, scratchFile;
 
 [[noreturn]] void finding(const char* what, const std::string& detail = "") {
-  std::fprintf(stderr, "lkf_open_fuzz: %s%s%s\n", what, detail.empty() ? "" : ": ",
-               detail.c_str());
+  std::fprintf(stderr, "lkf_open_fuzz: %s%s%s\n", what, detail.empty() ? "" : ": ", detail.c_str());
   std::abort();
 }
 
@@ -76,7 +75,8 @@ void printCounts() {
                (unsigned long long)counts.refused, (unsigned long long)counts.read,
                (unsigned long long)counts.sound);
   if (counts.fatals.empty()) std::fprintf(stderr, " none");
-  for (auto [check, n] : counts.fatals) std::fprintf(stderr, " %d x%llu", check, (unsigned long long)n);
+  for (auto [check, n] : counts.fatals)
+    std::fprintf(stderr, " %d x%llu", check, (unsigned long long)n);
   std::fprintf(stderr, "\n");
   std::error_code ec;
   fs::remove_all(scratchDir, ec);
@@ -129,7 +129,6 @@ Entry entryOf(const uint8_t* bytes, uint16_t total, uint16_t keyLen) {
   const char* b = reinterpret_cast<const char*>(bytes);
   return {Bytes(b, keyLen), Bytes(b + keyLen, total - keyLen)};
 }
-
 
 // Reads everything there is to read, checking that every way of reading gives one answer.
 // Returns whether the walk found the structure sound; `entries` receives what it read.
@@ -190,8 +189,8 @@ Outcome openAndRead(unsigned mode, bool isLarkspur, std::vector<Entry>& entries)
   try {
     int rc = pf->open(scratchFile, "", mode);
     if (!isLarkspur) {
-      if (rc != 36) finding("a file that is not a Larkspur file did not fail with 36",
-                            std::to_string(rc));
+      if (rc != 36)
+        finding("a file that is not a Larkspur file did not fail with 36", std::to_string(rc));
       ++counts.refused;
       return Outcome::Refused;
     }
@@ -247,8 +246,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   writeFile(data, size);
   std::vector<Entry> readOnly;
-  Outcome ro = openAndRead(platform::OpenMode::Read | platform::OpenMode::DenyNone, isLarkspur,
-                           readOnly);
+  Outcome ro =
+      openAndRead(platform::OpenMode::Read | platform::OpenMode::DenyNone, isLarkspur, readOnly);
   if (readFile() != original) finding("a read-only open changed the file");
 
   if (size == 0 || (data[0] & 1)) {
@@ -266,8 +265,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // Reading and closing left a Larkspur file behind (a log may have been applied).
       try {
         PageFile again;
-        int rc = again.open(scratchFile, "", platform::OpenMode::Read | platform::OpenMode::DenyNone);
-        if (rc != 0) finding("a file read and closed read/write no longer opens", std::to_string(rc));
+        int rc =
+            again.open(scratchFile, "", platform::OpenMode::Read | platform::OpenMode::DenyNone);
+        if (rc != 0)
+          finding("a file read and closed read/write no longer opens", std::to_string(rc));
       } catch (const EngineFatal& e) {
         finding("a file read and closed read/write no longer opens: internal error",
                 std::to_string(e.code));

@@ -18,9 +18,9 @@ namespace {
 using lkfsample::Shape;
 
 struct Expect {
-  int depth;            // tree depth, 0: any
-  bool compressed;      // at least one compressed page
-  bool pending;         // a log is pending
+  int depth;        // tree depth, 0: any
+  bool compressed;  // at least one compressed page
+  bool pending;     // a log is pending
 };
 
 bool check(const std::string& path, const Expect& e) {
@@ -41,11 +41,11 @@ bool check(const std::string& path, const Expect& e) {
   pf.close();
   bool ok = stats.fault.empty() && (e.depth == 0 || stats.depth == e.depth) &&
             (stats.compressedPages > 0) == e.compressed;
-  std::fprintf(ok ? stdout : stderr, "%s %s: %zu bytes, %llu entries, depth %d, %llu compressed%s\n",
-               ok ? "wrote" : "make_corpus: wrong seed", path.c_str(), bytes.size(),
-               (unsigned long long)stats.entries, stats.depth,
-               (unsigned long long)stats.compressedPages,
-               stats.fault.empty() ? "" : (", fault: " + stats.fault).c_str());
+  std::fprintf(
+      ok ? stdout : stderr, "%s %s: %zu bytes, %llu entries, depth %d, %llu compressed%s\n",
+      ok ? "wrote" : "make_corpus: wrong seed", path.c_str(), bytes.size(),
+      (unsigned long long)stats.entries, stats.depth, (unsigned long long)stats.compressedPages,
+      stats.fault.empty() ? "" : (", fault: " + stats.fault).c_str());
   return ok && lkfsample::readBytes(path) == bytes;  // reading left the file as it was
 }
 
@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
   bool ok = true;
 
   // A new file after its first commit: the header and a root holding the minimum entry.
-  ok &= lkfsample::writeFile(at("empty.lkf"), Shape{}) == 0 && check(at("empty.lkf"), {1, false, false});
+  ok &= lkfsample::writeFile(at("empty.lkf"), Shape{}) == 0 &&
+        check(at("empty.lkf"), {1, false, false});
   rwTwin(at("empty.lkf"), at("empty-rw.lkf"));
 
   // A few hundred entries: two leaves below a root, stored uncompressed.

@@ -23,12 +23,12 @@
 #include <string>
 #include <vector>
 
+#include "driver/txn/transaction.h"
 #include "tests/support/child.h"
 #include "tests/support/commit_log.h"
 #include "tests/support/declared.h"
 #include "tests/support/files.h"
 #include "tests/support/lkf_tool.h"
-#include "driver/txn/transaction.h"
 #include "tools/lkf_run.h"
 
 namespace {
@@ -82,7 +82,8 @@ struct StationState {
         _exit(1);
       }
     uint64_t us = uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
-                               std::chrono::steady_clock::now() - began).count());
+                               std::chrono::steady_clock::now() - began)
+                               .count());
     state->steps += 1;
     state->totalMicros += us;
     if (us > state->longestMicros) state->longestMicros = us;
@@ -121,8 +122,8 @@ TEST(Backup, CopiesTakenWhileAStationCommitsAreAcknowledgedStatesAndNeverSplitAT
     });
     ASSERT_EQ(made.output, "0");
   }
-  auto* state = static_cast<StationState*>(
-      ::mmap(nullptr, sizeof(StationState), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  auto* state = static_cast<StationState*>(::mmap(
+      nullptr, sizeof(StationState), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
   ASSERT_NE(state, MAP_FAILED);
   new (state) StationState();
   pid_t child = ::fork();
@@ -139,7 +140,8 @@ TEST(Backup, CopiesTakenWhileAStationCommitsAreAcknowledgedStatesAndNeverSplitAT
   state->longestMicros = 0;
   uint64_t stepsBefore = state->steps, microsBefore = state->totalMicros;
   ::usleep(1000000);
-  const uint64_t quietSteps = state->steps - stepsBefore, quietMicros = state->totalMicros - microsBefore;
+  const uint64_t quietSteps = state->steps - stepsBefore,
+                 quietMicros = state->totalMicros - microsBefore;
   const uint64_t quietLongest = state->longestMicros;
   state->longestMicros = 0;
   stepsBefore = state->steps, microsBefore = state->totalMicros;
@@ -204,16 +206,16 @@ TEST(Backup, CopiesTakenWhileAStationCommitsAreAcknowledgedStatesAndNeverSplitAT
   for (double v : lockedMs) sum += v;
   for (double v : waitedMs) waitedSum += v;
   auto mean = [](uint64_t us, uint64_t n) { return n ? double(us) / 1000.0 / double(n) : 0.0; };
-  std::printf("backup under load: %zu backups of 3 files, %.0f bytes a backup on average; files "
-              "locked %.2f ms on average, %.2f ms at most; the backup waited for the station's locks "
-              "%.2f ms on average, %.2f ms at most\n"
-              "  station without backups: %llu steps, %.2f ms a step on average, longest %.2f ms\n"
-              "  station during backups:  %llu steps, %.2f ms a step on average, longest %.2f ms\n",
-              lockedMs.size(), double(bytes) / double(lockedMs.size()), sum / double(lockedMs.size()),
-              lockedMs.back(), waitedSum / double(waitedMs.size()), waitedMs.back(),
-              (unsigned long long)quietSteps, mean(quietMicros, quietSteps),
-              double(quietLongest) / 1000.0, (unsigned long long)steps, mean(micros, steps),
-              double(state->longestMicros) / 1000.0);
+  std::printf(
+      "backup under load: %zu backups of 3 files, %.0f bytes a backup on average; files "
+      "locked %.2f ms on average, %.2f ms at most; the backup waited for the station's locks "
+      "%.2f ms on average, %.2f ms at most\n"
+      "  station without backups: %llu steps, %.2f ms a step on average, longest %.2f ms\n"
+      "  station during backups:  %llu steps, %.2f ms a step on average, longest %.2f ms\n",
+      lockedMs.size(), double(bytes) / double(lockedMs.size()), sum / double(lockedMs.size()),
+      lockedMs.back(), waitedSum / double(waitedMs.size()), waitedMs.back(),
+      (unsigned long long)quietSteps, mean(quietMicros, quietSteps), double(quietLongest) / 1000.0,
+      (unsigned long long)steps, mean(micros, steps), double(state->longestMicros) / 1000.0);
   std::printf("the last backup printed:\n%s", lastReport.c_str());
   ::munmap(state, sizeof(StationState));
 }
@@ -224,7 +226,8 @@ TEST(Backup, CopiesTakenWhileAStationCommitsAreAcknowledgedStatesAndNeverSplitAT
 // they were, logs and all, for the stations' own recovery.
 larkspur::TxnPoint gKillAt;
 void killAt(larkspur::TxnPoint point, size_t files) {
-  if (point == gKillAt && (point != larkspur::TxnPoint::FirstPassDone || files == 3)) ::raise(SIGKILL);
+  if (point == gKillAt && (point != larkspur::TxnPoint::FirstPassDone || files == 3))
+    ::raise(SIGKILL);
 }
 
 TEST(Backup, APendingLogIsAppliedToTheCopyAsRecoveryDecides) {
@@ -233,8 +236,10 @@ TEST(Backup, APendingLogIsAppliedToTheCopyAsRecoveryDecides) {
     larkspur::TxnPoint killAt;
     std::string expected;  // every copy's records
   } cases[] = {
-      {"killed after the last first pass: rolled back", larkspur::TxnPoint::FirstPassDone, "1:base"},
-      {"killed once the id was removed: rolled forward", larkspur::TxnPoint::IdRemoved, "1:base,2:txn"},
+      {"killed after the last first pass: rolled back", larkspur::TxnPoint::FirstPassDone,
+       "1:base"},
+      {"killed once the id was removed: rolled forward", larkspur::TxnPoint::IdRemoved,
+       "1:base,2:txn"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -271,13 +276,15 @@ TEST(Backup, APendingLogIsAppliedToTheCopyAsRecoveryDecides) {
     args.push_back(dir.file("copy"));
     lkfrun::Result r = lkfrun::run(dir.file(""), args);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_NE(r.out.find(c.killAt == larkspur::TxnPoint::IdRemoved ? "a pending log replayed as recovery decides"
-                                                                    : "a pending log abandoned as recovery decides"),
+    EXPECT_NE(r.out.find(c.killAt == larkspur::TxnPoint::IdRemoved
+                             ? "a pending log replayed as recovery decides"
+                             : "a pending log abandoned as recovery decides"),
               std::string::npos)
         << r.out;
     for (size_t i = 0; i < 3; ++i) {
       const std::string copy = dir.file("copy") + "/" + kNames[i] + ".LKF";
-      EXPECT_EQ(readBytes(data + "/" + kNames[i] + ".LKF"), before[i]) << "the backup changed its source";
+      EXPECT_EQ(readBytes(data + "/" + kNames[i] + ".LKF"), before[i])
+          << "the backup changed its source";
       EXPECT_EQ(lkfCheck(copy), "");
       ChildResult listed = runInChild([&] {
         registerRuntime();
@@ -310,13 +317,19 @@ TEST(Backup, RefusesWhatItCannotCopy) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{"backup", dir.file("A")}, "lkf: backup: needs at least one source and a destination folder\n"},
-      {{"backup", dir.file("A"), dir.file("")}, "lkf: " + dir.file("A.LKF") + ": lies in " + dir.file("") + ": the copy would replace it\n"},
+      {{"backup", dir.file("A")},
+       "lkf: backup: needs at least one source and a destination folder\n"},
+      {{"backup", dir.file("A"), dir.file("")},
+       "lkf: " + dir.file("A.LKF") + ": lies in " + dir.file("") + ": the copy would replace it\n"},
       {{"backup", dir.file("A"), dir.file("other/A"), dir.file("out")},
-       "lkf: " + dir.file("other/A.LKF") + ": has the same name as " + dir.file("A.LKF") + ": both would be copied to " + dir.file("out") + "/A.LKF\n"},
-      {{"backup", dir.file("A"), dir.file("plain")}, "lkf: " + dir.file("plain") + ": is not a folder\n"},
-      {{"backup", "/dev/zero", dir.file("out")}, "lkf: /dev/zero: not a regular file (a character device)\n"},
-      {{"backup", dir.file("missing"), dir.file("out")}, "lkf: " + dir.file("missing.LKF") + ": No such file\n"},
+       "lkf: " + dir.file("other/A.LKF") + ": has the same name as " + dir.file("A.LKF") +
+           ": both would be copied to " + dir.file("out") + "/A.LKF\n"},
+      {{"backup", dir.file("A"), dir.file("plain")},
+       "lkf: " + dir.file("plain") + ": is not a folder\n"},
+      {{"backup", "/dev/zero", dir.file("out")},
+       "lkf: /dev/zero: not a regular file (a character device)\n"},
+      {{"backup", dir.file("missing"), dir.file("out")},
+       "lkf: " + dir.file("missing.LKF") + ": No such file\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());

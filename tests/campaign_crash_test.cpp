@@ -76,8 +76,10 @@ Image playerImage(std::mt19937_64& rng, int32_t player) {
   r[2].s = "First" + std::to_string(rng() % 50);
   r[3].s = "Last" + std::to_string(rng() % 400);
   for (size_t i = 4; i < l.fields.size(); ++i) {
-    if (l.fields[i].kind == league::Kind::Text) r[i].s = std::string(1 + rng() % 5, char('a' + rng() % 26));
-    else r[i].n = int64_t(rng() % (l.fields[i].kind == league::Kind::Decimal ? 1000 : 300));
+    if (l.fields[i].kind == league::Kind::Text)
+      r[i].s = std::string(1 + rng() % 5, char('a' + rng() % 26));
+    else
+      r[i].n = int64_t(rng() % (l.fields[i].kind == league::Kind::Decimal ? 1000 : 300));
   }
   Image img(l.length);
   league::pack(l, r, img.data());
@@ -109,7 +111,9 @@ State initialState() {
 
 void apply(State& s, const Op& op) {
   switch (op.kind) {
-    case OpKind::Add: s.players[op.id] = op.image, s.lastPlayer = std::max(s.lastPlayer, op.id); break;
+    case OpKind::Add:
+      s.players[op.id] = op.image, s.lastPlayer = std::max(s.lastPlayer, op.id);
+      break;
     case OpKind::Change: s.players[op.id] = op.image; break;
     case OpKind::Delete: s.players.erase(op.id); break;
     case OpKind::CountGame: s.teams[op.id] = op.image; break;
@@ -121,8 +125,12 @@ Unit makeUnit(uint64_t seed, uint32_t n, const State& s, bool transactions) {
   std::mt19937_64 rng(seed * 7'000'003u + n);
   Unit u;
   uint32_t pick = uint32_t(rng() % 10);
-  u.kind = pick < 5 ? UnitKind::Single : (pick < 8 || !transactions) ? UnitKind::Batch : UnitKind::Transaction;
-  size_t count = u.kind == UnitKind::Single ? 1 : u.kind == UnitKind::Batch ? 5 + rng() % 76 : 1 + rng() % 10;
+  u.kind = pick < 5                      ? UnitKind::Single
+           : (pick < 8 || !transactions) ? UnitKind::Batch
+                                         : UnitKind::Transaction;
+  size_t count = u.kind == UnitKind::Single  ? 1
+                 : u.kind == UnitKind::Batch ? 5 + rng() % 76
+                                             : 1 + rng() % 10;
   State t = s;  // the state as the unit's own ops change it
   for (size_t i = 0; i < count; ++i) {
     Op op{OpKind::Add, 0, {}};
@@ -166,9 +174,11 @@ struct Station {
       return f.error();
     }
     f.setLong(op.kind == OpKind::CountGame ? "TEASYSID" : "PLASYSID", op.id);
-    f.call(larkspur::Op::FetchByKey, {u16Arg(op.kind == OpKind::CountGame ? kTeamKey : kPlayerKey)});
+    f.call(larkspur::Op::FetchByKey,
+           {u16Arg(op.kind == OpKind::CountGame ? kTeamKey : kPlayerKey)});
     if (f.error()) return f.error();
-    if (!op.image.empty()) std::memcpy(f.record(), op.image.data(), op.image.size());  // deletes carry none
+    if (!op.image.empty())
+      std::memcpy(f.record(), op.image.data(), op.image.size());  // deletes carry none
     f.call(op.kind == OpKind::Delete ? 11 : 30);
     return f.error();
   }
@@ -292,9 +302,12 @@ TEST(CrashCampaign, AKilledStationLosesNoAcknowledgedWork) {
     uint32_t started = 0, acknowledged = 0;
     std::string failure;
     for (std::string line; !(line = Spawned::readLineFrom(pipe.r, 2000)).empty();) {
-      if (line[0] == 'S') started = uint32_t(std::stoul(line.substr(2)));
-      else if (line[0] == 'F') acknowledged = uint32_t(std::stoul(line.substr(2)));
-      else failure = line;
+      if (line[0] == 'S')
+        started = uint32_t(std::stoul(line.substr(2)));
+      else if (line[0] == 'F')
+        acknowledged = uint32_t(std::stoul(line.substr(2)));
+      else
+        failure = line;
     }
     ASSERT_TRUE(failure.empty()) << "the station reported " << failure;
     ASSERT_TRUE(WIFSIGNALED(status)) << "the station ended by itself";
@@ -336,16 +349,18 @@ TEST(CrashCampaign, AKilledStationLosesNoAcknowledgedWork) {
     bool ok = verdict.rfind("prefix ", 0) == 0;
     if (!ok) ++losses;
     if (ok && verdict != "prefix 0") ++partial;
-    EXPECT_TRUE(ok) << verdict << " (acknowledged " << acknowledged << ", started " << started << ")";
+    EXPECT_TRUE(ok) << verdict << " (acknowledged " << acknowledged << ", started " << started
+                    << ")";
     for (const char* f : {"/ROSTER.LKF", "/TEAMS.LKF"})
       EXPECT_EQ(lkfCheck(dir.file("") + f), "") << f << " after recovery";
   }
-  std::printf("crash campaign: %llu runs, %llu units acknowledged, %llu recoveries of a pending log, "
-              "%llu losses, %llu runs kept part or all of the unit in flight; transactions %s "
-              "(first seed %llu)\n",
-              (unsigned long long)runs, (unsigned long long)units, (unsigned long long)recoveries,
-              (unsigned long long)losses, (unsigned long long)partial,
-              transactions ? "included" : "not available", (unsigned long long)firstSeed);
+  std::printf(
+      "crash campaign: %llu runs, %llu units acknowledged, %llu recoveries of a pending log, "
+      "%llu losses, %llu runs kept part or all of the unit in flight; transactions %s "
+      "(first seed %llu)\n",
+      (unsigned long long)runs, (unsigned long long)units, (unsigned long long)recoveries,
+      (unsigned long long)losses, (unsigned long long)partial,
+      transactions ? "included" : "not available", (unsigned long long)firstSeed);
   EXPECT_EQ(losses, 0u);
 }
 

@@ -70,7 +70,7 @@ TEST_F(Declarations, TheLongestStorableRecordIsStoredAndOneByteMoreIsRefused) {
 struct BadDeclaration {
   const char* name;
   std::function<void(larkspur::ControlBlock&, std::vector<larkspur::FieldEntry>&,
-                      std::vector<larkspur::KeyEntry>&, std::vector<larkspur::MemoEntry>&)>
+                     std::vector<larkspur::KeyEntry>&, std::vector<larkspur::MemoEntry>&)>
       spoil;
   int error;
 };
@@ -81,25 +81,36 @@ TEST_F(Declarations, EveryMalformedDeclarationGetsItsCodeAndTouchesNothing) {
   const std::vector<BadDeclaration> cases = {
       {"record length 64001", [](auto& cb, auto&, auto&, auto&) { cb.recordLength = 64001; }, 47},
       {"record length 20000", [](auto& cb, auto&, auto&, auto&) { cb.recordLength = 20000; }, 47},
-      {"241 keys", [](auto& cb, auto&, auto& keys, auto&) {
+      {"241 keys",
+       [](auto& cb, auto&, auto& keys, auto&) {
          while (keys.size() < 241) keys.push_back(keys[0]);
          cb.keyCount = 241;
-       }, 47},
-      {"256 memos", [](auto& cb, auto&, auto&, auto& memos) {
+       },
+       47},
+      {"256 memos",
+       [](auto& cb, auto&, auto&, auto& memos) {
          memos.resize(256);
          cb.memoCount = 256;
-       }, 47},
-      {"memo of 64001 bytes", [](auto& cb, auto&, auto&, auto& memos) {
+       },
+       47},
+      {"memo of 64001 bytes",
+       [](auto& cb, auto&, auto&, auto& memos) {
          memos.resize(1);
          memos[0].size = 64001;
          cb.memoCount = 1;
-       }, 47},
-      {"text field of length 0", [](auto&, auto& fields, auto&, auto&) { fields[1].length = 0; }, 47},
-      {"field beyond the record", [](auto&, auto& fields, auto&, auto&) { fields[1].offset = 400; }, 47},
-      {"entry that is not a field", [](auto&, auto& fields, auto&, auto&) {
+       },
+       47},
+      {"text field of length 0", [](auto&, auto& fields, auto&, auto&) { fields[1].length = 0; },
+       47},
+      {"field beyond the record", [](auto&, auto& fields, auto&, auto&) { fields[1].offset = 400; },
+       47},
+      {"entry that is not a field",
+       [](auto&, auto& fields, auto&, auto&) {
          fields[1].kind = static_cast<larkspur::EntryKind>(7);
-       }, 75},
-      {"key component naming an array", [](auto& cb, auto& fields, auto& keys, auto&) {
+       },
+       75},
+      {"key component naming an array",
+       [](auto& cb, auto& fields, auto& keys, auto&) {
          larkspur::FieldEntry codes = fields[0];
          codes.offset = 300;
          codes.dimensions = twoElements;
@@ -108,15 +119,17 @@ TEST_F(Declarations, EveryMalformedDeclarationGetsItsCodeAndTouchesNothing) {
          cb.fieldCount = uint16_t(fields.size());
          keys[0].components = arrayComponent;
          keys[0].componentCount = 1;
-       }, 75},
-      {"key component 0", [](auto&, auto&, auto& keys, auto&) {
+       },
+       75},
+      {"key component 0",
+       [](auto&, auto&, auto& keys, auto&) {
          static const int16_t zero[] = {0};
          keys[0].components = zero;
-       }, 75},
+       },
+       75},
       {"unknown type code", [](auto&, auto& fields, auto&, auto&) { fields[1].type = 12; }, 79},
-      {"overlay-only type on its own storage", [](auto&, auto& fields, auto&, auto&) {
-         fields[1].type = 13;
-       }, 79},
+      {"overlay-only type on its own storage",
+       [](auto&, auto& fields, auto&, auto&) { fields[1].type = 13; }, 79},
   };
   const Layout good = wideLayout(340);
   const std::string existing = dir_.file("GOOD.LKF");

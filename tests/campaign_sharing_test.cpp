@@ -89,9 +89,8 @@ TEST(SharingCampaign, WatchedChangesLoseNoIncrement) {
   // Every station starts, then all are collected: they run at the same time.
   std::vector<std::unique_ptr<Spawned>> running;
   for (uint64_t s = 0; s < stations; ++s) {
-    running.push_back(std::make_unique<Spawned>([&, s](int, int out) {
-      sendLine(out, stationBody(path, 1000 + s, cycles) + "\n");
-    }));
+    running.push_back(std::make_unique<Spawned>(
+        [&, s](int, int out) { sendLine(out, stationBody(path, 1000 + s, cycles) + "\n"); }));
   }
   std::vector<uint64_t> expected(kRecords + 1, 0);
   uint64_t retries = 0;
@@ -118,10 +117,11 @@ TEST(SharingCampaign, WatchedChangesLoseNoIncrement) {
   }
   teams.call(Op::Close);
   EXPECT_EQ(lkfCheck(path), "");
-  std::printf("sharing campaign: %llu stations, %llu read-change-write cycles, %llu changes "
-              "answered 89 and retried, %llu lost updates\n",
-              (unsigned long long)stations, (unsigned long long)(stations * cycles),
-              (unsigned long long)retries, (unsigned long long)lost);
+  std::printf(
+      "sharing campaign: %llu stations, %llu read-change-write cycles, %llu changes "
+      "answered 89 and retried, %llu lost updates\n",
+      (unsigned long long)stations, (unsigned long long)(stations * cycles),
+      (unsigned long long)retries, (unsigned long long)lost);
   EXPECT_EQ(lost, 0u);
 }
 
@@ -211,7 +211,8 @@ std::string readerBody(const std::string& path, const std::string& done, uint64_
       teams.call(Op::FetchByKey, {u16Arg(kTeamKey)});
       if (teams.error() == 35) continue;
       ++read;
-      if (teams.error()) fault("fetch answered " + std::to_string(teams.error()));
+      if (teams.error())
+        fault("fetch answered " + std::to_string(teams.error()));
       else if (teams.longAt("TEASYSID") != team || !teamWhole(teams))
         fault("a wrong record for " + std::to_string(team));
     }
@@ -264,10 +265,11 @@ TEST(SharingCampaign, ReadersSeeWholeRecordsInOrderWhileAWriterMovesPages) {
     st->wait();
   }
   EXPECT_EQ(lkfCheck(path), "");
-  std::printf("reading campaign: %llu readers, %llu records read while a writer made %llu adds, "
-              "%llu changes and %llu deletes\n",
-              (unsigned long long)readers, (unsigned long long)read, (unsigned long long)adds,
-              (unsigned long long)changes, (unsigned long long)deletes);
+  std::printf(
+      "reading campaign: %llu readers, %llu records read while a writer made %llu adds, "
+      "%llu changes and %llu deletes\n",
+      (unsigned long long)readers, (unsigned long long)read, (unsigned long long)adds,
+      (unsigned long long)changes, (unsigned long long)deletes);
 }
 
 }  // namespace

@@ -56,8 +56,10 @@ class Station {
               f.set(id, name);
               int rc = f.call(Op::BeginTransaction);
               if (f.lastError() == 0) rc = f.call(Op::Add);
-              if (f.lastError() == 0) rc = f.call(Op::Commit);
-              else f.call(Op::RollBack);
+              if (f.lastError() == 0)
+                rc = f.call(Op::Commit);
+              else
+                f.call(Op::RollBack);
               answer(rc);
             } else if (cmd == "walk") {
               std::string all = f.records();
@@ -83,7 +85,8 @@ class Station {
 // "1:n1,2:n2,..." for the ids given.
 std::string listOf(const std::vector<int>& ids) {
   std::string out;
-  for (int id : ids) out += (out.empty() ? "" : ",") + std::to_string(id) + ":n" + std::to_string(id);
+  for (int id : ids)
+    out += (out.empty() ? "" : ",") + std::to_string(id) + ":n" + std::to_string(id);
   return out;
 }
 
@@ -126,7 +129,9 @@ class ChangedUnderStation : public ::testing::Test {
     });
     return r.finished() ? r.output : "the reader died (" + r.how() + ")";
   }
-  static void run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
+  static void run(const std::string& command) {
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
   // Each of `commands` in turn answers 36 and acknowledges nothing.
   static void expectRefused(Station& s, const std::vector<std::string>& commands) {
     for (const std::string& c : commands) EXPECT_EQ(s.ask(c), "36 0") << c;
@@ -151,7 +156,8 @@ struct Replacement {
   bool byRename = false;
 };
 
-class ReplacedByCp : public ChangedUnderStation, public ::testing::WithParamInterface<Replacement> {};
+class ReplacedByCp : public ChangedUnderStation,
+                     public ::testing::WithParamInterface<Replacement> {};
 
 TEST_P(ReplacedByCp, TheStationReloadsAndEverythingItAcknowledgesIsOnDisk) {
   const Replacement& rep = GetParam();
@@ -247,7 +253,7 @@ TEST_P(CutShort, EveryOperationReports36AndTheStationWritesNothing) {
   ASSERT_EQ(s.ask("walk"), listOf(range(1, 2000)));
 
   const uint64_t size = readBytes(path_).size();
-  const std::string to = GetParam() == std::string("Half") ? std::to_string(size / 2)
+  const std::string to = GetParam() == std::string("Half")         ? std::to_string(size / 2)
                          : GetParam() == std::string("HeaderOnly") ? "512"
                                                                    : "0";
   run("truncate -s " + to + " '" + path_ + "'");

@@ -53,7 +53,6 @@ using Record = CommitRecord;
   _exit(0);
 }
 
-
 // Inspects the file left by the writer: "old" (last acknowledged commit), "new" (the commit
 // in flight) or what is wrong. Then the file must take the next commit of the workload.
 std::string inspect(const std::string& path, uint64_t seed, uint32_t acknowledged,
@@ -75,7 +74,8 @@ std::string inspect(const std::string& path, uint64_t seed, uint32_t acknowledge
   pf.close();
   Snapshot again = snapshotOf(path, kShared);
   if (!again.fault().empty()) return "after the next commit: " + again.fault();
-  if (again.entries != model) return "after the next commit: " + firstDifference(again.entries, model);
+  if (again.entries != model)
+    return "after the next commit: " + firstDifference(again.entries, model);
   return verdict;
 }
 
@@ -91,9 +91,9 @@ TEST(CrashTest, AKilledWriterLeavesItsLastCommitOrTheOneInFlight) {
     const bool early = run % 8 == 0;
     const uint32_t killAfterStart = early ? 1 : 1 + uint32_t(pick() % 60);
     const useconds_t delayUs = useconds_t(early ? pick() % 1500 : pick() % 3000);
-    SCOPED_TRACE("run " + std::to_string(run) + " seed " + std::to_string(seed) +
-                 " kill " + std::to_string(delayUs) + " us after commit " +
-                 std::to_string(killAfterStart) + " started");
+    SCOPED_TRACE("run " + std::to_string(run) + " seed " + std::to_string(seed) + " kill " +
+                 std::to_string(delayUs) + " us after commit " + std::to_string(killAfterStart) +
+                 " started");
 
     TempDir dir;
     const std::string path = dir.file("CRASH.LKF");
@@ -139,11 +139,12 @@ TEST(CrashTest, AKilledWriterLeavesItsLastCommitOrTheOneInFlight) {
     EXPECT_TRUE(verdict == "old" || verdict == "new")
         << verdict << " (acknowledged " << acknowledged << ", started " << started << ")";
   }
-  std::printf("crash runs: %llu, recoveries: %llu, losses: %llu, commit in flight kept: %llu, "
-              "killed in the first commit: %llu (first seed %llu)\n",
-              (unsigned long long)runs, (unsigned long long)recoveries,
-              (unsigned long long)losses, (unsigned long long)inFlightKept,
-              (unsigned long long)killedInFirstCommit, (unsigned long long)firstSeed);
+  std::printf(
+      "crash runs: %llu, recoveries: %llu, losses: %llu, commit in flight kept: %llu, "
+      "killed in the first commit: %llu (first seed %llu)\n",
+      (unsigned long long)runs, (unsigned long long)recoveries, (unsigned long long)losses,
+      (unsigned long long)inFlightKept, (unsigned long long)killedInFirstCommit,
+      (unsigned long long)firstSeed);
   EXPECT_EQ(losses, 0u);
 }
 

@@ -3,9 +3,9 @@
 // record. Every station is a forked child; all of a round's stations are released at once.
 //
 // Whatever the interleaving, every add a station saw acknowledged must be in the file, no add
-// may fail after its open succeeded, and the file must pass `lkf check`. LARKSPUR_CREATE_RACE_ROUNDS
-// sets the number of rounds (150 by default); the rounds, the adds acknowledged, the adds lost
-// and the adds that failed are printed.
+// may fail after its open succeeded, and the file must pass `lkf check`.
+// LARKSPUR_CREATE_RACE_ROUNDS sets the number of rounds (150 by default); the rounds, the adds
+// acknowledged, the adds lost and the adds that failed are printed.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -42,7 +42,9 @@ std::string station(const std::string& path, int start, int32_t id, useconds_t p
   char go;
   if (::read(start, &go, 1) < 0) return "no start";
   DeclaredFile f(path);
-  auto failed = [&](const char* step) { return std::string(step) + " " + std::to_string(f.lastError()); };
+  auto failed = [&](const char* step) {
+    return std::string(step) + " " + std::to_string(f.lastError());
+  };
   f.call(Op::Open, {u16Arg(kSharedMode)});
   if (f.lastError() == 2) {
     runtimeRecord().errors.clear();
@@ -113,7 +115,8 @@ TEST(CreateRace, StationsCreatingOneMissingFileTogetherLoseNoAcknowledgedAdd) {
     ChildResult seen = runInChild([&] {
       registerRuntime();
       DeclaredFile f(path);
-      if (f.call(Op::Open, {u16Arg(kSharedMode)}) != 0 || f.lastError()) return "open " + std::to_string(f.lastError());
+      if (f.call(Op::Open, {u16Arg(kSharedMode)}) != 0 || f.lastError())
+        return "open " + std::to_string(f.lastError());
       return f.records();
     });
     for (int32_t id : added) {
@@ -129,9 +132,10 @@ TEST(CreateRace, StationsCreatingOneMissingFileTogetherLoseNoAcknowledgedAdd) {
       note("round " + std::to_string(round) + ": lkf check: " + check);
     }
   }
-  std::printf("create race: %d rounds of %d stations, %d adds acknowledged, %d lost, %d failed after "
-              "a successful open, %d other failures, %d files unsound\n",
-              rounds, kStations, acknowledged, lost, failedAfterOpen, otherFailures, unsound);
+  std::printf(
+      "create race: %d rounds of %d stations, %d adds acknowledged, %d lost, %d failed after "
+      "a successful open, %d other failures, %d files unsound\n",
+      rounds, kStations, acknowledged, lost, failedAfterOpen, otherFailures, unsound);
   EXPECT_EQ(lost, 0) << firstFault;
   EXPECT_EQ(failedAfterOpen, 0) << firstFault;
   EXPECT_EQ(otherFailures, 0) << firstFault;

@@ -164,7 +164,8 @@ TEST_F(CommitFaults, ACommitMakesFourFlushes) {
   std::printf("commit of the change: %llu writes, %llu flushes\n", (unsigned long long)writes_,
               (unsigned long long)flushes_);
   EXPECT_EQ(flushes_, 4u);
-  EXPECT_GE(writes_, 5u);  // at least a logged page, the logged header, two headers at 0, a page home
+  EXPECT_GE(writes_,
+            5u);  // at least a logged page, the logged header, two headers at 0, a page home
 }
 
 // Power cuts: the cut write and everything after it are lost; a torn write keeps only its
@@ -194,9 +195,10 @@ TEST_F(CommitFaults, APowerCutAtAnyWriteLeavesTheOldOrTheNewState) {
     }
     EXPECT_GT(firstNew, 1u) << fc.name;  // the early cuts keep the old state
     EXPECT_GT(pending, 0u) << fc.name;   // some cuts leave a log for the next open
-    std::printf("%s: cuts at writes 1-%llu keep the old state, later ones the new; %llu left a "
-                "pending log\n",
-                fc.name, (unsigned long long)(firstNew - 1), (unsigned long long)pending);
+    std::printf(
+        "%s: cuts at writes 1-%llu keep the old state, later ones the new; %llu left a "
+        "pending log\n",
+        fc.name, (unsigned long long)(firstNew - 1), (unsigned long long)pending);
   }
 }
 
@@ -242,7 +244,8 @@ TEST_F(CommitFaults, AFailedWriteIsReportedAndLosesNothing) {
   };
   for (ErrCase e : {ErrCase{EIO, platform::OsError::WriteFault},
                     ErrCase{ENOSPC, platform::OsError::DiskFull}}) {
-    FaultCase fc{"fail", [&](FaultyDiskFile& d, uint64_t n) { d.failWrite(d.writes() + n, e.err); }};
+    FaultCase fc{"fail",
+                 [&](FaultyDiskFile& d, uint64_t n) { d.failWrite(d.writes() + n, e.err); }};
     for (bool goOn : {true, false}) {
       uint64_t failed = 0;
       for (uint64_t n = 1; n <= writes_; ++n) {
@@ -291,10 +294,12 @@ TEST_F(CommitFaults, AFailedFlushIsReportedAndLosesNothing) {
   const std::vector<FlushCase> cases = {
       {1, true, {"old"}}, {2, true, {"old", "new"}}, {3, false, {"new"}}, {4, false, {"new"}}};
   ASSERT_EQ(cases.size(), flushes_);
-  FaultCase fc{"fail flush", [](FaultyDiskFile& d, uint64_t n) { d.failFlush(d.flushes() + n, EIO); }};
+  FaultCase fc{"fail flush",
+               [](FaultyDiskFile& d, uint64_t n) { d.failFlush(d.flushes() + n, EIO); }};
   for (const FlushCase& c : cases) {
     for (bool goOn : {true, false}) {
-      SCOPED_TRACE("flush " + std::to_string(c.n) + (goOn ? ", then the next access" : ", then close"));
+      SCOPED_TRACE("flush " + std::to_string(c.n) +
+                   (goOn ? ", then the next access" : ", then close"));
       ChildResult res = commitWithFault(fc, c.n, [&](PageFile& pf, int rc) {
         return goOn ? FailureFollowUp::nextAccess(pf, rc, old_, new_)
                     : FailureFollowUp::closeAtOnce(pf, rc);
@@ -418,7 +423,7 @@ TEST(EntryFaults, AFailedWriteOfAnAddIsPostedAndTheFileKeepsItsRecords) {
     runtimeRecord().clear();
     larkspur::pageFiles().setDiskFileFactory(faulty);
     DeclaredFile club(name);
-    ASSERT_EQ(club.call(Op::Create), 0);  // create
+    ASSERT_EQ(club.call(Op::Create), 0);                // create
     ASSERT_EQ(club.call(Op::Open, {u16Arg(0x42)}), 0);  // open read/write, deny none
     ASSERT_NE(disk, nullptr);
     club.set(1, "Larks");
@@ -481,8 +486,10 @@ TEST(EntryFaults, ACreateFailingOnAFullDiskLeavesNoFileBehind) {
       bool fired = false;
       larkspur::pageFiles().setDiskFileFactory([&](const std::string&) {
         auto d = std::make_unique<CountedDisk>(counts, disk);
-        if (c.flush) d->failFlush(n, ENOSPC);
-        else d->failWrite(n, ENOSPC);
+        if (c.flush)
+          d->failFlush(n, ENOSPC);
+        else
+          d->failWrite(n, ENOSPC);
         return std::unique_ptr<platform::DiskFile>(std::move(d));
       });
       const std::string name = dir.file("NEW.LKF");

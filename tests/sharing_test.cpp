@@ -85,13 +85,13 @@ TEST_P(ReaderModes, ReadersNeverWaitForEachOther) {
   EXPECT_EQ(held.end(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, ReaderModes,
-    ::testing::Values(ModePair{"ReadWriteAndReadWrite", kShared, kShared},
-                      ModePair{"ReadWriteAndReadOnly", kShared, kReadShared},
-                      ModePair{"ReadOnlyAndReadWrite", kReadShared, kShared},
-                      ModePair{"ReadOnlyAndReadOnly", kReadShared, kReadShared}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, ReaderModes,
+                         ::testing::Values(ModePair{"ReadWriteAndReadWrite", kShared, kShared},
+                                           ModePair{"ReadWriteAndReadOnly", kShared, kReadShared},
+                                           ModePair{"ReadOnlyAndReadWrite", kReadShared, kShared},
+                                           ModePair{"ReadOnlyAndReadOnly", kReadShared,
+                                                    kReadShared}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SharedFile, AWriterWaitsUntilEveryReaderIsDone) {
   // Two readers: this process (read/write open) and a read-only child.

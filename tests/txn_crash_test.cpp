@@ -71,7 +71,8 @@ StepPlan plan(std::mt19937_64& rng) {
 
 // Applies step `n` to `state` and, when given, through the station's declared files. False
 // when the driver reported an error (the station then stops).
-bool applyStep(uint64_t seed, uint32_t n, State& state, std::vector<std::unique_ptr<DeclaredFile>>* files) {
+bool applyStep(uint64_t seed, uint32_t n, State& state,
+               std::vector<std::unique_ptr<DeclaredFile>>* files) {
   std::mt19937_64 rng(seed * 1'000'003u + n);
   StepPlan p = plan(rng);
   auto ok = [&](DeclaredFile& f) { return f.lastError() == 0; };
@@ -139,8 +140,8 @@ void killAtSeamPass(larkspur::TxnPoint, size_t) {
   if (++gSeamPasses == gSeamKillAt) ::raise(SIGKILL);
 }
 
-[[noreturn]] void station(const std::vector<std::string>& paths, const std::string& tcf, uint64_t seed,
-                          uint64_t seamKillAt, int out) {
+[[noreturn]] void station(const std::vector<std::string>& paths, const std::string& tcf,
+                          uint64_t seed, uint64_t seamKillAt, int out) {
   registerRuntime();
   gSeamKillAt = seamKillAt;
   if (seamKillAt) larkspur::Transaction::setTestSeam(killAtSeamPass);
@@ -164,7 +165,6 @@ void killAtSeamPass(larkspur::TxnPoint, size_t) {
   }
   _exit(0);
 }
-
 
 // In a fresh process: every file's records after its recovery, one line each, then whether
 // a transaction over all three files still commits ("next 0").
@@ -271,7 +271,8 @@ TEST(TxnCrashTest, AKilledStationLeavesEveryFileAtItsLastAcknowledgedStepOrTheOn
     if (started > acknowledged && inFlight.transaction && inFlight.files.size() > 1) ++inMultiFile;
 
     std::array<bool, kFiles> pending{};
-    for (int i = 0; i < kFiles; ++i) pending[size_t(i)] = readRawHeader(paths[size_t(i)]).pendingLog();
+    for (int i = 0; i < kFiles; ++i)
+      pending[size_t(i)] = readRawHeader(paths[size_t(i)]).pendingLog();
     ChildResult res = runInChild([&] { return inspect(paths); });
     ASSERT_TRUE(res.finished()) << "the inspection died (" << res.how() << ")";
     std::istringstream lines(res.output);
@@ -284,10 +285,11 @@ TEST(TxnCrashTest, AKilledStationLeavesEveryFileAtItsLastAcknowledgedStepOrTheOn
     for (int i = 0; i < kFiles; ++i) {
       const std::string oldText = text(oldState[size_t(i)]), newText = text(newState[size_t(i)]);
       char v = seen[size_t(i)] == oldText ? 'o' : seen[size_t(i)] == newText ? 'n' : '?';
-      EXPECT_NE(v, '?') << "file " << i << " holds " << seen[size_t(i)] << "; acknowledged: " << oldText
-                        << "; in flight: " << newText;
+      EXPECT_NE(v, '?') << "file " << i << " holds " << seen[size_t(i)]
+                        << "; acknowledged: " << oldText << "; in flight: " << newText;
       if (v == '?') ++losses;
-      if (pending[size_t(i)] && oldText != newText) (v == 'o' ? rolledBack : rolledForward) += v != '?';
+      if (pending[size_t(i)] && oldText != newText)
+        (v == 'o' ? rolledBack : rolledForward) += v != '?';
       if (oldText != newText) verdicts.push_back(v);
     }
     // The files of one transaction show one state.
@@ -304,13 +306,13 @@ TEST(TxnCrashTest, AKilledStationLeavesEveryFileAtItsLastAcknowledgedStepOrTheOn
         ++checkFailures;
       }
   }
-  std::printf("txn crash runs: %llu, killed inside a multi-file commit step: %llu, recoveries by "
-              "roll-back: %llu, by roll-forward: %llu, files failing lkf check: %llu, lost or "
-              "split changes: %llu (first seed %llu)\n",
-              (unsigned long long)runs, (unsigned long long)inMultiFile,
-              (unsigned long long)rolledBack, (unsigned long long)rolledForward,
-              (unsigned long long)checkFailures, (unsigned long long)losses,
-              (unsigned long long)firstSeed);
+  std::printf(
+      "txn crash runs: %llu, killed inside a multi-file commit step: %llu, recoveries by "
+      "roll-back: %llu, by roll-forward: %llu, files failing lkf check: %llu, lost or "
+      "split changes: %llu (first seed %llu)\n",
+      (unsigned long long)runs, (unsigned long long)inMultiFile, (unsigned long long)rolledBack,
+      (unsigned long long)rolledForward, (unsigned long long)checkFailures,
+      (unsigned long long)losses, (unsigned long long)firstSeed);
   EXPECT_EQ(losses, 0u);
   EXPECT_EQ(checkFailures, 0u);
 }

@@ -40,7 +40,8 @@ class Txn : public ::testing::Test {
     larkspur::transaction().setControlFile(larkspur::Transaction::kDefaultControlFile);
   }
   // A new file `name` holding the records given ("id:name" pairs), closed again.
-  std::string makeFile(const std::string& name, const std::vector<std::pair<int, std::string>>& records) {
+  std::string makeFile(const std::string& name,
+                       const std::vector<std::pair<int, std::string>>& records) {
     std::string path = dir_.file(name);
     DeclaredFile f(path);
     EXPECT_EQ(f.call(Op::Create), 0);
@@ -56,7 +57,8 @@ class Txn : public ::testing::Test {
   std::string recordsSeenElsewhere(const std::string& path) {
     ChildResult r = runInChild([&] {
       DeclaredFile f(path);
-      if (f.call(Op::Open, {u16Arg(kSharedMode)}) != 0 || f.lastError()) return "open " + std::to_string(f.lastError());
+      if (f.call(Op::Open, {u16Arg(kSharedMode)}) != 0 || f.lastError())
+        return "open " + std::to_string(f.lastError());
       return f.records();
     });
     return r.finished() ? r.output : "the reader died (" + r.how() + ")";
@@ -76,10 +78,13 @@ TEST_F(Txn, ATableLockedByOneProcessTimesOutInAnotherUntilItIsUnlocked) {
 
   Spawned other([&](int in, int out) {
     DeclaredFile f(path);
-    if (f.call(Op::Open, {u16Arg(kSharedMode)}) != 0 || f.lastError()) return sendLine(out, "open failed\n");
+    if (f.call(Op::Open, {u16Arg(kSharedMode)}) != 0 || f.lastError())
+      return sendLine(out, "open failed\n");
     auto start = std::chrono::steady_clock::now();
     f.call(Op::LockFor, {u16Arg(2)});
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now() - start)
+                  .count();
     sendLine(out, "first " + std::to_string(f.lastError()) + " " + std::to_string(ms) + " " +
                       std::to_string(runtimeRecord().pumps) + "\n");
     if (Spawned::readLineFrom(in, 30000) != "again") return;
@@ -131,7 +136,8 @@ const char* recoveryName(Recovery r) {
   return "";
 }
 
-class TxnKill : public Txn, public ::testing::WithParamInterface<std::tuple<KillPoint, Recovery>> {};
+class TxnKill : public Txn,
+                public ::testing::WithParamInterface<std::tuple<KillPoint, Recovery>> {};
 
 KillPoint gKill;
 void killAtSeam(TxnPoint point, size_t files) {
@@ -155,10 +161,12 @@ TEST_P(TxnKill, EveryFileShowsOneStateAfterTheCommitterDies) {
   const char* names[] = {"T1.LKF", "T2.LKF", "T3.LKF"};
   std::vector<std::string> paths, recoveryPaths;
   for (int i = 0; i < 3; ++i) {
-    paths.push_back(makeFile("data/" + std::string(names[i]), {{1, std::string(1, char('a' + i))}}));
+    paths.push_back(
+        makeFile("data/" + std::string(names[i]), {{1, std::string(1, char('a' + i))}}));
     recoveryPaths.push_back(recoveryFolder + "/" + names[i]);
   }
-  if (recovery == Recovery::DriveSetting) setenv("PLATEBOARD_DRIVE_C", dir_.file("data").c_str(), 1);
+  if (recovery == Recovery::DriveSetting)
+    setenv("PLATEBOARD_DRIVE_C", dir_.file("data").c_str(), 1);
   struct Unset {
     ~Unset() { unsetenv("PLATEBOARD_DRIVE_C"); }
   } unset;
@@ -168,7 +176,8 @@ TEST_P(TxnKill, EveryFileShowsOneStateAfterTheCommitterDies) {
     larkspur::Transaction::setTestSeam(killAtSeam);
     if (::chdir(writerFolder.c_str()) != 0) return std::string("no data folder");
     std::vector<std::unique_ptr<DeclaredFile>> files;
-    for (const char* n : names) files.push_back(std::make_unique<DeclaredFile>(writerFolder + "/" + n));
+    for (const char* n : names)
+      files.push_back(std::make_unique<DeclaredFile>(writerFolder + "/" + n));
     DeclaredFile& first = *files.front();
     if (dosName) first.send("TCF=c:\\larkspur.tcf");
     for (auto& f : files) {
@@ -199,12 +208,15 @@ TEST_P(TxnKill, EveryFileShowsOneStateAfterTheCommitterDies) {
 
   if (recovery == Recovery::AnotherMountPath) fs::remove(dir_.file("mountA"));
   if (recovery == Recovery::ControlFileMissing) fs::remove(dir_.file("data/larkspur.tcf"));
-  const std::string from = recovery == Recovery::AnotherFolder ? dir_.file("elsewhere") : recoveryFolder;
+  const std::string from =
+      recovery == Recovery::AnotherFolder ? dir_.file("elsewhere") : recoveryFolder;
   // With the control file, a transaction whose id was not removed is rolled back everywhere.
   // Without it, every file with a log is rolled forward: a transaction stopped between first
   // passes then shows in the files whose first pass ran only.
-  const bool durable = kill.point == TxnPoint::IdRemoved || kill.point == TxnPoint::SecondPassesDone;
-  const std::vector<std::string> before = {"1:a", "1:b", "1:c"}, after = {"1:a,2:new", "1:b,2:new", "1:c,2:new"};
+  const bool durable =
+      kill.point == TxnPoint::IdRemoved || kill.point == TxnPoint::SecondPassesDone;
+  const std::vector<std::string> before = {"1:a", "1:b", "1:c"},
+                                 after = {"1:a,2:new", "1:b,2:new", "1:c,2:new"};
   std::vector<std::string> want;
   for (size_t i = 0; i < paths.size(); ++i) {
     bool isNew = durable || (recovery == Recovery::ControlFileMissing && logged[i]);
@@ -248,7 +260,8 @@ INSTANTIATE_TEST_SUITE_P(
         ::testing::Values(Recovery::SetByName, Recovery::DriveSetting, Recovery::AnotherFolder,
                           Recovery::AnotherMountPath, Recovery::ControlFileMissing)),
     [](const auto& info) {
-      return std::string(std::get<0>(info.param).name) + "_" + recoveryName(std::get<1>(info.param));
+      return std::string(std::get<0>(info.param).name) + "_" +
+             recoveryName(std::get<1>(info.param));
     });
 
 TEST_F(Txn, ACommitOverThreeFilesIsSeenWholeByAnotherProcessAndEndsForEveryTable) {
@@ -307,12 +320,14 @@ TEST_F(Txn, OperationsThatEndOrRebuildTheTableAreRefusedDuringATransaction) {
   struct Refused {
     uint16_t op;
     const char* what;
-  } refused[] = {{7, "close"}, {13, "empty"}, {3, "rebuild"}, {26, "pack"}, {6, "rebuild a key"},
-                 {50, "unlock"}, {22, "begin again"}};
+  } refused[] = {{7, "close"},         {13, "empty"},  {3, "rebuild"},     {26, "pack"},
+                 {6, "rebuild a key"}, {50, "unlock"}, {22, "begin again"}};
   for (const Refused& r : refused) {
     runtimeRecord().errors.clear();
-    if (r.op == 6) f.call(r.op, {u16Arg(1)});
-    else f.call(r.op);
+    if (r.op == 6)
+      f.call(r.op, {u16Arg(1)});
+    else
+      f.call(r.op);
     EXPECT_EQ(f.lastError(), 56) << r.what;
   }
   ASSERT_EQ(f.call(Op::RollBack), 0);
@@ -358,8 +373,10 @@ TEST_P(TxnFault, AFailingFirstPassLeavesEveryFileAsBeforeAndTheCommitReturnsTheE
     for (int k = 0; k < 40; ++k) put(*pf, "during-" + std::to_string(k), std::string(200, 'x'));
     erase(*pf, "before");
   }
-  if (c.flush) faulty->failFlush(faulty->flushes() + 1);
-  else faulty->failWrite(faulty->writes() + 2);
+  if (c.flush)
+    faulty->failFlush(faulty->flushes() + 1);
+  else
+    faulty->failWrite(faulty->writes() + 2);
   EXPECT_NE(txn.commit(), 0);
   EXPECT_FALSE(txn.active());
 
@@ -376,11 +393,12 @@ TEST_P(TxnFault, AFailingFirstPassLeavesEveryFileAsBeforeAndTheCommitReturnsTheE
   EXPECT_TRUE(control.entries.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, TxnFault,
-    ::testing::Values(FaultCase{"FirstFileWrite", 0, false}, FaultCase{"SecondFileWrite", 1, false},
-                      FaultCase{"LastFileWrite", 2, false}, FaultCase{"LastFileFlush", 2, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, TxnFault,
+                         ::testing::Values(FaultCase{"FirstFileWrite", 0, false},
+                                           FaultCase{"SecondFileWrite", 1, false},
+                                           FaultCase{"LastFileWrite", 2, false},
+                                           FaultCase{"LastFileFlush", 2, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- a file committed alone after a transaction ---------------------------------------------
 
@@ -416,7 +434,8 @@ TEST_F(Txn, ACommitOfOneFileAfterATransactionIsNeverJudgedByTheTransactionsId) {
     }
     {
       PageFile control;
-      ASSERT_EQ(control.open(larkspur::Transaction::controlFilePath(marker.controlFile), "", kShared), 0);
+      ASSERT_EQ(
+          control.open(larkspur::Transaction::controlFilePath(marker.controlFile), "", kShared), 0);
       larkspur::Access write(control, true);
       std::string id(4, '\0');
       for (int i = 0; i < 4; ++i) id[size_t(i)] = char(marker.id >> (8 * i));
@@ -442,7 +461,8 @@ TEST_F(Txn, ACommitOfOneFileAfterATransactionIsNeverJudgedByTheTransactionsId) {
     Snapshot s = snapshotOf(pathA, kShared);
     EXPECT_EQ(s.fault(), "") << "write " << k;
     if (rc == 0) {
-      EXPECT_TRUE(s.entries.count("alone")) << "write " << k << ": the acknowledged commit was rolled back";
+      EXPECT_TRUE(s.entries.count("alone"))
+          << "write " << k << ": the acknowledged commit was rolled back";
       EXPECT_FALSE(s.entries.count("txn-0")) << "write " << k;
     } else {
       EXPECT_FALSE(s.entries.count("alone")) << "write " << k;
@@ -498,7 +518,9 @@ TEST_F(Txn, DriverOptionsListTablesSetTheControlFileAndRefuseTheRest) {
   struct Option {
     const char* text;
     const char* answer;
-  } options[] = {{"PNM=", "A"}, {"PNM=A", "B"}, {"PNM=B", ""},
+  } options[] = {{"PNM=", "A"},
+                 {"PNM=A", "B"},
+                 {"PNM=B", ""},
                  {"QUICKSCAN=on", "SEND arg not recognised"},
                  {"QUICKSCAN=off", "SEND arg not recognised"}};
   for (const Option& o : options) {
@@ -596,14 +618,16 @@ int scriptedPickFile(char* name, size_t nameCap, char* owner, size_t ownerCap, c
   ++gScript.pickFileCalls;
   gScript.browseTitle = browse->title;
   gScript.browseFilter = browse->filter;
-  if (std::string(name).find_first_not_of(' ') != std::string::npos || nameCap != 81 || ownerCap != 81)
+  if (std::string(name).find_first_not_of(' ') != std::string::npos || nameCap != 81 ||
+      ownerCap != 81)
     return -9999;  // the entries must start blank, with room for 80 characters
   std::snprintf(name, nameCap, "%s   ", gScript.file.c_str());
   std::snprintf(owner, ownerCap, "%s", gScript.owner.c_str());
   return gScript.pickFileResult;
 }
 
-int scriptedPickItem(const char* caption, const char* prompt, const char* const* items, size_t count) {
+int scriptedPickItem(const char* caption, const char* prompt, const char* const* items,
+                     size_t count) {
   gScript.caption = caption;
   gScript.prompt = prompt;
   gScript.listed.assign(items, items + count);

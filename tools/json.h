@@ -28,7 +28,7 @@ struct Value {
   std::vector<Value> items;
   std::vector<Member> members;  // in the order written (a vector of a type declared later:
                                 // a pair would need Value complete here)
-  int line = 0, column = 0;                           // where the value starts
+  int line = 0, column = 0;     // where the value starts
 
   bool isNull() const { return kind == Kind::Null; }
   bool isNumber() const { return kind == Kind::Number; }
@@ -142,7 +142,10 @@ class Reader {
       case '{': return object(out, depth);
       case '[': return array(out, depth);
       case '"': out.kind = Value::Kind::String; return string(out.text);
-      case 't': out.kind = Value::Kind::Boolean; out.boolean = true; return literal("true");
+      case 't':
+        out.kind = Value::Kind::Boolean;
+        out.boolean = true;
+        return literal("true");
       case 'f': out.kind = Value::Kind::Boolean; return literal("false");
       case 'n': out.kind = Value::Kind::Null; return literal("null");
       default:
@@ -276,9 +279,7 @@ class Reader {
             pos_ += 4;
             break;
           }
-          default:
-            pos_ = at;
-            return fail("unknown escape in a string");
+          default: pos_ = at; return fail("unknown escape in a string");
         }
         ++pos_;
         continue;

@@ -34,10 +34,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 #include <iostream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "driver/lkfbt/tree_walk.h"
 #include "driver/pagefile/access.h"
@@ -81,7 +81,6 @@ int fail(const std::string& file, const std::string& what) {
   std::cerr << "lkf: " << file << ": " << what << "\n";
   return 1;
 }
-
 
 std::string hex32(uint32_t v) {
   char b[16];
@@ -234,9 +233,9 @@ int definition(const std::string& argument) {
     const auto& f = def.fields[i];
     const char* type = typeName(f.type);
     out += i ? ", " : "";
-    out += "{\"label\": " + json(f.label.value_or("")) + ", \"type\": " +
-           (type ? json(type) : std::to_string(f.type)) + ", \"offset\": " + std::to_string(f.offset) +
-           ", \"size\": " + std::to_string(f.size);
+    out += "{\"label\": " + json(f.label.value_or("")) +
+           ", \"type\": " + (type ? json(type) : std::to_string(f.type)) +
+           ", \"offset\": " + std::to_string(f.offset) + ", \"size\": " + std::to_string(f.size);
     if (larkspur::FieldType::isDecimal(f.type)) out += ", \"places\": " + std::to_string(f.places);
     if (larkspur::FieldType::isText(f.type)) {
       out += ", \"length\": " + std::to_string(f.length);
@@ -252,10 +251,11 @@ int definition(const std::string& argument) {
            ", \"components\": [";
     for (size_t c = 0; c < k.components.size(); ++c) {
       const auto& comp = k.components[c];
-      std::string field = comp.field < def.fields.size() ? def.fields[comp.field].label.value_or("") : "";
+      std::string field =
+          comp.field < def.fields.size() ? def.fields[comp.field].label.value_or("") : "";
       out += c ? ", " : "";
-      out += "{\"field\": " + json(field) + ", \"descending\": " +
-             (comp.descending() ? "true" : "false") + "}";
+      out += "{\"field\": " + json(field) +
+             ", \"descending\": " + (comp.descending() ? "true" : "false") + "}";
     }
     out += "]}";
   }
@@ -348,10 +348,14 @@ int dump(const std::vector<std::string>& args) {
   std::string format = "json", keyLabel;
   std::string target;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--format" && i + 1 < args.size()) format = args[++i];
-    else if (args[i] == "--key" && i + 1 < args.size()) keyLabel = args[++i];
-    else if (target.empty() && args[i].rfind("--", 0) != 0) target = args[i];
-    else return usage();
+    if (args[i] == "--format" && i + 1 < args.size())
+      format = args[++i];
+    else if (args[i] == "--key" && i + 1 < args.size())
+      keyLabel = args[++i];
+    else if (target.empty() && args[i].rfind("--", 0) != 0)
+      target = args[i];
+    else
+      return usage();
   }
   if (target.empty() || (format != "json" && format != "csv")) return usage();
   larkspur::TableName name = larkspur::splitTableName(target);
@@ -372,22 +376,26 @@ int dump(const std::vector<std::string>& args) {
   larkspur::putBE32(reinterpret_cast<uint8_t*>(prefix.data()), number);
   if (keyLabel.empty()) {
     for (auto& [key, data] : larkspur::entriesWithPrefix(pf, prefix + char(larkspur::Stream::Data)))
-      if (key.size() == 9) order.push_back(larkspur::getBE32(reinterpret_cast<const uint8_t*>(key.data()) + 5));
+      if (key.size() == 9)
+        order.push_back(larkspur::getBE32(reinterpret_cast<const uint8_t*>(key.data()) + 5));
   } else {
     size_t k = 0;
     while (k < def.keys.size() && def.keys[k].label.value_or("") != keyLabel) ++k;
-    if (k == def.keys.size()) return fail(name.file, "no key \"" + keyLabel + "\" in table \"" + name.table + "\"");
+    if (k == def.keys.size())
+      return fail(name.file, "no key \"" + keyLabel + "\" in table \"" + name.table + "\"");
     bool unique = !(def.keys[k].flags & larkspur::KeyFlag::Duplicates);
     for (auto& [key, data] : larkspur::entriesWithPrefix(pf, prefix + char(k))) {
       const std::string& number4 = unique ? data : key;
       if (number4.size() >= 4)
-        order.push_back(larkspur::getBE32(reinterpret_cast<const uint8_t*>(number4.data()) + number4.size() - 4));
+        order.push_back(larkspur::getBE32(reinterpret_cast<const uint8_t*>(number4.data()) +
+                                          number4.size() - 4));
     }
   }
 
   if (format == "csv") {
     std::string heading;
-    for (size_t i = 0; i < shown.size(); ++i) heading += (i ? "," : "") + csv(shown[i]->label.value_or(""));
+    for (size_t i = 0; i < shown.size(); ++i)
+      heading += (i ? "," : "") + csv(shown[i]->label.value_or(""));
     std::printf("%s\n", heading.c_str());
   }
   for (uint32_t r : order) {
@@ -411,8 +419,10 @@ int dump(const std::vector<std::string>& args) {
       } else {
         value = fieldValue(f, rec + f.offset, format == "json");
       }
-      if (format == "json") line += (i ? ", " : "") + json(f.label.value_or("")) + ": " + value;
-      else line += (i ? "," : "") + value;
+      if (format == "json")
+        line += (i ? ", " : "") + json(f.label.value_or("")) + ": " + value;
+      else
+        line += (i ? "," : "") + value;
     }
     if (format == "json") line += "}";
     std::printf("%s\n", line.c_str());

@@ -23,8 +23,8 @@
 //   long it waited for writers to let go before that).
 #include <fcntl.h>
 #include <signal.h>
-#include <time.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -66,13 +66,13 @@ std::string grouped(uint64_t n) {
 }
 
 struct Source {
-  std::string file;           // completed name
-  std::string copy, temp;     // DEST/NAME and its temporary name
+  std::string file;        // completed name
+  std::string copy, temp;  // DEST/NAME and its temporary name
   PageFile pf;
   uint32_t slot = 0;
   bool locked = false;
-  larkspur::Header header;    // as read under the lock
-  uint64_t length = 0;        // bytes copied
+  larkspur::Header header;  // as read under the lock
+  uint64_t length = 0;      // bytes copied
   bool pending = false, rollBack = false;
   std::unique_ptr<platform::DiskFile> out;  // the copy, flushed once the locks are let go
 };
@@ -96,7 +96,8 @@ bool tryReaderLock(platform::DiskFile& d, uint32_t& slot) {
 // wait that lasts too long: false then.
 void wake(int) {}
 bool waitReaderLock(platform::DiskFile& d, uint32_t slot, std::chrono::milliseconds limit) {
-  struct sigaction quiet {}, saved {};
+  struct sigaction quiet {
+  }, saved{};
   quiet.sa_handler = wake;
   sigemptyset(&quiet.sa_mask);
   quiet.sa_flags = 0;  // no restart: the wait ends with EINTR
@@ -134,7 +135,8 @@ bool decideRollBack(const std::string& file) {
   bool rollBack = false;
   PageFile probe;
   probe.setRollBackDecider([&](PageFile& p) { return rollBack = larkspur::shouldRollBack(p); });
-  if (probe.open(file, lkftool::runOwner(), platform::OpenMode::Read | platform::OpenMode::DenyNone) == 0)
+  if (probe.open(file, lkftool::runOwner(),
+                 platform::OpenMode::Read | platform::OpenMode::DenyNone) == 0)
     probe.endAccess();
   probe.close();
   return rollBack;
@@ -144,7 +146,8 @@ bool decideRollBack(const std::string& file) {
 // included when one is pending). An error text, or empty.
 std::string copyLocked(Source& s) {
   platform::DiskFile& in = s.pf.disk();
-  if (in.read(0, s.header.bytes, larkspur::kHeaderSize) != larkspur::kHeaderSize || !s.header.magicOk())
+  if (in.read(0, s.header.bytes, larkspur::kHeaderSize) != larkspur::kHeaderSize ||
+      !s.header.magicOk())
     return "not a Larkspur file";
   s.pending = s.header.committedEnd() != s.header.logEnd();
   s.length = std::max<uint64_t>(larkspur::kHeaderSize,
@@ -162,7 +165,8 @@ std::string copyLocked(Source& s) {
     size_t want = size_t(std::min<uint64_t>(kChunk, s.length - at));
     size_t got = in.read(at, buffer.data(), want);
     if (got != want)
-      return "the file ends at " + std::to_string(at + got) + ", before its end " + std::to_string(s.length);
+      return "the file ends at " + std::to_string(at + got) + ", before its end " +
+             std::to_string(s.length);
     out.write(at, buffer.data(), got);
     at += got;
   }
@@ -203,7 +207,9 @@ void removeTemps(const std::vector<std::unique_ptr<Source>>& sources) {
 }  // namespace
 
 int lkfBackup(const std::vector<std::string>& args) {
-  if (args.size() < 2) return report("backup", "needs at least one source and a destination folder\n" + std::string(kUsage));
+  if (args.size() < 2)
+    return report("backup",
+                  "needs at least one source and a destination folder\n" + std::string(kUsage));
   for (const auto& a : args)
     if (a.rfind("--", 0) == 0) {
       std::fputs(kUsage, stderr);
@@ -220,7 +226,8 @@ int lkfBackup(const std::vector<std::string>& args) {
     auto s = std::make_unique<Source>();
     s->file = lkftool::larkspurName(args[i]).file;
     std::string shownAs;
-    if (std::string why = lkftool::refuseLarkspurFile(args[i], s->file, false, shownAs); !why.empty())
+    if (std::string why = lkftool::refuseLarkspurFile(args[i], s->file, false, shownAs);
+        !why.empty())
       return report(shownAs, why);
     std::string base = s->file.substr(s->file.find_last_of('/') + 1);
     s->copy = dest + "/" + base;
@@ -230,14 +237,17 @@ int lkfBackup(const std::vector<std::string>& args) {
     if (::stat(s->copy.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
       return report(s->file, "lies in " + dest + ": the copy would replace it");
     for (const auto& other : sources)
-      if (other->copy == s->copy) return report(s->file, "has the same name as " + other->file + ": both would be copied to " + s->copy);
+      if (other->copy == s->copy)
+        return report(s->file, "has the same name as " + other->file +
+                                   ": both would be copied to " + s->copy);
     sources.push_back(std::move(s));
   }
   if (!destExists && ::mkdir(dest.c_str(), 0777) != 0)
     return report(dest, std::string("the folder cannot be made: ") + std::strerror(errno));
   for (auto& s : sources) {
     using namespace platform::OpenMode;
-    if (int rc = s->pf.open(s->file, lkftool::runOwner(), Read | DenyNone)) return report(s->file, lkftool::openError(rc, s->file));
+    if (int rc = s->pf.open(s->file, lkftool::runOwner(), Read | DenyNone))
+      return report(s->file, lkftool::openError(rc, s->file));
     s->pf.endAccess();  // the open's access; the copy takes locks of its own
   }
 
@@ -264,8 +274,10 @@ int lkfBackup(const std::vector<std::string>& args) {
     size_t missing = sources.size();
     for (size_t i = 0; i < sources.size() && missing == sources.size(); ++i) {
       if (i == waitOn) continue;
-      if (tryReaderLock(sources[i]->pf.disk(), sources[i]->slot)) sources[i]->locked = true;
-      else missing = i;
+      if (tryReaderLock(sources[i]->pf.disk(), sources[i]->slot))
+        sources[i]->locked = true;
+      else
+        missing = i;
     }
     if (missing != sources.size()) {
       for (auto& s : sources) unlock(*s);
@@ -314,10 +326,12 @@ int lkfBackup(const std::vector<std::string>& args) {
     if (lkftool::checkFile(s.temp, findingsReport, findings) != 0 || findings != 0) {
       std::fputs(findingsReport.c_str(), stdout);
       removeTemps(sources);
-      return report(s.copy, "the copy does not pass lkf check (nor, then, does its source); nothing was kept");
+      return report(
+          s.copy,
+          "the copy does not pass lkf check (nor, then, does its source); nothing was kept");
     }
     notes[i] = s.pending ? (s.rollBack ? ", a pending log abandoned as recovery decides"
-                                        : ", a pending log replayed as recovery decides")
+                                       : ", a pending log replayed as recovery decides")
                          : "";
   }
   uint64_t total = 0;
@@ -325,7 +339,8 @@ int lkfBackup(const std::vector<std::string>& args) {
     Source& s = *sources[i];
     if (::rename(s.temp.c_str(), s.copy.c_str()) != 0) {
       removeTemps(sources);
-      return report(s.copy, std::string("the copy cannot be put in place: ") + std::strerror(errno));
+      return report(s.copy,
+                    std::string("the copy cannot be put in place: ") + std::strerror(errno));
     }
     const uint64_t size = std::filesystem::file_size(s.copy);
     total += size;
@@ -336,9 +351,10 @@ int lkfBackup(const std::vector<std::string>& args) {
     ::fsync(dir);
     ::close(dir);
   }
-  std::printf("backed up %zu file%s, %s bytes, in %.1f ms; the sources were locked for %.1f ms, after "
-              "%.1f ms waiting for writers\n",
-              sources.size(), sources.size() == 1 ? "" : "s", grouped(total).c_str(),
-              ms(Clock::now() - began), ms(locked), ms(waited));
+  std::printf(
+      "backed up %zu file%s, %s bytes, in %.1f ms; the sources were locked for %.1f ms, after "
+      "%.1f ms waiting for writers\n",
+      sources.size(), sources.size() == 1 ? "" : "s", grouped(total).c_str(),
+      ms(Clock::now() - began), ms(locked), ms(waited));
   return 0;
 }

@@ -84,10 +84,10 @@ struct MemoBlock {
   std::string data;
 };
 struct TableEntries {
-  std::map<uint32_t, size_t> records;             // record number -> image length
-  std::map<uint8_t, std::string> counters;        // stream -> data
-  std::map<uint8_t, uint64_t> indexEntries;       // key number -> entries
-  std::vector<uint16_t> definitionBlocks;         // sequence numbers, in key order
+  std::map<uint32_t, size_t> records;        // record number -> image length
+  std::map<uint8_t, std::string> counters;   // stream -> data
+  std::map<uint8_t, uint64_t> indexEntries;  // key number -> entries
+  std::vector<uint16_t> definitionBlocks;    // sequence numbers, in key order
   std::map<std::pair<uint32_t, uint8_t>, std::vector<MemoBlock>> memos;  // (R, M) -> blocks
   uint64_t entries = 0;
 };
@@ -114,8 +114,10 @@ class Checker {
     for (size_t i = 0; i < ran_.size(); ++i) report += (i ? "; " : "") + ran_[i];
     report += "\n";
     if (!skipped_.empty()) report += at + "not run: " + skipped_ + "\n";
-    if (total_ == 0) report += at + "no findings\n";
-    else report += at + std::to_string(total_) + (total_ == 1 ? " finding\n" : " findings\n");
+    if (total_ == 0)
+      report += at + "no findings\n";
+    else
+      report += at + std::to_string(total_) + (total_ == 1 ? " finding\n" : " findings\n");
     return total_;
   }
 
@@ -127,8 +129,8 @@ class Checker {
     size_t before = total_;
     std::string covered = body();
     if (shownNow_ < total_ - before)
-      out_.push_back(std::to_string(total_ - before - shownNow_) + " more findings of the " +
-                     name + " check");
+      out_.push_back(std::to_string(total_ - before - shownNow_) + " more findings of the " + name +
+                     " check");
     ran_.push_back(covered);
   }
 
@@ -153,9 +155,9 @@ class Checker {
     pending_ = disk.committedEnd() != disk.logEnd();
     auto field = [&](int offset, uint64_t value, uint64_t expected, const char* what) {
       if (value != expected)
-        find(at + " offset " + std::to_string(offset),
-             std::string(what) + " is " + std::to_string(value) + ", expected " +
-                 std::to_string(expected));
+        find(at + " offset " + std::to_string(offset), std::string(what) + " is " +
+                                                           std::to_string(value) + ", expected " +
+                                                           std::to_string(expected));
     };
     field(0, disk.u32(0), 0, "the home offset");
     field(4, u16(disk.bytes + 4), larkspur::kHeaderSize, "the header size");
@@ -172,8 +174,9 @@ class Checker {
     const uint64_t length = pf_.disk().length();
     if (length < disk.logEnd() || length < disk.committedEnd())
       find(at, "the file is " + std::to_string(length) + " bytes, shorter than its " +
-                   (length < disk.committedEnd() ? "committed end " + std::to_string(disk.committedEnd())
-                                                 : "log end " + std::to_string(disk.logEnd())));
+                   (length < disk.committedEnd()
+                        ? "committed end " + std::to_string(disk.committedEnd())
+                        : "log end " + std::to_string(disk.logEnd())));
     if (h.lastNumber() >= 0xFE000000u)
       find(at + " offset 20", "the last issued number " + std::to_string(h.lastNumber()) +
                                   " has reached the directory's bytes (at most 0xFDFFFFFF)");
@@ -226,7 +229,8 @@ class Checker {
           readable = false;
         };
         if (u32(b) != offset)
-          damaged("the home offset is " + std::to_string(u32(b)) + ", expected " + std::to_string(offset));
+          damaged("the home offset is " + std::to_string(u32(b)) + ", expected " +
+                  std::to_string(offset));
         if (larkspur::roundUnits(stored) != uint32_t(k)) {
           damaged("the stored size " + std::to_string(stored) + " does not take " +
                   std::to_string(k) + " units");
@@ -244,7 +248,8 @@ class Checker {
         if (stored < expanded) {
           plain.assign(expanded - area, 0);
           if (!larkspur::rleExpand(b + area, stored - area, plain.data(), plain.size())) {
-            damaged("the compressed entry area does not expand to " + std::to_string(expanded) + " bytes");
+            damaged("the compressed entry area does not expand to " + std::to_string(expanded) +
+                    " bytes");
             blocked_ = true;
             continue;
           }
@@ -284,7 +289,8 @@ class Checker {
           }
       }
     }
-    if (blocked_ && skipped_.empty()) skipped_ = "the tree and the tables (damaged pages would stop the engine)";
+    if (blocked_ && skipped_.empty())
+      skipped_ = "the tree and the tables (damaged pages would stop the engine)";
     return counted(pages, "page image", "page images");
   }
 
@@ -304,8 +310,8 @@ class Checker {
     }
     if (first) find("tree", "the minimum entry (empty key) is missing");
     return "tree of " + counted(uint64_t(stats.depth), "level", "levels") + ", " +
-           counted(stats.pages, "page", "pages") + ", " + counted(stats.entries, "entry", "entries") +
-           ", each of a kind the format has";
+           counted(stats.pages, "page", "pages") + ", " +
+           counted(stats.entries, "entry", "entries") + ", each of a kind the format has";
   }
 
   void entry(const std::string& key, const std::string& data, bool first) {
@@ -313,19 +319,26 @@ class Checker {
     const std::string at = "entry " + hex(key);
     if (key.empty()) {
       if (!first) find(at, "an empty key after other entries");
-      if (!data.empty()) find("the minimum entry", "holds " + std::to_string(data.size()) + " data bytes, expected none");
+      if (!data.empty())
+        find("the minimum entry",
+             "holds " + std::to_string(data.size()) + " data bytes, expected none");
       return;
     }
     if (first) find("the minimum entry", "is missing: the first key is " + hex(key));
     const uint8_t top = uint8_t(key[0]);
     if (top == Stream::Directory) {
-      if (data.size() != 4) find("directory entry \"" + key.substr(1) + "\"", "holds " + std::to_string(data.size()) + " bytes, expected a 4-byte table number");
-      else directory_.emplace_back(key.substr(1), be32(data, 0));
+      if (data.size() != 4)
+        find("directory entry \"" + key.substr(1) + "\"",
+             "holds " + std::to_string(data.size()) + " bytes, expected a 4-byte table number");
+      else
+        directory_.emplace_back(key.substr(1), be32(data, 0));
       return;
     }
     if (top == Stream::Marker) {
-      if (key.size() != 1) find(at, "a key beginning 0xFF that is not the transaction marker");
-      else marker_ = data;
+      if (key.size() != 1)
+        find(at, "a key beginning 0xFF that is not the transaction marker");
+      else
+        marker_ = data;
       return;
     }
     if (key.size() < 5) {
@@ -339,8 +352,8 @@ class Checker {
     auto shape = [&](size_t length, const char* what) {
       if (key.size() == length) return true;
       find("table number " + std::to_string(t) + ", " + at,
-           std::string("a ") + what + " key of " + std::to_string(key.size()) + " bytes, expected " +
-               std::to_string(length));
+           std::string("a ") + what + " key of " + std::to_string(key.size()) +
+               " bytes, expected " + std::to_string(length));
       return false;
     };
     if (kind < larkspur::kMaxKeys) {
@@ -350,13 +363,15 @@ class Checker {
     } else if (kind == Stream::Counters) {
       if (shape(6, "counter")) e.counters[uint8_t(key[5])] = data;
     } else if (kind == Stream::Definition) {
-      if (shape(7, "definition block")) e.definitionBlocks.push_back(uint16_t(uint8_t(key[5]) | uint8_t(key[6]) << 8));
+      if (shape(7, "definition block"))
+        e.definitionBlocks.push_back(uint16_t(uint8_t(key[5]) | uint8_t(key[6]) << 8));
     } else if (kind == Stream::Memo) {
       if (shape(12, "memo block"))
         e.memos[{be32(key, 5), uint8_t(key[9])}].push_back(
             MemoBlock{uint16_t(uint8_t(key[10]) << 8 | uint8_t(key[11])), data});
     } else {
-      find("table number " + std::to_string(t) + ", " + at, "an entry of unknown kind " + std::to_string(kind));
+      find("table number " + std::to_string(t) + ", " + at,
+           "an entry of unknown kind " + std::to_string(kind));
     }
   }
 
@@ -367,21 +382,28 @@ class Checker {
     for (const auto& [name, t] : directory_) {
       auto [it, fresh] = tableOf.emplace(t, name);
       if (!fresh)
-        find("table \"" + name + "\"", "has number " + std::to_string(t) + ", as table \"" + it->second + "\" has");
+        find("table \"" + name + "\"",
+             "has number " + std::to_string(t) + ", as table \"" + it->second + "\" has");
       if (t > last)
-        find("table \"" + name + "\"", "number " + std::to_string(t) + " is above the last issued number " + std::to_string(last));
+        find("table \"" + name + "\"", "number " + std::to_string(t) +
+                                           " is above the last issued number " +
+                                           std::to_string(last));
       if (t == 0) find("table \"" + name + "\"", "number 0 is never issued");
     }
     std::map<uint32_t, uint32_t> recordOwner;  // record number -> table number
     uint32_t highest = 0;
     for (const auto& [t, e] : entries_) {
       if (!tableOf.count(t))
-        find("table number " + std::to_string(t), std::to_string(e.entries) + " entries of a table that no directory entry names");
+        find("table number " + std::to_string(t),
+             std::to_string(e.entries) + " entries of a table that no directory entry names");
       for (const auto& [r, size] : e.records) {
         highest = std::max(highest, r);
         const std::string at = place(t, tableOf) + ", record " + std::to_string(r);
-        if (r > last) find(at, "the number is above the last issued number " + std::to_string(last) + ": the next number drawn would be reused");
-        if (tableOf.count(r)) find(at, "the number is also the number of table \"" + tableOf[r] + "\"");
+        if (r > last)
+          find(at, "the number is above the last issued number " + std::to_string(last) +
+                       ": the next number drawn would be reused");
+        if (tableOf.count(r))
+          find(at, "the number is also the number of table \"" + tableOf[r] + "\"");
         auto [it, fresh] = recordOwner.emplace(r, t);
         if (!fresh) find(at, "the number is also a record of " + place(it->second, tableOf));
       }
@@ -389,7 +411,8 @@ class Checker {
     }
     for (const auto& [t, name] : tableOf) highest = std::max(highest, t);
     lastIssued_ = last;
-    return "numbers (last issued " + std::to_string(last) + ", highest in use " + std::to_string(highest) + ")";
+    return "numbers (last issued " + std::to_string(last) + ", highest in use " +
+           std::to_string(highest) + ")";
   }
 
   static std::string place(uint32_t t, const std::map<uint32_t, std::string>& tableOf) {
@@ -409,7 +432,8 @@ class Checker {
       std::sort(seqs.begin(), seqs.end());
       for (size_t i = 0; i < seqs.size(); ++i)
         if (seqs[i] != i) {
-          find(where, "definition block " + std::to_string(i) + " is missing; the stream ends before block " + std::to_string(seqs[i]));
+          find(where, "definition block " + std::to_string(i) +
+                          " is missing; the stream ends before block " + std::to_string(seqs[i]));
           break;
         }
       larkspur::Definition def;
@@ -423,14 +447,18 @@ class Checker {
       for (const auto& [r, size] : e.records) {
         ++records;
         if (size != def.recordLength)
-          find(where + ", record " + std::to_string(r), "holds " + std::to_string(size) + " bytes, the record length is " + std::to_string(def.recordLength));
+          find(where + ", record " + std::to_string(r), "holds " + std::to_string(size) +
+                                                            " bytes, the record length is " +
+                                                            std::to_string(def.recordLength));
       }
       // Counters: the data stream's and one per key, nothing else.
       for (const auto& [stream, data] : e.counters) {
         if (stream != Stream::Data && stream >= def.keys.size())
-          find(where, "a counter for stream " + std::to_string(stream) + ", which the table does not have");
+          find(where, "a counter for stream " + std::to_string(stream) +
+                          ", which the table does not have");
         else if (data.size() != 8)
-          find(where + ", counter " + std::to_string(stream), "holds " + std::to_string(data.size()) + " bytes, expected 8");
+          find(where + ", counter " + std::to_string(stream),
+               "holds " + std::to_string(data.size()) + " bytes, expected 8");
       }
       auto counter = [&](uint8_t stream) -> std::optional<larkspur::Counter> {
         auto it = e.counters.find(stream);
@@ -441,21 +469,25 @@ class Checker {
       if (auto c = counter(Stream::Data); !c)
         find(where, "the record count is missing");
       else if (c->count != e.records.size())
-        find(where, "the record count says " + std::to_string(c->count) + ", the table holds " + std::to_string(e.records.size()));
+        find(where, "the record count says " + std::to_string(c->count) + ", the table holds " +
+                        std::to_string(e.records.size()));
       for (const auto& [k, n] : e.indexEntries)
         if (k >= def.keys.size())
-          find(where, std::to_string(n) + " index entries of key " + std::to_string(k) + ", which the table does not have");
+          find(where, std::to_string(n) + " index entries of key " + std::to_string(k) +
+                          ", which the table does not have");
         else if (def.keys[k].flags & larkspur::KeyFlag::Dynamic)
-          find(where, std::to_string(n) + " index entries of key " + std::to_string(k) + ", a dynamic key kept outside the file");
+          find(where, std::to_string(n) + " index entries of key " + std::to_string(k) +
+                          ", a dynamic key kept outside the file");
       keys += checkKeys(where, t, def, counter);
     }
     return counted(directory_.size(), "table", "tables") + ": definitions, " +
-           counted(records, "record", "records") + ", counters, " +
-           counted(keys, "key", "keys") + " recomputed";
+           counted(records, "record", "records") + ", counters, " + counted(keys, "key", "keys") +
+           " recomputed";
   }
 
   template <class CounterOf>
-  uint64_t checkKeys(const std::string& where, uint32_t t, const larkspur::Definition& def, CounterOf counter) {
+  uint64_t checkKeys(const std::string& where, uint32_t t, const larkspur::Definition& def,
+                     CounterOf counter) {
     std::string prefix(4, '\0');
     larkspur::putBE32(reinterpret_cast<uint8_t*>(prefix.data()), t);
     std::vector<std::pair<uint32_t, std::string>> records;
@@ -465,7 +497,8 @@ class Checker {
       const auto& key = def.keys[k];
       if (key.flags & larkspur::KeyFlag::Dynamic) continue;
       ++checked;
-      const std::string keyName = where + ", key " + std::to_string(k) + " (" + key.label.value_or("") + ")";
+      const std::string keyName =
+          where + ", key " + std::to_string(k) + " (" + key.label.value_or("") + ")";
       auto c = counter(uint8_t(k));
       if (!c) {
         find(keyName, "its counter is missing");
@@ -481,9 +514,11 @@ class Checker {
         loaded = true;
       }
       std::map<std::string, std::string> stored;
-      for (auto& [entryKey, data] : larkspur::entriesWithPrefix(pf_, prefix + char(k))) stored[entryKey] = data;
+      for (auto& [entryKey, data] : larkspur::entriesWithPrefix(pf_, prefix + char(k)))
+        stored[entryKey] = data;
       if (c->count != stored.size())
-        find(keyName, "the count says " + std::to_string(c->count) + ", the key holds " + std::to_string(stored.size()) + " entries");
+        find(keyName, "the count says " + std::to_string(c->count) + ", the key holds " +
+                          std::to_string(stored.size()) + " entries");
       // Records below the oldest unindexed one must be in the key; none may be there twice or
       // with another value.
       const uint32_t mark = c->oldestUnindexed;
@@ -491,13 +526,18 @@ class Checker {
         const uint8_t* rec = reinterpret_cast<const uint8_t*>(image.data());
         if (larkspur::leftOutOfKey(key, def.fields, rec)) continue;
         auto e = larkspur::buildKeyEntry(t, uint8_t(k), key, def.fields, rec, r, false);
-        std::string entryKey = e.bytes.substr(0, e.keyLength), entryData = e.bytes.substr(e.keyLength);
+        std::string entryKey = e.bytes.substr(0, e.keyLength),
+                    entryData = e.bytes.substr(e.keyLength);
         auto it = stored.find(entryKey);
-        if (it != stored.end() && it->second == entryData) stored.erase(it);
-        else if (mark == 0 || r < mark) find(keyName, "no entry for record " + std::to_string(r));
+        if (it != stored.end() && it->second == entryData)
+          stored.erase(it);
+        else if (mark == 0 || r < mark)
+          find(keyName, "no entry for record " + std::to_string(r));
       }
       if (!stored.empty())
-        find(keyName, std::to_string(stored.size()) + (stored.size() == 1 ? " entry matches" : " entries match") + " no record");
+        find(keyName, std::to_string(stored.size()) +
+                          (stored.size() == 1 ? " entry matches" : " entries match") +
+                          " no record");
     }
     return checked;
   }
@@ -513,7 +553,8 @@ class Checker {
       for (const auto& [rm, blocks] : e.memos) {
         ++count;
         const auto [r, m] = rm;
-        const std::string at = "table \"" + name + "\", record " + std::to_string(r) + ", memo " + std::to_string(m);
+        const std::string at =
+            "table \"" + name + "\", record " + std::to_string(r) + ", memo " + std::to_string(m);
         if (m >= def.memos.size()) {
           find(at, "the table has " + std::to_string(def.memos.size()) + " memo fields");
           continue;
@@ -526,7 +567,8 @@ class Checker {
           const MemoBlock& b = blocks[i];
           const std::string block = at + ", block " + std::to_string(b.sequence);
           if (b.sequence != i) {
-            find(at, "block " + std::to_string(i) + " is missing (the next is " + std::to_string(b.sequence) + ")");
+            find(at, "block " + std::to_string(i) + " is missing (the next is " +
+                         std::to_string(b.sequence) + ")");
             break;
           }
           const size_t prefix = (blob && i == 0) ? 4 : 0;
@@ -534,7 +576,8 @@ class Checker {
           const size_t most = 256 + prefix;
           if (b.data.size() > most || b.data.size() <= prefix || (!last && b.data.size() != most))
             find(block, "holds " + std::to_string(b.data.size()) + " bytes, expected " +
-                            (last ? "1 to " + std::to_string(256) + " bytes after " + std::to_string(prefix)
+                            (last ? "1 to " + std::to_string(256) + " bytes after " +
+                                        std::to_string(prefix)
                                   : std::to_string(most)));
           bytes += b.data.size() > prefix ? b.data.size() - prefix : 0;
         }
@@ -542,10 +585,12 @@ class Checker {
           if (!blocks.empty() && blocks[0].data.size() >= 4) {
             const uint32_t length = u32(reinterpret_cast<const uint8_t*>(blocks[0].data.data()));
             if (length != bytes)
-              find(at, "the blob's length prefix says " + std::to_string(length) + " bytes, its blocks hold " + std::to_string(bytes));
+              find(at, "the blob's length prefix says " + std::to_string(length) +
+                           " bytes, its blocks hold " + std::to_string(bytes));
           }
         } else if (bytes > desc.size) {
-          find(at, "holds " + std::to_string(bytes) + " bytes, the memo field " + std::to_string(desc.size));
+          find(at, "holds " + std::to_string(bytes) + " bytes, the memo field " +
+                       std::to_string(desc.size));
         }
       }
     }
@@ -559,9 +604,11 @@ class Checker {
     // text zero-terminated.
     const std::string& d = *marker_;
     const size_t name = d.size() < 5 ? std::string::npos : d.find('\0', 4);
-    const size_t path = name == std::string::npos || name + 1 == d.size() ? name : d.find('\0', name + 1);
+    const size_t path =
+        name == std::string::npos || name + 1 == d.size() ? name : d.find('\0', name + 1);
     if (name == std::string::npos)
-      find("the transaction marker", "holds " + std::to_string(d.size()) + " bytes, expected an id and a zero-terminated path");
+      find("the transaction marker", "holds " + std::to_string(d.size()) +
+                                         " bytes, expected an id and a zero-terminated path");
     else if (path == std::string::npos)
       find("the transaction marker", "holds a full path without its terminator");
     else if (path + 1 != d.size())

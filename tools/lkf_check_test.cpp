@@ -92,10 +92,10 @@ std::string le32(uint32_t v) {
 
 class LkfCheck : public ::testing::Test {
  protected:
-  void SetUp() override {
-    file_ = (dir_ / "C.LKF").string();
+  void SetUp() override { file_ = (dir_ / "C.LKF").string(); }
+  lkfrun::Result run(const std::vector<std::string>& args) {
+    return lkfrun::run(dir_.string(), args);
   }
-  lkfrun::Result run(const std::vector<std::string>& args) { return lkfrun::run(dir_.string(), args); }
   lkfrun::ScratchDir scratch_{"lkf-check-test"};
   const fs::path& dir_ = scratch_.path();
   std::string file_;
@@ -106,8 +106,9 @@ TEST_F(LkfCheck, ASoundFileHasNoFindingsAndSaysWhatWasChecked) {
   auto r = run({"check", file_});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find(file_ + ": checks run: header; "), std::string::npos) << r.out;
-  for (const char* what : {"page images", "tree of 2 levels", "numbers (last issued 301", "1 table:",
-                           "300 records", "1 key recomputed", "2 memos", "no transaction marker"})
+  for (const char* what :
+       {"page images", "tree of 2 levels", "numbers (last issued 301", "1 table:", "300 records",
+        "1 key recomputed", "2 memos", "no transaction marker"})
     EXPECT_NE(r.out.find(what), std::string::npos) << what << "\n" << r.out;
   EXPECT_EQ(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1), file_ + ": no findings\n");
 }
@@ -141,7 +142,8 @@ TEST_F(LkfCheck, EveryDamageIsReportedWithItsPlace) {
         for (auto& [key, data] : entriesWithPrefix(pf, definitionKey(m.table, 0).substr(0, 5)))
           deleteEntry(pf, key);
         auto blocks = cutIntoBlocks(stream);
-        for (size_t i = 0; i < blocks.size(); ++i) putEntry(pf, definitionKey(m.table, uint16_t(i)), blocks[i]);
+        for (size_t i = 0; i < blocks.size(); ++i)
+          putEntry(pf, definitionKey(m.table, uint16_t(i)), blocks[i]);
       });
     };
   };
@@ -150,59 +152,78 @@ TEST_F(LkfCheck, EveryDamageIsReportedWithItsPlace) {
          // field 0: type at 10, offset 11-12, label "T:ID\0" 13-17, elements 18-19
          s[18] = char(0x01), s[19] = char(0xFF);
        }),
-       "table \"UNNAMED\": the definition is damaged: field 0 (T:ID): size 4 is not 65281 elements of 4 bytes"},
-      {"a definition block missing in the middle", [](const std::string& file, const Made& m) {
+       "table \"UNNAMED\": the definition is damaged: field 0 (T:ID): size 4 is not 65281 elements "
+       "of 4 bytes"},
+      {"a definition block missing in the middle",
+       [](const std::string& file, const Made& m) {
          edit(file, [&](PageFile& pf) {
            // a second block, numbered 2: block 1 is missing
            putEntry(pf, definitionKey(m.table, 2), std::string(10, '\0'));
          });
        },
        "table \"UNNAMED\": definition block 1 is missing; the stream ends before block 2"},
-      {"the last issued number below the records", [](const std::string& file, const Made&) {
-         patch(file, 20, std::string("\0\0\0\x05", 4));
-       },
-       "table \"UNNAMED\", record 6: the number is above the last issued number 5: the next number drawn would be reused"},
-      {"an oldest-unindexed mark above the last issued number", [](const std::string& file, const Made& m) {
+      {"the last issued number below the records",
+       [](const std::string& file, const Made&) { patch(file, 20, std::string("\0\0\0\x05", 4)); },
+       "table \"UNNAMED\", record 6: the number is above the last issued number 5: the next number "
+       "drawn would be reused"},
+      {"an oldest-unindexed mark above the last issued number",
+       [](const std::string& file, const Made& m) {
          edit(file, [&](PageFile& pf) { putCounter(pf, m.table, 0, Counter{300, 99999}); });
        },
-       "table \"UNNAMED\", key 0 (T:IDKEY): the oldest unindexed record 99999 is above the last issued number 301"},
-      {"a memo block missing", [](const std::string& file, const Made& m) {
+       "table \"UNNAMED\", key 0 (T:IDKEY): the oldest unindexed record 99999 is above the last "
+       "issued number 301"},
+      {"a memo block missing",
+       [](const std::string& file, const Made& m) {
          edit(file, [&](PageFile& pf) { deleteEntry(pf, memoKey(m.table, m.firstRecord, 0, 0)); });
        },
        "table \"UNNAMED\", record 2, memo 0: block 0 is missing (the next is 1)"},
-      {"a short memo block before the last", [](const std::string& file, const Made& m) {
-         edit(file, [&](PageFile& pf) { putEntry(pf, memoKey(m.table, m.firstRecord, 0, 0), std::string(100, 'n')); });
+      {"a short memo block before the last",
+       [](const std::string& file, const Made& m) {
+         edit(file, [&](PageFile& pf) {
+           putEntry(pf, memoKey(m.table, m.firstRecord, 0, 0), std::string(100, 'n'));
+         });
        },
        "table \"UNNAMED\", record 2, memo 0, block 0: holds 100 bytes, expected 256"},
-      {"a blob whose length prefix says more than its blocks", [](const std::string& file, const Made& m) {
+      {"a blob whose length prefix says more than its blocks",
+       [](const std::string& file, const Made& m) {
          edit(file, [&](PageFile& pf) {
            putEntry(pf, memoKey(m.table, m.firstRecord, 1, 0), le32(900) + std::string(256, 'p'));
          });
        },
-       "table \"UNNAMED\", record 2, memo 1: the blob's length prefix says 900 bytes, its blocks hold 700"},
-      {"a transaction marker with bytes after its full path", [](const std::string& file, const Made&) {
+       "table \"UNNAMED\", record 2, memo 1: the blob's length prefix says 900 bytes, its blocks "
+       "hold 700"},
+      {"a transaction marker with bytes after its full path",
+       [](const std::string& file, const Made&) {
          edit(file, [&](PageFile& pf) {
-           putEntry(pf, std::string(1, '\xFF'), le32(7) + std::string("c:\\larkspur.tcf\0/d/larkspur.tcf\0x", 33));
+           putEntry(pf, std::string(1, '\xFF'),
+                    le32(7) + std::string("c:\\larkspur.tcf\0/d/larkspur.tcf\0x", 33));
          });
        },
        "the transaction marker: holds bytes after its path's terminator"},
-      {"a transaction marker whose full path is not terminated", [](const std::string& file, const Made&) {
+      {"a transaction marker whose full path is not terminated",
+       [](const std::string& file, const Made&) {
          edit(file, [&](PageFile& pf) {
-           putEntry(pf, std::string(1, '\xFF'), le32(7) + std::string("c:\\larkspur.tcf\0/d/larkspur.tcf", 31));
+           putEntry(pf, std::string(1, '\xFF'),
+                    le32(7) + std::string("c:\\larkspur.tcf\0/d/larkspur.tcf", 31));
          });
        },
        "the transaction marker: holds a full path without its terminator"},
-      {"a memo of a record that does not exist", [](const std::string& file, const Made& m) {
+      {"a memo of a record that does not exist",
+       [](const std::string& file, const Made& m) {
          edit(file, [&](PageFile& pf) { putEntry(pf, memoKey(m.table, 1, 0, 0), "x"); });
        },
        "table \"UNNAMED\", record 1, memo 0: the record does not exist"},
-      {"the header's home offset", [](const std::string& file, const Made&) { patch(file, 0, le32(512)); },
+      {"the header's home offset",
+       [](const std::string& file, const Made&) { patch(file, 0, le32(512)); },
        "header offset 0: the home offset is 512, expected 0"},
-      {"the header's size", [](const std::string& file, const Made&) { patch(file, 4, std::string("\x00\x01", 2)); },
+      {"the header's size",
+       [](const std::string& file, const Made&) { patch(file, 4, std::string("\x00\x01", 2)); },
        "header offset 4: the header size is 256, expected 512"},
-      {"the header's unused field", [](const std::string& file, const Made&) { patch(file, 18, "\x07"); },
+      {"the header's unused field",
+       [](const std::string& file, const Made&) { patch(file, 18, "\x07"); },
        "header offset 18: the unused field is 7, expected 0"},
-      {"a padding byte", [](const std::string& file, const Made&) {
+      {"a padding byte",
+       [](const std::string& file, const Made&) {
          // A page whose stored size leaves room for padding: the first of the file's pages.
          std::string all = lktest::readBytes(file);
          for (uint64_t at = 512; at + 256 <= all.size();) {
@@ -213,11 +234,13 @@ TEST_F(LkfCheck, EveryDamageIsReportedWithItsPlace) {
          FAIL() << "no page has padding";
        },
        "padding byte"},
-      {"entries of a table no directory entry names", [](const std::string& file, const Made&) {
+      {"entries of a table no directory entry names",
+       [](const std::string& file, const Made&) {
          edit(file, [&](PageFile& pf) { putRecord(pf, 200, 201, std::string(8, 'z')); });
        },
        "table number 200: 1 entries of a table that no directory entry names"},
-      {"an entry of a kind the format does not have", [](const std::string& file, const Made& m) {
+      {"an entry of a kind the format does not have",
+       [](const std::string& file, const Made& m) {
          edit(file, [&](PageFile& pf) {
            std::string key = dataKey(m.table, 5);
            key[4] = char(0xF5);
@@ -225,11 +248,15 @@ TEST_F(LkfCheck, EveryDamageIsReportedWithItsPlace) {
          });
        },
        "an entry of unknown kind 245"},
-      {"a record of the wrong length", [](const std::string& file, const Made& m) {
-         edit(file, [&](PageFile& pf) { putRecord(pf, m.table, m.firstRecord + 1, std::string(6, 'z')); });
+      {"a record of the wrong length",
+       [](const std::string& file, const Made& m) {
+         edit(file, [&](PageFile& pf) {
+           putRecord(pf, m.table, m.firstRecord + 1, std::string(6, 'z'));
+         });
        },
        "table \"UNNAMED\", record 3: holds 6 bytes, the record length is 8"},
-      {"a record number that is also a table number", [](const std::string& file, const Made&) {
+      {"a record number that is also a table number",
+       [](const std::string& file, const Made&) {
          edit(file, [&](PageFile& pf) {
            putEntry(pf, directoryKey("OTHER"), std::string("\0\0\x01\x2b", 4));  // table 299
          });
@@ -260,7 +287,8 @@ TEST_F(LkfCheck, TheToolAndTheEngineReadADefinitionByOneRule) {
   } cases[] = {
       {"the last byte (a zero) cut off", 1, nullptr, true},
       {"the last key's flags, count and component cut off", 7, nullptr, false},
-      {"a LONG with 65281 elements", 0, [](std::string& s) { s[18] = char(0x01), s[19] = char(0xFF); }, false},
+      {"a LONG with 65281 elements", 0,
+       [](std::string& s) { s[18] = char(0x01), s[19] = char(0xFF); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -278,9 +306,13 @@ TEST_F(LkfCheck, TheToolAndTheEngineReadADefinitionByOneRule) {
     auto dump = run({"dump", file_});
     EXPECT_EQ(dump.status, c.sound ? 0 : 1) << dump.err;
     if (c.sound) {
-      EXPECT_EQ(dump.out, "{\"T:ID\": 1, \"T:N\": 7}\n{\"T:ID\": 2, \"T:N\": 14}\n{\"T:ID\": 3, \"T:N\": 21}\n");
+      EXPECT_EQ(
+          dump.out,
+          "{\"T:ID\": 1, \"T:N\": 7}\n{\"T:ID\": 2, \"T:N\": 14}\n{\"T:ID\": 3, \"T:N\": 21}\n");
     } else {
-      EXPECT_EQ(dump.err.rfind("lkf: " + file_ + ": the definition of table \"UNNAMED\" is damaged: ", 0), 0u)
+      EXPECT_EQ(
+          dump.err.rfind("lkf: " + file_ + ": the definition of table \"UNNAMED\" is damaged: ", 0),
+          0u)
           << dump.err;
     }
     // The engine's open of the declared table agrees.

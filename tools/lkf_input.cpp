@@ -76,7 +76,8 @@ bool askOwner(std::string& owner, std::string& error) {
     return false;
   }
   if (owner.empty()) {
-    error = ended ? "the owner string is empty" : "no owner string was given (--owner reads one line)";
+    error =
+        ended ? "the owner string is empty" : "no owner string was given (--owner reads one line)";
     return false;
   }
   return true;
@@ -90,7 +91,9 @@ std::string sizeText(size_t bytes) {
   return std::to_string(bytes) + " bytes";
 }
 
-larkspur::TableName larkspurName(const std::string& given) { return larkspur::splitTableName(given); }
+larkspur::TableName larkspurName(const std::string& given) {
+  return larkspur::splitTableName(given);
+}
 
 std::string refuseLarkspurFile(const std::string& given, const std::string& completed,
                                bool mayBeMissing, std::string& shownAs) {

@@ -102,13 +102,20 @@ TEST_F(LkfInput, WhatIsNotARegularFileOrIsTooLargeIsRefusedAtOnce) {
       {{"load", dir_.string(), "--definition", def_, records_}, dir_.string(), "is a directory"},
       {{"load", path("Q.LKF"), "--definition", "/dev/zero", records_}, "/dev/zero", dev},
       {{"load", path("Q.LKF"), "--definition", def_, "/dev/zero"}, "/dev/zero", dev},
-      {{"load", path("Q.LKF"), "--definition", fifo, records_}, fifo, "not a regular file (a FIFO)"},
-      {{"load", path("Q.LKF"), "--definition", dir_.string(), records_}, dir_.string(), "is a directory"},
-      {{"load", path("Q.LKF"), "--definition", huge, records_}, huge,
+      {{"load", path("Q.LKF"), "--definition", fifo, records_},
+       fifo,
+       "not a regular file (a FIFO)"},
+      {{"load", path("Q.LKF"), "--definition", dir_.string(), records_},
+       dir_.string(),
+       "is a directory"},
+      {{"load", path("Q.LKF"), "--definition", huge, records_},
+       huge,
        "is larger than lkf reads (at most 4 MiB)"},
-      {{"load", path("Q.LKF"), "--definition", def_, bigRecords}, bigRecords,
+      {{"load", path("Q.LKF"), "--definition", def_, bigRecords},
+       bigRecords,
        "is larger than lkf reads (at most 256 MiB)"},
-      {{"load", path("Q.LKF"), "--definition", def_, longLine}, longLine + ":3",
+      {{"load", path("Q.LKF"), "--definition", def_, longLine},
+       longLine + ":3",
        "the line is longer than lkf reads (at most 1 MiB)"},
   };
   for (const Case& c : cases) {
@@ -163,11 +170,19 @@ TEST_F(LkfInput, AnEncryptedFileIsReadWithItsOwnerString) {
     std::vector<std::string> extra;
     std::string message;
   } refusals[] = {
-      {"no owner string", {}, {},
-       "lkf: " + file + ": not a Larkspur file (if it is encrypted, give its owner string: --owner or LKF_OWNER)\n"},
-      {"another owner string", {{"LKF_OWNER=" + secret + "x"}, ""}, {},
+      {"no owner string",
+       {},
+       {},
+       "lkf: " + file +
+           ": not a Larkspur file (if it is encrypted, give its owner string: --owner or "
+           "LKF_OWNER)\n"},
+      {"another owner string",
+       {{"LKF_OWNER=" + secret + "x"}, ""},
+       {},
        "lkf: " + file + ": not a Larkspur file, or not encrypted with this owner string\n"},
-      {"--owner with nothing to read", {}, {"--owner"},
+      {"--owner with nothing to read",
+       {},
+       {"--owner"},
        "lkf: no owner string was given (--owner reads one line)\n"},
       {"--owner with an empty line", {{}, "\n"}, {"--owner"}, "lkf: the owner string is empty\n"},
   };

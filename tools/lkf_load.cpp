@@ -67,7 +67,6 @@ int report(const std::string& where, const std::string& what) {
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
-
 // A damaged file ends the process with the engine's internal error, shown after its name.
 void showFatalAfter(const std::string& file) {
   platform::setFatalDisplay([file](int, const std::string& message) {
@@ -84,14 +83,25 @@ struct TypeName {
   uint16_t size;  // the element size; 0 when the definition gives it
 };
 constexpr TypeName kTypes[] = {
-    {"BYTE", T::Byte, 1},       {"SHORT", T::Short, 2},     {"USHORT", T::UShort, 2},
-    {"LONG", T::Long, 4},       {"ULONG", T::ULong, 4},     {"FLOAT4", T::Float4, 4},
-    {"FLOAT8", T::Float8, 8},   {"DECIMAL", T::Decimal, 0}, {"STRING", T::String, 0},
-    {"ZSTRING", T::ZString, 0}, {"LSTRING", T::LString, 0}, {"GROUP", T::Group, 0},
+    {"BYTE", T::Byte, 1},
+    {"SHORT", T::Short, 2},
+    {"USHORT", T::UShort, 2},
+    {"LONG", T::Long, 4},
+    {"ULONG", T::ULong, 4},
+    {"FLOAT4", T::Float4, 4},
+    {"FLOAT8", T::Float8, 8},
+    {"DECIMAL", T::Decimal, 0},
+    {"STRING", T::String, 0},
+    {"ZSTRING", T::ZString, 0},
+    {"LSTRING", T::LString, 0},
+    {"GROUP", T::Group, 0},
     // The kinds that may only overlay storage declared earlier have no names; `lkf
     // definition` shows them by their codes.
-    {nullptr, T::Overlay4a, 4}, {nullptr, T::Overlay4b, 4}, {nullptr, T::Overlay4c, 4},
-    {nullptr, T::Overlay8, 8},  {nullptr, T::OverlayDecimal, 0},
+    {nullptr, T::Overlay4a, 4},
+    {nullptr, T::Overlay4b, 4},
+    {nullptr, T::Overlay4c, 4},
+    {nullptr, T::Overlay8, 8},
+    {nullptr, T::OverlayDecimal, 0},
 };
 
 const TypeName* typeByName(const std::string& name) {
@@ -116,7 +126,8 @@ class DefinitionJson {
     error_ = &error;
     if (!root.isObject()) return fail("", "the definition must be a JSON object");
     if (!onlyMembers(root, "", {"name", "record_length", "fields", "keys", "memos"})) return false;
-    if (const Value* memos = root.find("memos"); memos && !(memos->isArray() && memos->items.empty()))
+    if (const Value* memos = root.find("memos");
+        memos && !(memos->isArray() && memos->items.empty()))
       return fail("", "memo fields cannot be loaded");
     uint64_t length = 0;
     if (!number(root, "record_length", "", 1, larkspur::kMaxRecordLength, true, length))
@@ -216,7 +227,8 @@ class DefinitionJson {
     const Value* type = v.find("type");
     const TypeName* t = nullptr;
     if (!type) return fail(where, "\"type\" is missing");
-    if (type->isString()) t = typeByName(type->text);
+    if (type->isString())
+      t = typeByName(type->text);
     else if (type->isNumber() && type->text.size() <= 3 &&
              type->text.find_first_not_of("0123456789") == std::string::npos)
       t = typeByCode(uint8_t(std::atoi(type->text.c_str())));
@@ -252,9 +264,8 @@ class DefinitionJson {
       return fail(where, "\"length\" and \"picture\" belong to text fields only");
     f.size = uint16_t(size);
     if (offset + size > def.recordLength)
-      return fail(where, "offset " + std::to_string(offset) + " and size " +
-                             std::to_string(size) + " run past the record length " +
-                             std::to_string(def.recordLength));
+      return fail(where, "offset " + std::to_string(offset) + " and size " + std::to_string(size) +
+                             " run past the record length " + std::to_string(def.recordLength));
     def.fields.push_back(std::move(f));
     return true;
   }
@@ -279,8 +290,9 @@ class DefinitionJson {
       }
       f.overlay = (before || inherited) ? 1 : 0;
       if (overlayOnly(f.type) && !f.overlay)
-        return fail(fieldWhere(i, f.label.value_or("")),
-                    "type " + std::to_string(f.type) + " may only overlay storage declared earlier");
+        return fail(
+            fieldWhere(i, f.label.value_or("")),
+            "type " + std::to_string(f.type) + " may only overlay storage declared earlier");
       if (T::isText(f.type) && f.length > larkspur::kMaxRecordLength && !f.overlay)
         return fail(fieldWhere(i, f.label.value_or("")), "a text may be at most 64000 long");
       if (f.type == T::Group) open.push_back(i);
@@ -354,7 +366,7 @@ bool wholeNumber(const Value& v, int64_t least, int64_t most, int64_t& out, std:
 // positive, 0xD negative), then 2b-1 digits, most significant first. Digits beyond the places
 // are rounded half away from zero; a value with more whole digits than fit is refused.
 bool packDecimal(const std::string& text, uint8_t bytes, uint8_t places, uint8_t* out,
-                    std::string& error) {
+                 std::string& error) {
   size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
@@ -404,8 +416,10 @@ bool packDecimal(const std::string& text, uint8_t bytes, uint8_t places, uint8_t
   if (fraction.size() > places && fraction[places] >= '5') {
     size_t d = number.size();
     while (d > 0 && number[d - 1] == '9') number[--d] = '0';
-    if (d == 0) number.insert(0, "1");
-    else ++number[d - 1];
+    if (d == 0)
+      number.insert(0, "1");
+    else
+      ++number[d - 1];
   }
   number.erase(0, std::min(number.find_first_not_of('0'), number.size()));
   const size_t capacity = 2 * size_t(bytes) - 1;
@@ -490,8 +504,7 @@ bool encodeField(const FieldDesc& f, const Value& v, uint8_t* record, std::strin
       }
       return true;
     }
-    case T::Decimal:
-      return packDecimal(v.text, uint8_t(f.size), f.places, p, error);
+    case T::Decimal: return packDecimal(v.text, uint8_t(f.size), f.places, p, error);
     case T::String:
       if (v.text.size() > f.size) {
         error = "text of " + std::to_string(v.text.size()) + " bytes is longer than the field (" +
@@ -579,13 +592,16 @@ int lkfLoad(const std::vector<std::string>& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--definition" && i + 1 < args.size() && definitionPath.empty())
       definitionPath = args[++i];
-    else if (args[i].rfind("--", 0) == 0) return usage(kLoadUsage);
-    else if (target.empty()) target = args[i];
-    else if (recordsPath.empty()) recordsPath = args[i];
-    else return usage(kLoadUsage);
+    else if (args[i].rfind("--", 0) == 0)
+      return usage(kLoadUsage);
+    else if (target.empty())
+      target = args[i];
+    else if (recordsPath.empty())
+      recordsPath = args[i];
+    else
+      return usage(kLoadUsage);
   }
-  if (target.empty() || definitionPath.empty() || recordsPath.empty())
-    return usage(kLoadUsage);
+  if (target.empty() || definitionPath.empty() || recordsPath.empty()) return usage(kLoadUsage);
   larkspur::TableName name = lkftool::larkspurName(target);
   std::string shownAs;
   if (std::string why = lkftool::refuseLarkspurFile(target, name.file, true, shownAs); !why.empty())
@@ -620,7 +636,8 @@ int lkfLoad(const std::vector<std::string>& args) {
     std::string line = text.substr(at, length);
     at = nl == std::string::npos ? text.size() : nl + 1;
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    if ((records.size() + 1) * std::max<size_t>(def.recordLength, 64) > lkftool::kMaxHeldRecordBytes)
+    if ((records.size() + 1) * std::max<size_t>(def.recordLength, 64) >
+        lkftool::kMaxHeldRecordBytes)
       return report(where, "more records than lkf load checks at once (" +
                                lkftool::sizeText(lkftool::kMaxHeldRecordBytes) +
                                " of records); load the file in parts; nothing was loaded");
@@ -680,8 +697,8 @@ int lkfLoad(const std::vector<std::string>& args) {
     ++loaded;
   }
   if (int rc = table.endBatch(); rc && !result)
-    result = report(name.file, "the last records could not be written (error " +
-                                   std::to_string(rc) + ")");
+    result = report(name.file,
+                    "the last records could not be written (error " + std::to_string(rc) + ")");
   table.close();
   if (result) return result;
   std::printf("loaded %zu record%s into %s\n", loaded, loaded == 1 ? "" : "s", name.table.c_str());
@@ -692,7 +709,8 @@ int lkfRebuild(const std::vector<std::string>& args) {
   if (args.size() != 1 || args[0].rfind("--", 0) == 0) return usage(kRebuildUsage);
   larkspur::TableName name = lkftool::larkspurName(args[0]);
   std::string shownAs;
-  if (std::string why = lkftool::refuseLarkspurFile(args[0], name.file, false, shownAs); !why.empty())
+  if (std::string why = lkftool::refuseLarkspurFile(args[0], name.file, false, shownAs);
+      !why.empty())
     return report(shownAs, why);
   showFatalAfter(name.file);
   const std::string& owner = lkftool::runOwner();
@@ -711,7 +729,8 @@ int lkfRebuild(const std::vector<std::string>& args) {
       int error = 0;
       std::string why;
       if (!larkspur::decodeDefinition(larkspur::definitionBlocks(pf, *t), def, error, &why))
-        return report(name.file, "the definition of table " + quoted(name.table) + " is damaged: " + why);
+        return report(name.file,
+                      "the definition of table " + quoted(name.table) + " is damaged: " + why);
     }
     pf.close();
   }
@@ -720,7 +739,8 @@ int lkfRebuild(const std::vector<std::string>& args) {
   larkspur::TableHandle table(args[0], owner, 0, buffer.data(), def);
   using namespace platform::OpenMode;
   if (int rc = table.open(ReadWrite | DenyWrite)) {
-    if (rc == larkspur::Result::NotFound) return report(name.file, "no table " + quoted(name.table));
+    if (rc == larkspur::Result::NotFound)
+      return report(name.file, "no table " + quoted(name.table));
     if (rc == platform::OsError::SharingViolation)
       return report(name.file, "opened for writing by another program");
     return report(name.file, lkftool::openError(rc, name.file));
@@ -743,8 +763,9 @@ int lkfRebuild(const std::vector<std::string>& args) {
     uint32_t from = oldestUnindexed(k);
     int rc = table.rebuildKey(int(k));
     if (rc == larkspur::Result::DuplicateKey) {
-      result = report(name.file, what + ": two records hold the same value of this unique key; "
-                                        "the key stays incomplete (error 40)");
+      result = report(name.file, what +
+                                     ": two records hold the same value of this unique key; "
+                                     "the key stays incomplete (error 40)");
       continue;
     }
     if (rc) {

@@ -6,13 +6,12 @@
 
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "tools/lkf_run.h"
 #include "driver/ops/table_handle.h"
 #include "driver/pagefile/access.h"
 #include "driver/pagefile/page_file.h"
@@ -20,6 +19,7 @@
 #include "driver/table/table.h"
 #include "platform/os/disk_file.h"
 #include "tools/json.h"
+#include "tools/lkf_run.h"
 
 namespace {
 
@@ -104,12 +104,10 @@ TEST_F(LkfLoad, DumpGivesBackTheLoadedLinesAndTheKeysAreSound) {
   EXPECT_EQ(r.out, "loaded 4 records into ROSTER\n");
   EXPECT_EQ(dump(), kRosterLines);
   // The duplicates key orders by team, then last name, then batting average from the top.
-  EXPECT_EQ(dump("ROS:TEAPLAYERKEY"),
-            (std::vector<std::string>{kRosterLines[2], kRosterLines[3], kRosterLines[0],
-                                      kRosterLines[1]}));
-  EXPECT_EQ(dump("ROS:PLASYSIDKEY"),
-            (std::vector<std::string>{kRosterLines[0], kRosterLines[1], kRosterLines[3],
-                                      kRosterLines[2]}));
+  EXPECT_EQ(dump("ROS:TEAPLAYERKEY"), (std::vector<std::string>{kRosterLines[2], kRosterLines[3],
+                                                                kRosterLines[0], kRosterLines[1]}));
+  EXPECT_EQ(dump("ROS:PLASYSIDKEY"), (std::vector<std::string>{kRosterLines[0], kRosterLines[1],
+                                                               kRosterLines[3], kRosterLines[2]}));
   Result check = run({"check", file_});
   EXPECT_EQ(check.status, 0) << check.out;
 }
@@ -158,8 +156,10 @@ TEST_F(LkfLoad, ADuplicateInAUniqueKeyStopsTheLoadAndNamesTheLine) {
 
 TEST_F(LkfLoad, EqualValuesOfADuplicatesKeyAreLoaded) {
   // Same team, last name and average twice: the duplicates key takes both.
-  std::string a = R"({"ROS:TEASYSID": 5, "ROS:PLASYSID": 1, "ROS:LASTNAME": "Doe", "ROS:BATAVG": "0.250"})";
-  std::string b = R"({"ROS:TEASYSID": 5, "ROS:PLASYSID": 2, "ROS:LASTNAME": "Doe", "ROS:BATAVG": "0.250"})";
+  std::string a =
+      R"({"ROS:TEASYSID": 5, "ROS:PLASYSID": 1, "ROS:LASTNAME": "Doe", "ROS:BATAVG": "0.250"})";
+  std::string b =
+      R"({"ROS:TEASYSID": 5, "ROS:PLASYSID": 2, "ROS:LASTNAME": "Doe", "ROS:BATAVG": "0.250"})";
   Result r = load(a + "\n" + b + "\n");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(dump("ROS:TEAPLAYERKEY").size(), 2u);
@@ -176,22 +176,30 @@ TEST_F(LkfLoad, ABadLineIsReportedWithItsNumberAndLosesNothing) {
   } cases[] = {
       {R"({"ROS:PLASYSID": 20,)", "records.jsonl:3: column 21"},
       {R"({"ROS:PLASYSID": 20} x)", "records.jsonl:3: column 22"},
-      {R"({"ROS:PLASYSID": 20, "ROS:NICKNAME": "x"})", "records.jsonl:3: unknown field \"ROS:NICKNAME\""},
+      {R"({"ROS:PLASYSID": 20, "ROS:NICKNAME": "x"})",
+       "records.jsonl:3: unknown field \"ROS:NICKNAME\""},
       {R"(["ROS:PLASYSID", 20])", "records.jsonl:3: expected an object"},
-      {R"({"ROS:PLASYSID": 2147483648})", "records.jsonl:3: \"ROS:PLASYSID\": 2147483648 is out of range"},
+      {R"({"ROS:PLASYSID": 2147483648})",
+       "records.jsonl:3: \"ROS:PLASYSID\": 2147483648 is out of range"},
       {R"({"ROS:NUMBER": 32768})", "records.jsonl:3: \"ROS:NUMBER\": 32768 is out of range"},
       {R"({"ROS:NUMBER": 1.5})", "records.jsonl:3: \"ROS:NUMBER\": expects a whole number"},
       {R"({"ROS:NUMBER": "7"})", "records.jsonl:3: \"ROS:NUMBER\": expects a number"},
-      {R"({"ROS:LASTNAME": "a name of sixteen"})", "records.jsonl:3: \"ROS:LASTNAME\": text of 17 bytes"},
+      {R"({"ROS:LASTNAME": "a name of sixteen"})",
+       "records.jsonl:3: \"ROS:LASTNAME\": text of 17 bytes"},
       {R"({"ROS:LASTNAME": 5})", "records.jsonl:3: \"ROS:LASTNAME\": expects a string"},
       {R"({"ROS:LASTNAME": "\u0100"})", "records.jsonl:3: column 19: character U+0100"},
-      {R"({"ROS:BATAVG": "123.5"})", "records.jsonl:3: \"ROS:BATAVG\": \"123.5\" has too many digits"},
+      {R"({"ROS:BATAVG": "123.5"})",
+       "records.jsonl:3: \"ROS:BATAVG\": \"123.5\" has too many digits"},
       {R"({"ROS:BATAVG": "1.2.3"})", "records.jsonl:3: \"ROS:BATAVG\": \"1.2.3\" is not a decimal"},
-      {R"({"ROS:PLASYSID": 20, "ROS:PLASYSID": 21})", "records.jsonl:3: column 22: member \"ROS:PLASYSID\" given twice"},
+      {R"({"ROS:PLASYSID": 20, "ROS:PLASYSID": 21})",
+       "records.jsonl:3: column 22: member \"ROS:PLASYSID\" given twice"},
   };
   for (const Case& c : cases) {
-    std::string records = R"({"ROS:PLASYSID": 30})" "\n\n" + std::string(c.line) + "\n" +
-                          R"({"ROS:PLASYSID": 31})" "\n";
+    std::string records = R"({"ROS:PLASYSID": 30})"
+                          "\n\n" +
+                          std::string(c.line) + "\n" +
+                          R"({"ROS:PLASYSID": 31})"
+                          "\n";
     Result r = load(records);
     EXPECT_EQ(r.status, 1) << c.line;
     EXPECT_NE(r.err.find(c.report), std::string::npos) << c.line << "\n" << r.err;
@@ -242,7 +250,9 @@ TEST_F(LkfLoad, TheLongestStorableRecordLoadsAndOneByteMoreIsRefused) {
     fs::remove(file_);
     write("long.json", R"({"record_length": )" + std::to_string(length) +
                            R"(, "fields": [{"label": "A", "type": "LONG", "offset": 0}]})");
-    Result r = load(R"({"A": 7})" "\n", "long.json");
+    Result r = load(R"({"A": 7})"
+                    "\n",
+                    "long.json");
     if (length == larkspur::kMaxStoredRecordLength) {
       EXPECT_EQ(r.status, 0) << r.err;
       EXPECT_TRUE(fs::exists(file_));
@@ -258,17 +268,17 @@ TEST_F(LkfLoad, TheLongestStorableRecordLoadsAndOneByteMoreIsRefused) {
 
 TEST_F(LkfLoad, DecimalsAreRoundedHalfAwayFromZeroAndKeepTheirSign) {
   struct Case {
-    const char* input;  // as written in the line: a string or a number
-    const char* batavg; // DECIMAL 3 bytes, 3 places, as dumped
-    const char* era;    // DECIMAL 4 bytes, 2 places, as dumped
+    const char* input;   // as written in the line: a string or a number
+    const char* batavg;  // DECIMAL 3 bytes, 3 places, as dumped
+    const char* era;     // DECIMAL 4 bytes, 2 places, as dumped
   } cases[] = {
-      {"\"0.3335\"", "0.334", "0.33"},  {"\"-0.3335\"", "-0.334", "-0.33"},
-      {"0.3334", "0.333", "0.33"},      {"-0.3334", "-0.333", "-0.33"},
-      {"\"0.0005\"", "0.001", "0.00"},  {"\"-0.0004\"", "0.000", "0.00"},
-      {"\"9.9995\"", "10.000", "10.00"}, {"-1.005", "-1.005", "-1.01"},
-      {"\"7\"", "7.000", "7.00"},        {"12", "12.000", "12.00"},
-      {"\"+.5\"", "0.500", "0.50"},      {"2.5e-1", "0.250", "0.25"},
-      {"1E1", "10.000", "10.00"},        {"\"-0\"", "0.000", "0.00"},
+      {"\"0.3335\"", "0.334", "0.33"},     {"\"-0.3335\"", "-0.334", "-0.33"},
+      {"0.3334", "0.333", "0.33"},         {"-0.3334", "-0.333", "-0.33"},
+      {"\"0.0005\"", "0.001", "0.00"},     {"\"-0.0004\"", "0.000", "0.00"},
+      {"\"9.9995\"", "10.000", "10.00"},   {"-1.005", "-1.005", "-1.01"},
+      {"\"7\"", "7.000", "7.00"},          {"12", "12.000", "12.00"},
+      {"\"+.5\"", "0.500", "0.50"},        {"2.5e-1", "0.250", "0.25"},
+      {"1E1", "10.000", "10.00"},          {"\"-0\"", "0.000", "0.00"},
       {"\"99.9994\"", "99.999", "100.00"},
   };
   std::string records;
@@ -289,7 +299,8 @@ TEST_F(LkfLoad, DecimalsAreRoundedHalfAwayFromZeroAndKeepTheirSign) {
 
 TEST_F(LkfLoad, ADecimalThatRoundsPastItsDigitsIsRefused) {
   // Two whole digits fit DECIMAL 3 bytes with 3 places; 99.9995 rounds to 100.000.
-  Result r = load(R"({"ROS:BATAVG": "99.9995"})" "\n");
+  Result r = load(R"({"ROS:BATAVG": "99.9995"})"
+                  "\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("records.jsonl:1: \"ROS:BATAVG\": \"99.9995\" has too many digits"),
             std::string::npos)
@@ -298,8 +309,8 @@ TEST_F(LkfLoad, ADecimalThatRoundsPastItsDigitsIsRefused) {
 
 // Opens the loaded table with its stored definition and appends a record without its index
 // entries, as a program in a hurry does.
-void appendRecord(const std::string& file, const std::string& table, int32_t team,
-                  int32_t player, const char* lastName) {
+void appendRecord(const std::string& file, const std::string& table, int32_t team, int32_t player,
+                  const char* lastName) {
   larkspur::Definition def;
   {
     larkspur::PageFile pf;
@@ -324,8 +335,9 @@ void appendRecord(const std::string& file, const std::string& table, int32_t tea
 TEST_F(LkfLoad, RebuildIndexesAppendedRecordsAndKeysMaintainedOnlyByRebuild) {
   // A third key, maintained only by rebuild: a load leaves it empty.
   std::string definition = kRosterDefinition;
-  definition.insert(definition.rfind("]}"),
-                    R"(, {"label": "ROS:NAMEKEY", "flags": 39, "components": [{"field": "ROS:LASTNAME"}]})");
+  definition.insert(
+      definition.rfind("]}"),
+      R"(, {"label": "ROS:NAMEKEY", "flags": 39, "components": [{"field": "ROS:LASTNAME"}]})");
   write("def3.json", definition);
   ASSERT_EQ(load(join(kRosterLines), "def3.json").status, 0);
   EXPECT_TRUE(dump("ROS:NAMEKEY").empty());
@@ -377,10 +389,11 @@ TEST_F(LkfLoad, RebuildOfAMissingTableSaysSo) {
 TEST(LkfJson, ReadsValuesAndKeepsNumbersAsWritten) {
   lkfjson::Value v;
   lkfjson::ParseError e;
-  ASSERT_TRUE(lkfjson::parse(
-      " {\"a\": [1, -0.250, 3e+2, true, false, null], \"b\": \"x\\\"\\\\\\/\\b\\f\\n\\r\\t\\u00e9\\u0041\", "
-      "\"c\": {}, \"d\": []}\n",
-      v, e))
+  ASSERT_TRUE(
+      lkfjson::parse(" {\"a\": [1, -0.250, 3e+2, true, false, null], \"b\": "
+                     "\"x\\\"\\\\\\/\\b\\f\\n\\r\\t\\u00e9\\u0041\", "
+                     "\"c\": {}, \"d\": []}\n",
+                     v, e))
       << e.message();
   ASSERT_TRUE(v.isObject());
   const lkfjson::Value* a = v.find("a");
@@ -391,7 +404,9 @@ TEST(LkfJson, ReadsValuesAndKeepsNumbersAsWritten) {
   EXPECT_TRUE(a->items[3].isBoolean() && a->items[3].boolean);
   EXPECT_TRUE(a->items[4].isBoolean() && !a->items[4].boolean);
   EXPECT_TRUE(a->items[5].isNull());
-  EXPECT_EQ(v.find("b")->text, "x\"\\/\b\f\n\r\t\xE9" "A");
+  EXPECT_EQ(v.find("b")->text,
+            "x\"\\/\b\f\n\r\t\xE9"
+            "A");
   EXPECT_TRUE(v.find("c")->isObject());
   EXPECT_TRUE(v.find("d")->isArray());
   EXPECT_EQ(v.find("e"), nullptr);

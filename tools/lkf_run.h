@@ -48,7 +48,8 @@ struct Setting {
 
 inline Result run(const std::string& scratchDir, const std::vector<std::string>& args,
                   const Setting& setting = {}) {
-  std::string out = scratchDir + "/stdout", err = scratchDir + "/stderr", in = scratchDir + "/stdin";
+  std::string out = scratchDir + "/stdout", err = scratchDir + "/stderr",
+              in = scratchDir + "/stdin";
   lktest::writeBytes(in, setting.input);
   pid_t child = ::fork();
   if (child == 0) {

@@ -77,8 +77,8 @@ TEST_F(LkfTool, InfoCountsTheEntriesAndLevelsOfFilesTheEngineWrote) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     auto f = r.fields();
-    EXPECT_EQ(f["entries"], std::to_string(c.shape.entries + 1) +
-                                " (leaf entries, the minimum entry included)");
+    EXPECT_EQ(f["entries"],
+              std::to_string(c.shape.entries + 1) + " (leaf entries, the minimum entry included)");
     EXPECT_EQ(f["tree depth"], std::to_string(c.depth));
     if (c.compressed >= 0) {
       EXPECT_EQ(f["compressed pages"] != "0", c.compressed == 1) << f["compressed pages"];
@@ -159,9 +159,9 @@ TEST_F(LkfTool, ADamagedFileEndsWithTheEnginesInternalError) {
   const std::string good = lkfsample::readBytes(file);
   struct Case {
     const char* name;
-    size_t offset;      // two bytes set to 0xFF
+    size_t offset;  // two bytes set to 0xFF
     int check;
-    bool headerShown;   // the damage is found after the header was printed
+    bool headerShown;  // the damage is found after the header was printed
   } cases[] = {
       {"the first page's stored size", 512 + 4, 202, true},
       {"the end of region 1 in the header", 272 + 4 * 1 + 2, 215, false},
@@ -190,7 +190,8 @@ TEST_F(LkfTool, UsageForAMissingOrUnknownCommand) {
   }
   Result r = run({"--help"});
   EXPECT_EQ(r.status, 0);
-  for (const char* command : {"lkf info FILE\n", "lkf tables FILE\n", "lkf definition FILE[\\!TABLE]\n"})
+  for (const char* command :
+       {"lkf info FILE\n", "lkf tables FILE\n", "lkf definition FILE[\\!TABLE]\n"})
     EXPECT_NE(r.out.find(command), std::string::npos) << r.out;
 }
 
@@ -225,8 +226,10 @@ void writeTables(const std::string& file) {
   k.components = {{1, 0}, {0, 1}};
   d.keys = {k};
   PageFile pf;
-  ASSERT_EQ(pf.open(file, "", platform::OpenMode::ReadWrite | platform::OpenMode::DenyAll |
-                                 platform::OpenMode::Create), 0);
+  ASSERT_EQ(pf.open(file, "",
+                    platform::OpenMode::ReadWrite | platform::OpenMode::DenyAll |
+                        platform::OpenMode::Create),
+            0);
   Access a(pf, true);
   uint32_t t = createTable(pf, "UNNAMED", d);
   createTable(pf, "OLD", d);
@@ -244,20 +247,21 @@ TEST_F(LkfTool, TablesAndDefinitionsOfAFile) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("OLD"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("UNNAMED"), std::string::npos) << r.out;
-  EXPECT_LT(r.out.find("OLD"), r.out.find("UNNAMED"));  // directory order
+  EXPECT_LT(r.out.find("OLD"), r.out.find("UNNAMED"));        // directory order
   EXPECT_NE(r.out.find(" 3\n"), std::string::npos) << r.out;  // UNNAMED holds three records
 
   r = run({"definition", file + "\\!OLD"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "{\"name\": \"OLD\", \"record_length\": 10, \"fields\": ["
-            "{\"label\": \"P:ID\", \"type\": \"LONG\", \"offset\": 0, \"size\": 4}, "
-            "{\"label\": \"P:NAME \\\"Q\\\"\", \"type\": \"STRING\", \"offset\": 4, \"size\": 6, "
-            "\"length\": 6, \"picture\": \"@s6\"}, "
-            "{\"label\": \"P:AVG\", \"type\": \"DECIMAL\", \"offset\": 4, \"size\": 2, \"places\": 3}], "
-            "\"keys\": [{\"label\": \"P:KEY\", \"flags\": 5, \"components\": ["
-            "{\"field\": \"P:NAME \\\"Q\\\"\", \"descending\": false}, "
-            "{\"field\": \"P:ID\", \"descending\": true}]}]}\n");
+  EXPECT_EQ(
+      r.out,
+      "{\"name\": \"OLD\", \"record_length\": 10, \"fields\": ["
+      "{\"label\": \"P:ID\", \"type\": \"LONG\", \"offset\": 0, \"size\": 4}, "
+      "{\"label\": \"P:NAME \\\"Q\\\"\", \"type\": \"STRING\", \"offset\": 4, \"size\": 6, "
+      "\"length\": 6, \"picture\": \"@s6\"}, "
+      "{\"label\": \"P:AVG\", \"type\": \"DECIMAL\", \"offset\": 4, \"size\": 2, \"places\": 3}], "
+      "\"keys\": [{\"label\": \"P:KEY\", \"flags\": 5, \"components\": ["
+      "{\"field\": \"P:NAME \\\"Q\\\"\", \"descending\": false}, "
+      "{\"field\": \"P:ID\", \"descending\": true}]}]}\n");
   // The file name alone means the table "UNNAMED"; the extension may be left out.
   r = run({"definition", path("P")});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -278,15 +282,18 @@ void writePlayers(const std::string& file) {
   b.key(KeyFlag::Duplicates | KeyFlag::NoCase, name, "P:NAMEKEY");
   const Definition& d = b.definition();
   PageFile pf;
-  ASSERT_EQ(pf.open(file, "", platform::OpenMode::ReadWrite | platform::OpenMode::DenyAll |
-                                 platform::OpenMode::Create), 0);
+  ASSERT_EQ(pf.open(file, "",
+                    platform::OpenMode::ReadWrite | platform::OpenMode::DenyAll |
+                        platform::OpenMode::Create),
+            0);
   Access a(pf, true);
   uint32_t t = createTable(pf, "UNNAMED", d);
   struct Row {
     int32_t id;
     const char* name;
     uint8_t avg[3];
-  } rows[] = {{1, "Ruth", {0x00, 0x03, 0x00}}, {2, "Cobb", {0xD0, 0x15, 0x00}},
+  } rows[] = {{1, "Ruth", {0x00, 0x03, 0x00}},
+              {2, "Cobb", {0xD0, 0x15, 0x00}},
               {3, "Aaron, H", {0x01, 0x23, 0x45}}};
   for (const auto& row : rows) {
     std::string image(15, ' ');
@@ -294,8 +301,9 @@ void writePlayers(const std::string& file) {
     std::memcpy(image.data() + 4, row.name, strlen(row.name));
     std::memcpy(image.data() + 12, row.avg, 3);
     uint32_t r = pf.nextNumber();
-    ASSERT_EQ(updateKeys(KeyedTable{pf, t, d, false}, reinterpret_cast<const uint8_t*>(image.data()),
-                         nullptr, r, false), 0);
+    ASSERT_EQ(updateKeys(KeyedTable{pf, t, d, false},
+                         reinterpret_cast<const uint8_t*>(image.data()), nullptr, r, false),
+              0);
     putRecord(pf, t, r, image);
     addToCount(pf, t, Stream::Data, 1);
   }
@@ -339,12 +347,15 @@ TEST_F(LkfTool, CheckFindsAKeyEntryRemovedBehindTheEnginesBack) {
     auto entries = larkspur::entriesWithPrefix(pf, prefix + char(0));
     ASSERT_EQ(entries.size(), 3u);
     const std::string& cobb = entries[1].first;  // AARON, COBB, RUTH
-    ASSERT_TRUE(larkspur::lkfbt::remove(pf, reinterpret_cast<const uint8_t*>(cobb.data()), uint16_t(cobb.size())));
+    ASSERT_TRUE(larkspur::lkfbt::remove(pf, reinterpret_cast<const uint8_t*>(cobb.data()),
+                                        uint16_t(cobb.size())));
     ASSERT_EQ(a.end(), 0);
   }
   r = run({"check", file});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("key 0 (P:NAMEKEY): the count says 3, the key holds 2 entries"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("key 0 (P:NAMEKEY): the count says 3, the key holds 2 entries"),
+            std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("key 0 (P:NAMEKEY): no entry for record"), std::string::npos) << r.out;
 }
 

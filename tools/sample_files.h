@@ -19,8 +19,8 @@ namespace lkfsample {
 using larkspur::Access;
 using larkspur::PageFile;
 
-constexpr unsigned kCreate = platform::OpenMode::ReadWrite | platform::OpenMode::DenyAll |
-                             platform::OpenMode::Create;
+constexpr unsigned kCreate =
+    platform::OpenMode::ReadWrite | platform::OpenMode::DenyAll | platform::OpenMode::Create;
 
 // What the entries of a sample look like: `entries` entries numbered from `first`, keys of
 // `keyLen` bytes ("k" + number, padded with letters), data of `dataLen` bytes. Compressible data is
@@ -49,8 +49,8 @@ inline std::string dataOf(const Shape& s, int i) {
 inline void insertAll(PageFile& pf, const Shape& s) {
   for (int i = s.first; i < s.first + s.entries; ++i) {
     std::string all = keyOf(s, i) + dataOf(s, i);
-    larkspur::lkfbt::insert(pf, reinterpret_cast<const uint8_t*>(all.data()),
-                            uint16_t(all.size()), uint16_t(keyOf(s, i).size()));
+    larkspur::lkfbt::insert(pf, reinterpret_cast<const uint8_t*>(all.data()), uint16_t(all.size()),
+                            uint16_t(keyOf(s, i).size()));
   }
 }
 

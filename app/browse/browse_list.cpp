@@ -29,7 +29,8 @@ BrowseList::BrowseList(runtime::Window& w, const ListDefinition& d, WindowState&
     : w_(w), d_(d), state_(state), view_(dataFile(d.file), d.key) {
   runtime::Bindings names = globalNames();
   if (!d_.resetName.empty())
-    names.bind(d_.resetName, [this] { return resetValue_ ? *resetValue_ : d_.range->value.read(); });
+    names.bind(d_.resetName,
+               [this] { return resetValue_ ? *resetValue_ : d_.range->value.read(); });
   view_.setFilter(d_.filter, names);
   view_.setRange(d_.range ? 1 : 0);
   if (d_.join) view_.join(dataFile(d_.join->parent), d_.join->link, d_.join->parentKey);
@@ -49,7 +50,8 @@ runtime::DataFile& BrowseList::fileOf(const std::string& field) const {
 }
 
 bool BrowseList::ownsControl(int control) const {
-  return control != 0 && (control == d_.list || control == d_.add || control == d_.change || control == d_.remove);
+  return control != 0 &&
+         (control == d_.list || control == d_.add || control == d_.change || control == d_.remove);
 }
 
 int BrowseList::pageSize() const { return std::max(1, w_.visibleRows(d_.list)); }
@@ -94,17 +96,21 @@ bool BrowseList::readFailed(int rc) {
 
 void BrowseList::FillRow(Row& row) {
   row.shown.clear(), row.carried.clear(), row.globals.clear();
-  for (const std::string& f : d_.shown) row.shown.push_back(fileOf(f).get(f).value_or(Value(std::string())));
-  for (const std::string& f : d_.carried) row.carried.push_back(fileOf(f).get(f).value_or(Value(std::string())));
+  for (const std::string& f : d_.shown)
+    row.shown.push_back(fileOf(f).get(f).value_or(Value(std::string())));
+  for (const std::string& f : d_.carried)
+    row.carried.push_back(fileOf(f).get(f).value_or(Value(std::string())));
   for (const Variable& g : d_.carriedGlobals) row.globals.push_back(g.read());
   row.position = view_.position();
 }
 
 void BrowseList::FillBuffer(const Row& row) {
-  for (size_t i = 0; i < d_.shown.size() && i < row.shown.size(); ++i) fileOf(d_.shown[i]).set(d_.shown[i], row.shown[i]);
+  for (size_t i = 0; i < d_.shown.size() && i < row.shown.size(); ++i)
+    fileOf(d_.shown[i]).set(d_.shown[i], row.shown[i]);
   for (size_t i = 0; i < d_.carried.size() && i < row.carried.size(); ++i)
     fileOf(d_.carried[i]).set(d_.carried[i], row.carried[i]);
-  for (size_t i = 0; i < d_.carriedGlobals.size() && i < row.globals.size(); ++i) d_.carriedGlobals[i].write(row.globals[i]);
+  for (size_t i = 0; i < d_.carriedGlobals.size() && i < row.globals.size(); ++i)
+    d_.carriedGlobals[i].write(row.globals[i]);
 }
 
 void BrowseList::showPage() {
@@ -137,8 +143,10 @@ void BrowseList::FillRecords() {
     const Row& from = forward_ ? page_.back() : page_.front();
     int rc = view_.reposition(from.position);
     if (rc == 0) rc = read(forward_);
-    if (rc == kNoRecord) RestoreResetValues();
-    else if (readFailed(rc)) return;
+    if (rc == kNoRecord)
+      RestoreResetValues();
+    else if (readFailed(rc))
+      return;
   }
   while (itemsToFill_ > 0) {
     int rc = read(forward_);
@@ -150,13 +158,17 @@ void BrowseList::FillRecords() {
     if (readFailed(rc)) return;
     if (addToPage_) {
       if (int(page_.size()) >= P) {
-        if (forward_) page_.erase(page_.begin());
-        else page_.pop_back();
+        if (forward_)
+          page_.erase(page_.begin());
+        else
+          page_.pop_back();
       }
       Row row;
       FillRow(row);
-      if (forward_) page_.push_back(std::move(row));
-      else page_.insert(page_.begin(), std::move(row));
+      if (forward_)
+        page_.push_back(std::move(row));
+      else
+        page_.insert(page_.begin(), std::move(row));
     }
     --itemsToFill_;
   }
@@ -195,7 +207,8 @@ void BrowseList::RefreshPage() {
     view_.reposition(highlighted_);
     refreshMode_ = RefreshMode::OnCurrent;
   } else if (!page_.empty()) {
-    size_t at = choice_ >= 1 && size_t(choice_) <= page_.size() ? size_t(choice_ - 1) : page_.size() - 1;
+    size_t at =
+        choice_ >= 1 && size_t(choice_) <= page_.size() ? size_t(choice_ - 1) : page_.size() - 1;
     highlighted_ = page_[at].position;
     view_.reposition(page_.front().position);
   } else {
@@ -318,7 +331,8 @@ void BrowseList::ProcessScroll(EventCode event) {
       forward_ = down;
       FillRecords();
       if (itemsToFill_ > 0)
-        choice_ = down ? std::min(int(page_.size()), choice_ + itemsToFill_) : std::max(1, choice_ - itemsToFill_);
+        choice_ = down ? std::min(int(page_.size()), choice_ + itemsToFill_)
+                       : std::max(1, choice_ - itemsToFill_);
       break;
     }
     case EventCode::ScrollTop:
@@ -461,7 +475,8 @@ void BrowseList::InitializeBrowse() {
   const Value low = locatorValue();
   const runtime::FieldDecl& loc = keyField(locatorIndex());
   if (loc.type == FieldType::String)
-    distribution_.buildString(runtime::toText(low), runtime::toText(high), loc.size, d_.stopOptions);
+    distribution_.buildString(runtime::toText(low), runtime::toText(high), loc.size,
+                              d_.stopOptions);
   else
     distribution_.buildReal(runtime::toDecimal(low), runtime::toDecimal(high));
   // The buffer holds the highlighted record again (the reads above left the first in it).

@@ -19,8 +19,8 @@
 
 #include "app/browse/key_distribution.h"
 #include "app/dictionary/dictionary.h"
-#include "platform/runtime/value.h"
 #include "platform/runtime/files/view.h"
+#include "platform/runtime/value.h"
 #include "platform/ui/event.h"
 #include "platform/ui/procedure.h"
 
@@ -53,16 +53,16 @@ struct WindowState;
 
 struct ListDefinition {
   FileId file = FileId::Season;
-  int key = 1;                          // the sort key, 1-based
+  int key = 1;  // the sort key, 1-based
   std::optional<Range> range;
-  std::string filter;                   // "TEA:SeaSysid = Glo:SeaSysid"; empty without a range
+  std::string filter;  // "TEA:SeaSysid = Glo:SeaSysid"; empty without a range
   int stopOptions = StopOptions::Letters;
-  std::vector<std::string> shown;       // the fields of the list's columns
-  std::vector<std::string> carried;     // the hidden fields of a row
-  std::vector<Variable> carriedGlobals; // read with each row and put back with it
+  std::vector<std::string> shown;        // the fields of the list's columns
+  std::vector<std::string> carried;      // the hidden fields of a row
+  std::vector<Variable> carriedGlobals;  // read with each row and put back with it
   std::function<runtime::Procedure()> updateForm;
   int list = 0, add = 0, change = 0, remove = 0;  // control numbers
-  std::string fileName;                 // in messages: "Season"
+  std::string fileName;                           // in messages: "Season"
   // Each record read together with its parent's record (a game with its team): the parent's
   // file, the record's field that holds the link and the parent's key. Shown and carried fields
   // may then be the parent's ("TEA:GAMESWON"); copying a row back puts them in its buffer.
@@ -145,14 +145,14 @@ class BrowseList {
   };
   runtime::DataFile& file() const;
   runtime::DataFile& fileOf(const std::string& field) const;  // the list's file or the joined one
-  int pageSize() const;                 // P: the rows the control shows now (at least 1)
-  int read(bool forwards);              // one view read, counted; 33 at either end
-  bool readFailed(int rc);              // message 35 and the close for an error other than 33
+  int pageSize() const;     // P: the rows the control shows now (at least 1)
+  int read(bool forwards);  // one view read, counted; 33 at either end
+  bool readFailed(int rc);  // message 35 and the close for an error other than 33
   void FillRow(Row& row);
   void FillBuffer(const Row& row);
   void showPage();
   void highlight();
-  int locatorIndex() const;             // the locator's place among the key's components
+  int locatorIndex() const;  // the locator's place among the key's components
   const runtime::FieldDecl& keyField(int component) const;
   runtime::Value locatorValue() const;  // of the record buffer
   void setRangeInBuffer();
@@ -178,7 +178,7 @@ class BrowseList {
   bool selectionPosted_ = false;
   std::optional<runtime::Value> resetValue_;
   KeyDistribution distribution_;
-  bool failed_ = false;                 // a read failed: the window is closing
+  bool failed_ = false;  // a read failed: the window is closing
   long reads_ = 0;
 };
 

@@ -114,8 +114,9 @@ BrowseDefinition TeamList() {
   ListDefinition& l = b.lists.front();
   l.file = FileId::Teams;
   l.key = TeaKey::SEANAMEKEY;
-  l.range = Range{"TEA:SEASYSID", Variable{[] { return Value(int64_t{Glo.SeaSysid}); },
-                                           [](const Value& v) { Glo.SeaSysid = int32_t(runtime::toInteger(v)); }}};
+  l.range = Range{"TEA:SEASYSID",
+                  Variable{[] { return Value(int64_t{Glo.SeaSysid}); },
+                           [](const Value& v) { Glo.SeaSysid = int32_t(runtime::toInteger(v)); }}};
   l.filter = "TEA:SeaSysid = Glo:SeaSysid";
   l.shown = {"TEA:TEAMNAME"};
   l.carried = {"TEA:SEASYSID", "TEA:TEASYSID"};
@@ -141,7 +142,9 @@ class BrowseEngine : public testing::ListWindowTest {
       ASSERT_EQ(dataFile(FileId::Season).add(), 0);
     }
   }
-  static std::string season(int i) { return std::to_string(1900 + i) + " Season " + std::to_string(i); }
+  static std::string season(int i) {
+    return std::to_string(1900 + i) + " Season " + std::to_string(i);
+  }
   void addTeam(int season, int id, const char* name) {
     OpenDataFile(FileId::Teams);
     dataFile(FileId::Teams).clear();
@@ -150,8 +153,12 @@ class BrowseEngine : public testing::ListWindowTest {
     TEA.TEAMNAME = name;
     ASSERT_EQ(dataFile(FileId::Teams).add(), 0);
   }
-  void startSeasons() { startWindow([] { return RunBrowse(SeasonList()); }); }
-  void startTeams() { startWindow([] { return RunBrowse(TeamList()); }); }
+  void startSeasons() {
+    startWindow([] { return RunBrowse(SeasonList()); });
+  }
+  void startTeams() {
+    startWindow([] { return RunBrowse(TeamList()); });
+  }
   void drag(int position) {
     list()->post(runtime::Event(runtime::EventCode::ScrollDrag).withPosition(position));
     Settle(20);
@@ -165,7 +172,9 @@ TEST_F(BrowseEngine, AnEmptyFileOffersOnlyAdd) {
   EXPECT_FALSE(window()->enabled(kDelete));
   EXPECT_TRUE(window()->enabled(kAdd));
   // Every scroll and alert key but Insert does nothing.
-  for (int k : {Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_End, Qt::Key_Home, Qt::Key_Delete}) key(k);
+  for (int k :
+       {Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_End, Qt::Key_Home, Qt::Key_Delete})
+    key(k);
   key(Qt::Key_Return, Qt::ControlModifier);
   typed("a");
   EXPECT_TRUE(g_form.requests.empty());
@@ -264,7 +273,8 @@ TEST_F(BrowseEngine, TheLocatorGoesToTheFirstKeyAtOrAfterTheTypedCharacter) {
   };
   // Keys ignore letter case; a character after every key shows the last page, its last row
   // highlighted; a character before every key the first record.
-  for (Case c : {Case{"c", "Cubs"}, Case{"C", "Cubs"}, Case{"z", "Eagles"}, Case{"b", "Bats"}, Case{"!", "Aces"}}) {
+  for (Case c : {Case{"c", "Cubs"}, Case{"C", "Cubs"}, Case{"z", "Eagles"}, Case{"b", "Bats"},
+                 Case{"!", "Aces"}}) {
     SCOPED_TRACE(c.typed);
     typed(c.typed);
     EXPECT_EQ(highlighted(), c.highlighted);
@@ -295,9 +305,10 @@ TEST_F(BrowseEngine, ANewRangeValueRebuildsThePageFromItsTopAndAddsInIt) {
 
 TEST_F(BrowseEngine, TheThumbMapsToTheKeyDistribution) {
   Glo.SeaSysid = 1;
-  const char* names[] = {"Aces", "Bats", "Cubs", "Dukes", "Eagles", "Falcons", "Giants", "Hawks", "Ibis", "Jays",
-                         "Kings", "Lions", "Mets", "Nats", "Owls", "Pirates", "Quails", "Reds", "Sox", "Titans",
-                         "Urchins", "Vipers", "Wolves", "Xebecs", "Yaks", "Zebras"};
+  const char* names[] = {"Aces",   "Bats",    "Cubs",   "Dukes", "Eagles", "Falcons", "Giants",
+                         "Hawks",  "Ibis",    "Jays",   "Kings", "Lions",  "Mets",    "Nats",
+                         "Owls",   "Pirates", "Quails", "Reds",  "Sox",    "Titans",  "Urchins",
+                         "Vipers", "Wolves",  "Xebecs", "Yaks",  "Zebras"};
   int id = 0;
   for (const char* n : names) addTeam(1, ++id, n);
   startTeams();
@@ -305,7 +316,7 @@ TEST_F(BrowseEngine, TheThumbMapsToTheKeyDistribution) {
   ASSERT_LT(P, 26);
   struct Case {
     int position;
-    const char* first;      // the page's first row
+    const char* first;  // the page's first row
     const char* highlight;
   };
   for (Case c : {Case{100, nullptr, "Zebras"}, Case{0, "Aces", "Aces"}, Case{50, "Nats", "Nats"},
@@ -378,8 +389,8 @@ TEST_F(BrowseEngine, TheButtonsRepositionOnTheRecordWritten) {
   key(Qt::Key_Down);
   press(kDelete);
   EXPECT_EQ(highlighted(), season(3));
-  EXPECT_EQ(g_form.requests, (std::vector<int32_t>{Req::Insert, Req::Insert, Req::Insert, Req::Change, Req::Delete,
-                                                     Req::Delete}));
+  EXPECT_EQ(g_form.requests, (std::vector<int32_t>{Req::Insert, Req::Insert, Req::Insert,
+                                                   Req::Change, Req::Delete, Req::Delete}));
   // The popup of the right button presses the buttons too.
   responder.answerPopup = [](const runtime::PopupShown&) { return 2; };
   g_form.addText = "Popped";
@@ -397,7 +408,8 @@ TEST_F(BrowseEngine, ARecordAddedByAnotherProcessShowsAfterTheNextGainOfFocus) {
     runtime::FileDeclaration decl = declaration(FileId::Season);
     decl.record = reinterpret_cast<uint8_t*>(&rec);
     runtime::DataFile theirs(decl);
-    for (std::string line; !(line = lktest::Spawned::readLineFrom(in, 20000)).empty() && line != "stop";) {
+    for (std::string line;
+         !(line = lktest::Spawned::readLineFrom(in, 20000)).empty() && line != "stop";) {
       if (!theirs.isOpen() && theirs.open()) return lktest::sendLine(out, "open failed\n");
       rec.SEASYSID = 77;
       rec.YEAR = "1900";
@@ -449,7 +461,8 @@ TEST_F(BrowseEngine, AGainOfFocusRebuildsThePageFromTheHighlightedRecord) {
   Settle(20);
   // The page starts at the highlighted record as near the top as the records allow: here
   // they run out, so the page is completed upwards and shows the new one.
-  EXPECT_EQ(rows(), (std::vector<std::string>{season(1), "1901 Season 1b", season(2), season(3), season(4)}));
+  EXPECT_EQ(rows(), (std::vector<std::string>{season(1), "1901 Season 1b", season(2), season(3),
+                                              season(4)}));
   EXPECT_EQ(highlighted(), season(2));
   key(Qt::Key_Up);
   EXPECT_EQ(highlighted(), "1901 Season 1b");

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <QTest>
 #include <QTreeView>
-#include <gtest/gtest.h>
 
 #include "app/shell/data_files.h"
 #include "app/shell/globals.h"
@@ -67,7 +67,8 @@ class ListWindowTest : public ::testing::Test {
   // The rows as shown, and the highlighted one.
   std::vector<std::string> rows(int control = 1) const {
     std::vector<std::string> out;
-    for (int r = 1; r <= window()->rowCount(control); ++r) out.push_back(runtime::clip(window()->cellText(control, r, 0)));
+    for (int r = 1; r <= window()->rowCount(control); ++r)
+      out.push_back(runtime::clip(window()->cellText(control, r, 0)));
     return out;
   }
   std::string highlighted(int control = 1) const {

@@ -4,8 +4,8 @@
 
 #include "app/browse/layout_memory.h"
 #include "app/shell/data_files.h"
-#include "app/shell/globals.h"
 #include "app/shell/frame/main_frame.h"
+#include "app/shell/globals.h"
 #include "app/shell/window_memory.h"
 #include "platform/ui/help.h"
 #include "platform/ui/keystroke.h"
@@ -33,19 +33,22 @@ runtime::Procedure RunBrowse(BrowseDefinition d) {
   FileUse files(d.files);
   runtime::Window w{d.window};
   std::vector<std::unique_ptr<BrowseList>> lists;
-  for (const ListDefinition& l : d.lists) lists.push_back(std::make_unique<BrowseList>(w, l, state));
+  for (const ListDefinition& l : d.lists)
+    lists.push_back(std::make_unique<BrowseList>(w, l, state));
   // 5. The remembered layout; 6. the alert keys.
   LayoutMemory layout(w, d.procedure, d.layoutStamp, d.layoutControls, kIniFile);
   layout.RestoreLayout();
   for (const ListDefinition& l : d.lists)
-    w.armAlertKeys(l.list, {AlertKeyCode::DoubleClick, AlertKeyCode::Insert, AlertKeyCode::Delete, AlertKeyCode::CtrlEnter});
+    w.armAlertKeys(l.list, {AlertKeyCode::DoubleClick, AlertKeyCode::Insert, AlertKeyCode::Delete,
+                            AlertKeyCode::CtrlEnter});
   const auto handle = static_cast<uint32_t>(w.handle());
   bool enlisted = false;
   std::vector<BrowseList*> listed;
   for (auto& l : lists) listed.push_back(l.get());
   if (d.refreshWindow) state.refreshWindow = [&] { d.refreshWindow(w, listed, state); };
   const std::function<void()> refreshAll = [&] {
-    if (state.refreshWindow) state.refreshWindow();
+    if (state.refreshWindow)
+      state.refreshWindow();
     else
       for (auto& l : lists) l->RefreshWindow();
   };
@@ -64,15 +67,18 @@ runtime::Procedure RunBrowse(BrowseDefinition d) {
     if (d.event && d.event(w, e, state, refreshAll)) continue;
     switch (e.code()) {
       case EventCode::OpenWindow:
-        runtime::EnlistWindow(handle, static_cast<uint16_t>(handle), 0, "Mainwindow", d.caption, d.procedure);
+        runtime::EnlistWindow(handle, static_cast<uint16_t>(handle), 0, "Mainwindow", d.caption,
+                              d.procedure);
         enlisted = true;
         if (d.opened) d.opened(w);
         if (!state.initialized) {
           refreshAll();
           state.initialized = true;
         }
-        if (d.focusOnOpen) w.select(d.focusOnOpen);
-        else if (!lists.empty()) w.select(lists.front()->definition().list);
+        if (d.focusOnOpen)
+          w.select(d.focusOnOpen);
+        else if (!lists.empty())
+          w.select(lists.front()->definition().list);
         break;
       case EventCode::GainFocus:
         state.forceRefresh = true;
@@ -86,9 +92,7 @@ runtime::Procedure RunBrowse(BrowseDefinition d) {
           refreshAll();
         }
         break;
-      case EventCode::CloseWindow:
-        SaveWindowPosition(d.procedure, kIniFile);
-        break;
+      case EventCode::CloseWindow: SaveWindowPosition(d.procedure, kIniFile); break;
       case EventCode::Accepted:
         if (e.control() == d.closeButton) {
           for (auto& l : lists) l->GetRecord();
@@ -114,9 +118,11 @@ bool SeasonIsActive(const char* text) {
   return false;
 }
 
-void StartReport(std::string_view report, WindowState& state, const std::function<void()>& refresh) {
+void StartReport(std::string_view report, WindowState& state,
+                 const std::function<void()>& refresh) {
   constexpr int32_t kReportStack = 30000;
-  if (runtime::ProcedureFunction procedure = registeredProcedure(report)) runtime::Start(procedure, kReportStack);
+  if (runtime::ProcedureFunction procedure = registeredProcedure(report))
+    runtime::Start(procedure, kReportStack);
   state.request = state.startingRequest;
   refresh();
 }

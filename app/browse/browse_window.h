@@ -19,13 +19,13 @@
 namespace app::browse {
 
 struct BrowseDefinition {
-  std::string procedure;        // "ViewSeasons": the INI section and the name in the window list
-  std::string caption;          // in the window list: "View season file"
-  std::string helpTopic;        // "~Season_Information"
-  std::string layoutStamp;      // "712803305614"
-  int layoutControls = 0;       // controls 1..N take part in the layout memory
+  std::string procedure;    // "ViewSeasons": the INI section and the name in the window list
+  std::string caption;      // in the window list: "View season file"
+  std::string helpTopic;    // "~Season_Information"
+  std::string layoutStamp;  // "712803305614"
+  int layoutControls = 0;   // controls 1..N take part in the layout memory
   int closeButton = 0, helpButton = 0;
-  std::vector<FileId> files;    // taken into use while the window is open
+  std::vector<FileId> files;  // taken into use while the window is open
   runtime::WindowDesc window;
   std::vector<ListDefinition> lists;
   // The browse's own check before anything opens; false: the window does not open.
@@ -36,10 +36,13 @@ struct BrowseDefinition {
   // what it calls after changing a range value.
   std::function<void(runtime::Window&)> opened;
   int focusOnOpen = 0;  // the control given the focus when the window opens (0: the first list)
-  std::function<bool(runtime::Window&, const runtime::Event&, WindowState&, const std::function<void()>& refresh)> event;
+  std::function<bool(runtime::Window&, const runtime::Event&, WindowState&,
+                     const std::function<void()>& refresh)>
+      event;
   // The window's own RefreshWindow in place of the engine's, on the same triggers (a window whose
   // second list follows the first keeps both current together); it is given the window's lists.
-  std::function<void(runtime::Window&, const std::vector<BrowseList*>&, WindowState&)> refreshWindow;
+  std::function<void(runtime::Window&, const std::vector<BrowseList*>&, WindowState&)>
+      refreshWindow;
 };
 
 // The definition is taken by value: the coroutine keeps its own copy while it waits.

@@ -13,8 +13,8 @@ using runtime::Value;
 
 // The 30 characters besides letters and digits that the Others option admits.
 bool IsOther(int c) {
-  return (c >= 32 && c <= 47) || c == 58 || c == 59 || c == 61 || c == 63 || c == 64 || (c >= 91 && c <= 96) ||
-         c == 124 || c == 126 || c == 163;
+  return (c >= 32 && c <= 47) || c == 58 || c == 59 || c == 61 || c == 63 || c == 64 ||
+         (c >= 91 && c <= 96) || c == 124 || c == 126 || c == 163;
 }
 // Letters are the ASCII ones: the codes above 127 count as neither letters nor upper case.
 bool IsUpper(int c) { return c >= 'A' && c <= 'Z'; }
@@ -48,7 +48,8 @@ std::string StopAlphabet(int options) {
   return out;
 }
 
-void KeyDistribution::buildString(std::string_view lowIn, std::string_view highIn, size_t n, int options) {
+void KeyDistribution::buildString(std::string_view lowIn, std::string_view highIn, size_t n,
+                                  int options) {
   const std::string alphabet = StopAlphabet(options);
   const int64_t A = int64_t(alphabet.size());
   if (A == 0 || n == 0) {
@@ -59,7 +60,8 @@ void KeyDistribution::buildString(std::string_view lowIn, std::string_view highI
   std::string L = Pad(std::string(lowIn.substr(0, n)), n);
   std::string H = Pad(std::string(highIn.substr(0, n)), n);
   // A high value shorter than the component runs on with the alphabet's last character.
-  if (std::string clipped = runtime::clip(H); clipped.size() < n) H = clipped + std::string(n + 1 - clipped.size(), alphabet.back());
+  if (std::string clipped = runtime::clip(H); clipped.size() < n)
+    H = clipped + std::string(n + 1 - clipped.size(), alphabet.back());
   size_t p = 0;
   while (p < n && p < L.size() && p < H.size() && L[p] == H[p]) ++p;
   const std::string prefix = L.substr(0, p);
@@ -114,7 +116,8 @@ void KeyDistribution::buildString(std::string_view lowIn, std::string_view highI
 
 void KeyDistribution::buildReal(const Decimal& low, const Decimal& high) {
   const int places = std::max(low.places(), high.places()) + 4;
-  const Decimal step = Decimal::divide(high - low, Decimal(int64_t{99}), places).value_or(Decimal());
+  const Decimal step =
+      Decimal::divide(high - low, Decimal(int64_t{99}), places).value_or(Decimal());
   for (int k = 1; k <= kStops; ++k) {
     if (k == 1)
       stops_[0] = low;

@@ -19,8 +19,9 @@ namespace app::browse {
 
 // Which characters a text component's stops are written in.
 namespace StopOptions {
-constexpr int Letters = 1;        // upper-case letters (the default)
-constexpr int Others = 2;         // the blank, the punctuation of codes 32-47, 58, 59, 61, 63, 64, 91-96, 124, 126 and 163
+constexpr int Letters = 1;  // upper-case letters (the default)
+constexpr int Others =
+    2;  // the blank, the punctuation of codes 32-47, 58, 59, 61, 63, 64, 91-96, 124, 126 and 163
 constexpr int Digits = 4;
 constexpr int CaseSensitive = 8;  // with Letters: the lower-case letters too
 }  // namespace StopOptions

@@ -14,7 +14,8 @@ std::string Text(const Value& v) { return runtime::toText(v); }
 TEST(StopAlphabet, EachOptionAdmitsItsCharactersInCodeOrder) {
   EXPECT_EQ(StopAlphabet(StopOptions::Letters), "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
   EXPECT_EQ(StopAlphabet(StopOptions::Digits), "0123456789");
-  EXPECT_EQ(StopAlphabet(StopOptions::Letters | StopOptions::Digits), "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  EXPECT_EQ(StopAlphabet(StopOptions::Letters | StopOptions::Digits),
+            "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
   EXPECT_EQ(StopAlphabet(StopOptions::Letters | StopOptions::CaseSensitive),
             "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
   const std::string others = StopAlphabet(StopOptions::Others);
@@ -37,8 +38,8 @@ TEST(KeyDistribution, StringStopsVaryOnlyInTheFourCharactersAfterTheCommonPrefix
   };
   const Case cases[] = {
       // Base 27: ACES = 22024, ZEPH = 515843, step 4988; 22024 + 4988 = 27012 = AJAL.
-      {"Springfield Aces", "Springfield Zephyrs", 25, StopOptions::Letters, "Springfield ACES", "Springfield AJAL",
-       "Springfield ZEPH"},
+      {"Springfield Aces", "Springfield Zephyrs", 25, StopOptions::Letters, "Springfield ACES",
+       "Springfield AJAL", "Springfield ZEPH"},
       // Lower-case suffixes are upper-cased unless the case counts: BATS = 40654, OWLS = 312355,
       // step 2744; 43398 = BENI.
       {"bats", "owls", 4, StopOptions::Letters, "BATS", "BENI", "OWLS"},

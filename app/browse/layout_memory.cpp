@@ -20,14 +20,20 @@ int Thousandths(int part, int whole) {
 
 int Digits(const std::string& s, size_t from) {
   int v = 0;
-  for (size_t i = from; i < from + 3; ++i) v = v * 10 + (i < s.size() && s[i] >= '0' && s[i] <= '9' ? s[i] - '0' : 0);
+  for (size_t i = from; i < from + 3; ++i)
+    v = v * 10 + (i < s.size() && s[i] >= '0' && s[i] <= '9' ? s[i] - '0' : 0);
   return v;
 }
 
 }  // namespace
 
-LayoutMemory::LayoutMemory(runtime::Window& w, std::string section, std::string stamp, int controls, std::string iniFile)
-    : w_(w), section_(std::move(section)), stamp_(std::move(stamp)), ini_(std::move(iniFile)), controls_(controls),
+LayoutMemory::LayoutMemory(runtime::Window& w, std::string section, std::string stamp, int controls,
+                           std::string iniFile)
+    : w_(w),
+      section_(std::move(section)),
+      stamp_(std::move(stamp)),
+      ini_(std::move(iniFile)),
+      controls_(controls),
       fractions_(size_t(std::max(0, controls))) {}
 
 void LayoutMemory::RestoreLayout() {
@@ -35,7 +41,8 @@ void LayoutMemory::RestoreLayout() {
   if (written == stamp_) {
     RestoreWindowPosition(section_, ini_);
     for (int n = 1; n <= controls_; ++n) {
-      std::string v = runtime::iniRead(ini_, section_, "Ctrl" + std::to_string(n) + "Size", "000000000000");
+      std::string v =
+          runtime::iniRead(ini_, section_, "Ctrl" + std::to_string(n) + "Size", "000000000000");
       fractions_[size_t(n - 1)] = {Digits(v, 0), Digits(v, 3), Digits(v, 6), Digits(v, 9)};
     }
     minWidth_ = int(runtime::iniReadInt(ini_, section_, "MinWinWidth", 100));
@@ -51,8 +58,8 @@ void LayoutMemory::RestoreLayout() {
   minHeight_ = area.height;
   for (int n = 1; n <= controls_; ++n) {
     const runtime::Rect r = w_.controlPosition(n);
-    Fractions f{Thousandths(r.x, area.width), Thousandths(r.y, area.height), Thousandths(r.width, area.width),
-                Thousandths(r.height, area.height)};
+    Fractions f{Thousandths(r.x, area.width), Thousandths(r.y, area.height),
+                Thousandths(r.width, area.width), Thousandths(r.height, area.height)};
     fractions_[size_t(n - 1)] = f;
     char text[16];
     std::snprintf(text, sizeof text, "%03d%03d%03d%03d", f.x, f.y, f.width, f.height);
@@ -78,8 +85,8 @@ void LayoutMemory::ApplyLayout() {
   const runtime::Rect area = w_.clientArea();
   for (int n = 1; n <= controls_; ++n) {
     const Fractions& f = fractions_[size_t(n - 1)];
-    w_.setControlPosition(n, {f.x * area.width / 1000, f.y * area.height / 1000, f.width * area.width / 1000,
-                              f.height * area.height / 1000});
+    w_.setControlPosition(n, {f.x * area.width / 1000, f.y * area.height / 1000,
+                              f.width * area.width / 1000, f.height * area.height / 1000});
   }
 }
 

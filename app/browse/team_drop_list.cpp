@@ -62,7 +62,8 @@ bool TeamDropList::choose() {
   return true;
 }
 
-bool TeamDropList::obey(const runtime::Event& e, WindowState& state, const std::function<void()>& refresh) {
+bool TeamDropList::obey(const runtime::Event& e, WindowState& state,
+                        const std::function<void()>& refresh) {
   if (e.control() != control_) return false;
   if (e.code() == runtime::EventCode::Accepted) {
     if (choose()) {
@@ -78,7 +79,8 @@ bool TeamDropList::obey(const runtime::Event& e, WindowState& state, const std::
   return false;
 }
 
-std::function<bool(runtime::Window&, const runtime::Event&, WindowState&, const std::function<void()>&)>
+std::function<bool(runtime::Window&, const runtime::Event&, WindowState&,
+                   const std::function<void()>&)>
 TeamWindowEvents(std::shared_ptr<std::optional<TeamDropList>> teams, int print, int sheet,
                  std::string_view report) {
   return [teams, print, sheet, report = std::string(report)](

@@ -69,7 +69,8 @@ class TeamDropList {
 // The events of a window whose lists follow its team drop list (the roster and games windows),
 // beyond the lists' own: a team chosen in `teams` (made when the window opens), the Print button
 // starting `report`, and a new tab of `sheet`, which rebuilds the window.
-std::function<bool(runtime::Window&, const runtime::Event&, WindowState&, const std::function<void()>&)>
+std::function<bool(runtime::Window&, const runtime::Event&, WindowState&,
+                   const std::function<void()>&)>
 TeamWindowEvents(std::shared_ptr<std::optional<TeamDropList>> teams, int print, int sheet,
                  std::string_view report);
 

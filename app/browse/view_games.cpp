@@ -16,13 +16,13 @@
 
 namespace app {
 
+using forms::Button;
+using forms::Control;
 using runtime::ControlDesc;
 using runtime::ControlType;
 using runtime::Event;
 using runtime::EventCode;
 using runtime::Value;
-using forms::Button;
-using forms::Control;
 
 namespace {
 
@@ -39,35 +39,51 @@ runtime::WindowDesc GamesWindowDesc() {
   d.kind = runtime::WindowKind::MdiChild;
   d.title = "Game Information";
   d.at = {0, 0, 332, 198};
-  ControlDesc teams = Control(Teams, ControlType::DropList, "", {36, 4, 112, 14}, "Select the team to view records of");
+  ControlDesc teams = Control(Teams, ControlType::DropList, "", {36, 4, 112, 14},
+                              "Select the team to view records of");
   teams.format = "100L(2)@s25@";
   d.controls.push_back(teams);
   d.controls.push_back(Control(TeamPrompt, ControlType::Prompt, "Team:", {6, 6, 28, 10}));
   d.controls.push_back(Control(Sheet, ControlType::Sheet, "", {4, 22, 324, 152}));
   d.controls.push_back(Control(GamesTab, ControlType::Tab, "Game Information", {}, {}, Sheet));
-  ControlDesc games = On(Control(Games, ControlType::List, "", {10, 42, 312, 106}, "Browsing Records"), GamesTab);
+  ControlDesc games =
+      On(Control(Games, ControlType::List, "", {10, 42, 312, 106}, "Browsing Records"), GamesTab);
   games.format =
-      "50C|~Date~@d2b@105L(2)|~Opponent~C(0)@s25@35L(8)|~Outcome~C(0)@s4@[31L(10)|~For~C(0)@n2b@10L(3)|~Against~"
+      "50C|~Date~@d2b@105L(2)|~Opponent~C(0)@s25@35L(8)|~Outcome~C(0)@s4@[31L(10)|~For~C(0)@n2b@"
+      "10L(3)|~Against~"
       "C(0)@n2b@](60)|~Runs Scored~45L(2)~Game Type~C(0)@s10@";
   d.controls.push_back(games);
   // Each tab's buttons in a row under its list.
-  d.controls.push_back(On(Button(GameAdd, "&Add", {10, 152, 52, 15}, "Add New Game", "Insert"), GamesTab));
-  d.controls.push_back(On(Button(GameChange, "&Change", {66, 152, 52, 15}, "Change Highlighted Game Record", "Change"), GamesTab));
-  d.controls.push_back(On(Button(GameDelete, "&Delete", {122, 152, 52, 15}, "Delete Highlighted Game", "Delete"), GamesTab));
+  d.controls.push_back(
+      On(Button(GameAdd, "&Add", {10, 152, 52, 15}, "Add New Game", "Insert"), GamesTab));
+  d.controls.push_back(On(
+      Button(GameChange, "&Change", {66, 152, 52, 15}, "Change Highlighted Game Record", "Change"),
+      GamesTab));
+  d.controls.push_back(
+      On(Button(GameDelete, "&Delete", {122, 152, 52, 15}, "Delete Highlighted Game", "Delete"),
+         GamesTab));
   d.controls.push_back(Control(StatsTab, ControlType::Tab, "Player Stats", {}, {}, Sheet));
-  ControlDesc stats = On(Control(Stats, ControlType::List, "", {10, 42, 312, 106}, "Browsing Records"), StatsTab);
+  ControlDesc stats =
+      On(Control(Stats, ControlType::List, "", {10, 42, 312, 106}, "Browsing Records"), StatsTab);
   stats.format =
-      "126L(2)|~Players~C(0)@s30@[22L(2)|~AB~C(0)@n4b@22L(2)|~1B~C(0)@n4b@22L(2)|~2B~C(0)@n4b@22L(2)|~3B~C(0)@n4b@"
-      "22L(2)|~HR~C(0)@n4b@22L(2)|~BB~C(0)@n4b@22L(2)|~SO~C(0)@n4b@22L(2)|~HBP~C(0)@n4b@22L(2)|~SAC~C(0)@n4b@22L(2)|"
+      "126L(2)|~Players~C(0)@s30@[22L(2)|~AB~C(0)@n4b@22L(2)|~1B~C(0)@n4b@22L(2)|~2B~C(0)@n4b@22L("
+      "2)|~3B~C(0)@n4b@"
+      "22L(2)|~HR~C(0)@n4b@22L(2)|~BB~C(0)@n4b@22L(2)|~SO~C(0)@n4b@22L(2)|~HBP~C(0)@n4b@22L(2)|~"
+      "SAC~C(0)@n4b@22L(2)|"
       "~SB~C(0)@n4b@22L(2)|~RBI~C(0)@n4b@22L(2)~Runs~C(0)@n4b@]|~Game Stats~S(110)";
   d.controls.push_back(stats);
-  d.controls.push_back(On(Button(StatsAdd, "&Add", {10, 152, 52, 15}, "Add Player Stats", "Insert"), StatsTab));
-  d.controls.push_back(On(Button(StatsChange, "&Change", {66, 152, 52, 15}, "Change Player Stats", "Change"), StatsTab));
   d.controls.push_back(
-      On(Button(StatsDelete, "&Delete", {122, 152, 52, 15}, "Delete Highlighted Player Stats", "Delete"), StatsTab));
+      On(Button(StatsAdd, "&Add", {10, 152, 52, 15}, "Add Player Stats", "Insert"), StatsTab));
+  d.controls.push_back(
+      On(Button(StatsChange, "&Change", {66, 152, 52, 15}, "Change Player Stats", "Change"),
+         StatsTab));
+  d.controls.push_back(On(Button(StatsDelete, "&Delete", {122, 152, 52, 15},
+                                 "Delete Highlighted Player Stats", "Delete"),
+                          StatsTab));
   // Print, Close and Help in a row under the sheet. Print starts the game report, and stays
   // disabled until the report is registered.
-  ControlDesc print = Button(Print, "Print", {164, 178, 52, 15}, "Print Game Stats Report", "Print");
+  ControlDesc print =
+      Button(Print, "Print", {164, 178, 52, 15}, "Print Game Stats Report", "Print");
   print.disabled = !isRegistered("GameStatsRpt");
   d.controls.push_back(print);
   ControlDesc close = Button(Close, "Close", {220, 178, 52, 15}, "Close Game File", "Exit");
@@ -97,7 +113,9 @@ browse::BrowseDefinition GamesBrowse() {
   b.helpButton = Help;
   b.files = {FileId::Config, FileId::Games, FileId::Roster, FileId::Stats, FileId::Teams};
   b.window = GamesWindowDesc();
-  b.mayOpen = [] { return browse::SeasonIsActive("Set the Active Season Before Adding Games to the Database."); };
+  b.mayOpen = [] {
+    return browse::SeasonIsActive("Set the Active Season Before Adding Games to the Database.");
+  };
 
   // The selected team's games, newest first, each read with its team.
   browse::ListDefinition games;
@@ -105,7 +123,8 @@ browse::BrowseDefinition GamesBrowse() {
   games.key = GamKey::DATEKEY;
   games.range = browse::Range{"GAM:TEASYSID", browse::GlobalVariable(Glo.TeaSysid)};
   games.filter = "GAM:TeaSysid = Glo:TeaSysid";
-  games.shown = {"GAM:DATE", "GAM:OPPONENT", "GAM:OUTCOME", "GAM:RUNSFOR", "GAM:RUNSAGAINST", "GAM:GAMETYPE"};
+  games.shown = {"GAM:DATE",    "GAM:OPPONENT",    "GAM:OUTCOME",
+                 "GAM:RUNSFOR", "GAM:RUNSAGAINST", "GAM:GAMETYPE"};
   games.carried = {"GAM:TEASYSID", "TEA:GAMESWON", "GAM:GAMSYSID", "TEA:TEASYSID"};
   games.join = browse::ListDefinition::Join{FileId::Teams, "GAM:TEASYSID", TeaKey::TEASYSIDKEY};
   games.updateForm = [] { return UpdateGames(); };
@@ -125,9 +144,9 @@ browse::BrowseDefinition GamesBrowse() {
   stats.range = browse::Range{"STS:GAMSYSID", HighlightedGame()};
   stats.resetName = "BRW9::Sort1:Reset:GAM:GamSysid";
   stats.filter = "STS:GamSysid = BRW9::Sort1:Reset:GAM:GamSysid";
-  stats.shown = {"ROS:FULLNAME", "STS:ATBATS",  "STS:SINGLES",     "STS:DOUBLES", "STS:TRIPLES",
-                 "STS:HOMERUNS", "STS:BBALLS",  "STS:STRIKEOUTS",  "STS:HITBP",   "STS:SAC",
-                 "STS:STOLENBASES", "STS:RBI",  "STS:RUNS"};
+  stats.shown = {"ROS:FULLNAME",    "STS:ATBATS", "STS:SINGLES",    "STS:DOUBLES", "STS:TRIPLES",
+                 "STS:HOMERUNS",    "STS:BBALLS", "STS:STRIKEOUTS", "STS:HITBP",   "STS:SAC",
+                 "STS:STOLENBASES", "STS:RBI",    "STS:RUNS"};
   stats.carried = {"STS:GAMSYSID", "ROS:PLASYSID"};
   stats.join = browse::ListDefinition::Join{FileId::Roster, "STS:PLASYSID", RosKey::PLASYSIDKEY};
   stats.updateForm = [] { return UpdateStats(); };
@@ -135,7 +154,8 @@ browse::BrowseDefinition GamesBrowse() {
   stats.fileName = "Stats";
   // Add opens the form again for the next player until it is cancelled.
   stats.afterButton = [](runtime::Window& w, int button, browse::WindowState& state) {
-    if (button == StatsAdd && state.response == Resp::Completed) w.post(Event(EventCode::Accepted, StatsAdd));
+    if (button == StatsAdd && state.response == Resp::Completed)
+      w.post(Event(EventCode::Accepted, StatsAdd));
   };
   b.lists = {games, stats};
 
@@ -169,6 +189,8 @@ browse::BrowseDefinition GamesBrowse() {
 
 runtime::Procedure ViewGames() { co_await browse::RunBrowse(GamesBrowse()); }
 
-void registerGameWindows() { registerProcedure("ViewGames", [] { return ViewGames(); }); }
+void registerGameWindows() {
+  registerProcedure("ViewGames", [] { return ViewGames(); });
+}
 
 }  // namespace app

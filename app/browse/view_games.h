@@ -15,8 +15,22 @@ browse::BrowseDefinition GamesBrowse();
 
 namespace GamesWindow {
 enum : int {
-  Teams = 1, TeamPrompt, Sheet, GamesTab, Games, GameAdd, GameChange, GameDelete, StatsTab, Stats, StatsAdd,
-  StatsChange, StatsDelete, Print, Close, Help
+  Teams = 1,
+  TeamPrompt,
+  Sheet,
+  GamesTab,
+  Games,
+  GameAdd,
+  GameChange,
+  GameDelete,
+  StatsTab,
+  Stats,
+  StatsAdd,
+  StatsChange,
+  StatsDelete,
+  Print,
+  Close,
+  Help
 };
 }
 

@@ -59,7 +59,8 @@ class GamesWindowTest : public testing::FrameTest {
       ASSERT_EQ(dataFile(FileId::Teams).add(), 0);
     }
     int32_t id = 100;
-    for (auto [first, last] : {std::pair{"Ann", "Abbot"}, std::pair{"Bob", "Baker"}, std::pair{"Cy", "Cole"}}) {
+    for (auto [first, last] :
+         {std::pair{"Ann", "Abbot"}, std::pair{"Bob", "Baker"}, std::pair{"Cy", "Cole"}}) {
       dataFile(FileId::Roster).clear();
       ROS.TEASYSID = kHawks, ROS.PLASYSID = id++, ROS.FIRSTNAME = first, ROS.LASTNAME = last;
       ROS.FULLNAME = std::string(first) + " " + last;
@@ -70,10 +71,12 @@ class GamesWindowTest : public testing::FrameTest {
     Glo.SeaSysid = 1;
     Glo.TeaSysid = kHawks;
   }
-  void addGame(int32_t id, int32_t team, int32_t date, const char* opponent, int runsFor, int runsAgainst) {
+  void addGame(int32_t id, int32_t team, int32_t date, const char* opponent, int runsFor,
+               int runsAgainst) {
     FileUse use{FileId::Games};
     dataFile(FileId::Games).clear();
-    GAM.GAMSYSID = id, GAM.TEASYSID = team, GAM.SEASYSID = 1, GAM.DATE = date, GAM.OPPONENT = opponent;
+    GAM.GAMSYSID = id, GAM.TEASYSID = team, GAM.SEASYSID = 1, GAM.DATE = date,
+    GAM.OPPONENT = opponent;
     GAM.RUNSFOR = int16_t(runsFor), GAM.RUNSAGAINST = int16_t(runsAgainst), GAM.GAMETYPE = "League";
     GAM.OUTCOME = GameOutcome(runsFor, runsAgainst);
     ASSERT_EQ(dataFile(FileId::Games).add(), 0);
@@ -94,7 +97,8 @@ class GamesWindowTest : public testing::FrameTest {
   std::vector<std::string> column(int list, int col) {
     std::vector<std::string> out;
     for (int r = 1; r <= window()->rowCount(list); ++r)
-      out.push_back(QString::fromStdString(window()->cellText(list, r, col)).trimmed().toStdString());
+      out.push_back(
+          QString::fromStdString(window()->cellText(list, r, col)).trimmed().toStdString());
     return out;
   }
   std::string highlighted(int list, int col = 1) {
@@ -128,7 +132,8 @@ TEST_F(GamesWindowTest, TheGamesButtonOpensItOnceAndWithoutAnActiveSeasonItRefus
   Settle(30);
   ASSERT_EQ(responder_.messages.size(), 1u);
   EXPECT_EQ(responder_.messages[0].caption, "No Active Season Set");
-  EXPECT_EQ(responder_.messages[0].text, "Set the Active Season Before Adding Games to the Database.");
+  EXPECT_EQ(responder_.messages[0].text,
+            "Set the Active Season Before Adding Games to the Database.");
   EXPECT_EQ(window(), nullptr);
   Glo.SeaSysid = 1;
   ToolButton("Games")->trigger();
@@ -151,7 +156,8 @@ TEST_F(GamesWindowTest, ATeamWithoutGamesShowsBothListsEmptyAndOnlyAdd) {
   EXPECT_EQ(window()->rowCount(W::Stats), 0);
   EXPECT_EQ(window()->text(W::GamesTab), "Hawks Game Information");
   EXPECT_EQ(window()->text(W::StatsTab), "Player Stats Vs.  on ");
-  for (int b : {W::GameChange, W::GameDelete, W::StatsChange, W::StatsDelete}) EXPECT_FALSE(window()->enabled(b));
+  for (int b : {W::GameChange, W::GameDelete, W::StatsChange, W::StatsDelete})
+    EXPECT_FALSE(window()->enabled(b));
   for (int b : {W::GameAdd, W::StatsAdd}) EXPECT_TRUE(window()->enabled(b));
 }
 
@@ -166,7 +172,8 @@ TEST_F(GamesWindowTest, TheStatisticsFollowTheHighlightedGame) {
   addLine(3, 0, 1);  // a line without a player
   openWindow();
   EXPECT_EQ(column(W::Games, 1), (std::vector<std::string>{"Larks", "Eagles", "Wrens"}));
-  EXPECT_EQ(column(W::Games, 0), (std::vector<std::string>{"06/21/1997", "06/14/1997", "06/14/1997"}));
+  EXPECT_EQ(column(W::Games, 0),
+            (std::vector<std::string>{"06/21/1997", "06/14/1997", "06/14/1997"}));
   EXPECT_EQ(column(W::Games, 2), (std::vector<std::string>{"Lost", "Won", "Tie"}));
   EXPECT_EQ(window()->text(W::StatsTab), "Player Stats Vs. Larks on 06/21/1997");
   EXPECT_EQ(column(W::Stats, 0), (std::vector<std::string>{"Cy Cole"}));
@@ -195,7 +202,8 @@ TEST_F(GamesWindowTest, TheStatisticsFollowTheHighlightedGame) {
 }
 
 TEST_F(GamesWindowTest, TypingADigitInTheGamesListShowsTheOldestGames) {
-  for (int i = 1; i <= 30; ++i) addGame(i, kHawks, Day(4, 1) + i, ("Team " + std::to_string(i)).c_str(), i % 7, 3);
+  for (int i = 1; i <= 30; ++i)
+    addGame(i, kHawks, Day(4, 1) + i, ("Team " + std::to_string(i)).c_str(), i % 7, 3);
   openWindow();
   ASSERT_LT(window()->visibleRows(W::Games), 30);
   EXPECT_EQ(highlighted(W::Games), "Team 30");
@@ -312,7 +320,8 @@ TEST_F(GamesWindowTest, AnEveningOfScorekeepingKeepsTheTeamsRecord) {
     const char* opponent;
     int runsFor, runsAgainst;
   };
-  for (Game g : {Game{"06/14/1997", "Eagles", 5, 3}, Game{"06/21/1997", "Larks", 2, 2}, Game{"06/28/1997", "Jays", 1, 4}}) {
+  for (Game g : {Game{"06/14/1997", "Eagles", 5, 3}, Game{"06/21/1997", "Larks", 2, 2},
+                 Game{"06/28/1997", "Jays", 1, 4}}) {
     SCOPED_TRACE(g.opponent);
     showTab(0);
     Click(window(), W::GameAdd);

@@ -11,7 +11,8 @@ using runtime::ControlType;
 
 namespace {
 
-ControlDesc Button(int number, const char* text, runtime::Rect at, const char* tip, const char* icon) {
+ControlDesc Button(int number, const char* text, runtime::Rect at, const char* tip,
+                   const char* icon) {
   ControlDesc c;
   c.number = number;
   c.type = ControlType::Button;
@@ -38,8 +39,10 @@ runtime::WindowDesc SeasonsWindow() {
   d.controls.push_back(list);
   // A column of buttons beside the list: Add, Change, Delete, then Help above Close.
   d.controls.push_back(Button(Add, "&Add", {150, 4, 52, 15}, "Add New Season", "Insert"));
-  d.controls.push_back(Button(Change, "&Change", {150, 23, 52, 15}, "Change Highlighted Season", "Change"));
-  d.controls.push_back(Button(Delete, "&Delete", {150, 42, 52, 15}, "Delete Highlighted Season", "Delete"));
+  d.controls.push_back(
+      Button(Change, "&Change", {150, 23, 52, 15}, "Change Highlighted Season", "Change"));
+  d.controls.push_back(
+      Button(Delete, "&Delete", {150, 42, 52, 15}, "Delete Highlighted Season", "Delete"));
   ControlDesc close = Button(Close, "Close", {150, 105, 52, 15}, "Close Season File", "Exit");
   close.cancelButton = true;
   d.controls.push_back(close);

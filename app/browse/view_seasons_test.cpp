@@ -43,7 +43,8 @@ class SeasonWindows : public testing::FrameTest {
     // The form's closing question answered No unless a test says otherwise; every other box
     // with its default button.
     responder_.answerMessage = [this](const runtime::MessageShown& m) -> int32_t {
-      if (m.caption == "No Active Season Set") return setActiveWhenAsked ? runtime::ButtonYes : runtime::ButtonNo;
+      if (m.caption == "No Active Season Set")
+        return setActiveWhenAsked ? runtime::ButtonYes : runtime::ButtonNo;
       if (m.caption == "Confirm Delete") return runtime::ButtonOk;
       return m.defaultButton ? m.defaultButton : runtime::ButtonOk;
     };
@@ -90,7 +91,8 @@ TEST_F(SeasonWindows, AScorekeepersFirstDay) {
   EXPECT_EQ(highlighted(), "1997 Spring League");
   addSeason("1998", "Summer League");
   addSeason("1996", "Fall League");
-  EXPECT_EQ(rows(), (std::vector<std::string>{"1996 Fall League", "1997 Spring League", "1998 Summer League"}));
+  EXPECT_EQ(rows(), (std::vector<std::string>{"1996 Fall League", "1997 Spring League",
+                                              "1998 Summer League"}));
   EXPECT_EQ(highlighted(), "1996 Fall League");
   // Each asked for the active season, none being set.
   int asked = 0;
@@ -102,8 +104,9 @@ TEST_F(SeasonWindows, AScorekeepersFirstDay) {
   MenuItem("Set &Active Season")->trigger();
   ASSERT_TRUE(RunUntil([] { return Titled("Set Active Season") != nullptr; }));
   runtime::Window* active = Titled("Set Active Season");
-  EXPECT_EQ(active->items(ActiveSeasonForm::Seasons),
-            (std::vector<std::string>{"1996 Fall League", "1997 Spring League", "1998 Summer League"}));
+  EXPECT_EQ(
+      active->items(ActiveSeasonForm::Seasons),
+      (std::vector<std::string>{"1996 Fall League", "1997 Spring League", "1998 Summer League"}));
   EXPECT_EQ(active->selection(ActiveSeasonForm::Seasons), 0);
   active->setSelection(ActiveSeasonForm::Seasons, 2);
   active->post(runtime::Event(runtime::EventCode::Accepted, ActiveSeasonForm::Seasons));
@@ -127,7 +130,8 @@ TEST_F(SeasonWindows, AScorekeepersFirstDay) {
   Click(form, SeasonForm::Ok);
   ASSERT_TRUE(RunUntil([] { return Titled("Changing Season Record") == nullptr; }));
   Settle(20);
-  EXPECT_EQ(rows(), (std::vector<std::string>{"1995 Summer League", "1996 Fall League", "1997 Spring League"}));
+  EXPECT_EQ(rows(), (std::vector<std::string>{"1995 Summer League", "1996 Fall League",
+                                              "1997 Spring League"}));
   EXPECT_EQ(highlighted(), "1995 Summer League");
 
   // A delete after the confirmation: the row that followed is highlighted.
@@ -142,7 +146,8 @@ TEST_F(SeasonWindows, AScorekeepersFirstDay) {
   runtime::SetHelpFile(PLATEBOX_HELP_PATH);
   Click(seasons(), SeasonsList::Help);
   ASSERT_TRUE(RunUntil([] { return runtime::HelpViewerWidget() != nullptr; }));
-  EXPECT_EQ(runtime::HelpViewerTitle(), runtime::HelpFile::parse(ReadHelpFile()).find("~Season_Information")->title);
+  EXPECT_EQ(runtime::HelpViewerTitle(),
+            runtime::HelpFile::parse(ReadHelpFile()).find("~Season_Information")->title);
   EXPECT_EQ(Frame()->statusText(2), "1997 Spring League");  // another season was deleted
 }
 

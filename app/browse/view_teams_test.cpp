@@ -386,7 +386,8 @@ TEST_F(TeamWindows, TheTeamFormAddsNoTeamWithoutAnActiveSeason) {
   });
   ASSERT_TRUE(RunUntil([&] { return done; }));
   ASSERT_EQ(Captions(responder_), std::vector<std::string>{"No Active Season Set"});
-  EXPECT_EQ(responder_.messages[0].text, "Set the Active Season Before Adding Teams to the Database.");
+  EXPECT_EQ(responder_.messages[0].text,
+            "Set the Active Season Before Adding Teams to the Database.");
   EXPECT_EQ(Glo.Response, Resp::Cancelled);
   EXPECT_TRUE(runtime::OpenWindows().empty());
   EXPECT_FALSE(isFileOpen(FileId::Teams));

@@ -25,10 +25,10 @@ static_assert(std::endian::native == std::endian::little,
 
 // SEASON, prefix SEA: 63 bytes.
 struct [[gnu::packed]] SeasonRecord {
-  int32_t SEASYSID;                               //   0  season identifier
-  runtime::FixedString<4> YEAR;                   //   4  season year, four digits
-  runtime::FixedString<25> DESCRIPTION;           //   8  description of the season
-  runtime::FixedString<30> FULLDESC;              //  33  year and description, as lists show it
+  int32_t SEASYSID;                      //   0  season identifier
+  runtime::FixedString<4> YEAR;          //   4  season year, four digits
+  runtime::FixedString<25> DESCRIPTION;  //   8  description of the season
+  runtime::FixedString<30> FULLDESC;     //  33  year and description, as lists show it
 };
 static_assert(sizeof(SeasonRecord) == 63);
 static_assert(offsetof(SeasonRecord, SEASYSID) == 0);
@@ -38,54 +38,54 @@ static_assert(offsetof(SeasonRecord, FULLDESC) == 33);
 
 // TEAMS, prefix TEA: 201 bytes.
 struct [[gnu::packed]] TeamsRecord {
-  int32_t SEASYSID;                               //   0  season (link to SEASON)
-  int32_t TEASYSID;                               //   4  team identifier
-  runtime::FixedString<25> TEAMNAME;              //   8  team name
-  int16_t ERACALC;                                //  33  innings of a regulation game (ERA)
-  int16_t GAMESWON;                               //  35  games won
-  int32_t GAMESLOST;                              //  37  games lost
-  int16_t GAMESPLAYED;                            //  41  games played
-  runtime::PackedDecimal<3, 3> WINLOSSPCT;        //  43  winning percentage
-  int32_t HITS;                                   //  46  hits
-  int32_t ATBATS;                                 //  50  at bats
-  int32_t SINGLES;                                //  54  singles
-  int32_t DOUBLES;                                //  58  doubles
-  int32_t TRIPLES;                                //  62  triples
-  int32_t HOMERUNS;                               //  66  home runs
-  int32_t BBALLS;                                 //  70  bases on balls received
-  int32_t HITBP;                                  //  74  times hit by a pitch
-  int32_t FIELDCHOICE;                            //  78  reached on fielder's choice
-  int32_t ROE;                                    //  82  reached on error
-  int32_t STRIKEOUTS;                             //  86  strike-outs as batters
-  int32_t SACFLY;                                 //  90  sacrifice flies
-  int32_t SACBUNT;                                //  94  sacrifice bunts
-  int32_t SAC;                                    //  98  sacrifices
-  int32_t STOLENBASES;                            // 102  stolen bases
-  int32_t CSTEALING;                              // 106  caught stealing
-  int32_t PICKEDOFF;                              // 110  picked off
-  int32_t RBI;                                    // 114  runs batted in
-  int32_t RUNS;                                   // 118  runs scored
-  int32_t PUTOUTS;                                // 122  put-outs
-  int32_t ASSISTS;                                // 126  assists
-  int32_t ERRORS;                                 // 130  errors
-  int32_t DOUBLEPLAYS;                            // 134  double plays
-  int32_t TRIPLEPLAYS;                            // 138  triple plays
-  int32_t INTWALKS;                               // 142  intentional walks given
-  int32_t HITBATSMEN;                             // 146  batters hit by a pitch
-  runtime::PackedDecimal<4, 2> INNINGSPITCHED;    // 150  innings pitched
-  int32_t UNEARNED;                               // 154  unearned runs allowed
-  int32_t EARNED;                                 // 158  earned runs allowed
-  int32_t HITSALLOWED;                            // 162  hits allowed
-  int32_t HRUNS;                                  // 166  home runs allowed
-  int32_t SO;                                     // 170  strike-outs thrown
-  int32_t WILDPITCH;                              // 174  wild pitches
-  int32_t BALKS;                                  // 178  balks
-  runtime::PackedDecimal<3, 3> BATAVG;            // 182  batting average
-  runtime::PackedDecimal<3, 3> SLUGAVG;           // 185  slugging average
-  runtime::PackedDecimal<3, 3> FIELDAVG;          // 188  fielding average
-  runtime::PackedDecimal<3, 3> OBPCT;             // 191  on-base percentage
-  runtime::PackedDecimal<3, 2> ERA;               // 194  earned run average
-  int32_t WALKS;                                  // 197  walks given
+  int32_t SEASYSID;                             //   0  season (link to SEASON)
+  int32_t TEASYSID;                             //   4  team identifier
+  runtime::FixedString<25> TEAMNAME;            //   8  team name
+  int16_t ERACALC;                              //  33  innings of a regulation game (ERA)
+  int16_t GAMESWON;                             //  35  games won
+  int32_t GAMESLOST;                            //  37  games lost
+  int16_t GAMESPLAYED;                          //  41  games played
+  runtime::PackedDecimal<3, 3> WINLOSSPCT;      //  43  winning percentage
+  int32_t HITS;                                 //  46  hits
+  int32_t ATBATS;                               //  50  at bats
+  int32_t SINGLES;                              //  54  singles
+  int32_t DOUBLES;                              //  58  doubles
+  int32_t TRIPLES;                              //  62  triples
+  int32_t HOMERUNS;                             //  66  home runs
+  int32_t BBALLS;                               //  70  bases on balls received
+  int32_t HITBP;                                //  74  times hit by a pitch
+  int32_t FIELDCHOICE;                          //  78  reached on fielder's choice
+  int32_t ROE;                                  //  82  reached on error
+  int32_t STRIKEOUTS;                           //  86  strike-outs as batters
+  int32_t SACFLY;                               //  90  sacrifice flies
+  int32_t SACBUNT;                              //  94  sacrifice bunts
+  int32_t SAC;                                  //  98  sacrifices
+  int32_t STOLENBASES;                          // 102  stolen bases
+  int32_t CSTEALING;                            // 106  caught stealing
+  int32_t PICKEDOFF;                            // 110  picked off
+  int32_t RBI;                                  // 114  runs batted in
+  int32_t RUNS;                                 // 118  runs scored
+  int32_t PUTOUTS;                              // 122  put-outs
+  int32_t ASSISTS;                              // 126  assists
+  int32_t ERRORS;                               // 130  errors
+  int32_t DOUBLEPLAYS;                          // 134  double plays
+  int32_t TRIPLEPLAYS;                          // 138  triple plays
+  int32_t INTWALKS;                             // 142  intentional walks given
+  int32_t HITBATSMEN;                           // 146  batters hit by a pitch
+  runtime::PackedDecimal<4, 2> INNINGSPITCHED;  // 150  innings pitched
+  int32_t UNEARNED;                             // 154  unearned runs allowed
+  int32_t EARNED;                               // 158  earned runs allowed
+  int32_t HITSALLOWED;                          // 162  hits allowed
+  int32_t HRUNS;                                // 166  home runs allowed
+  int32_t SO;                                   // 170  strike-outs thrown
+  int32_t WILDPITCH;                            // 174  wild pitches
+  int32_t BALKS;                                // 178  balks
+  runtime::PackedDecimal<3, 3> BATAVG;          // 182  batting average
+  runtime::PackedDecimal<3, 3> SLUGAVG;         // 185  slugging average
+  runtime::PackedDecimal<3, 3> FIELDAVG;        // 188  fielding average
+  runtime::PackedDecimal<3, 3> OBPCT;           // 191  on-base percentage
+  runtime::PackedDecimal<3, 2> ERA;             // 194  earned run average
+  int32_t WALKS;                                // 197  walks given
 };
 static_assert(sizeof(TeamsRecord) == 201);
 static_assert(offsetof(TeamsRecord, SEASYSID) == 0);
@@ -139,62 +139,62 @@ static_assert(offsetof(TeamsRecord, WALKS) == 197);
 
 // ROSTER, prefix ROS: 340 bytes.
 struct [[gnu::packed]] RosterRecord {
-  int32_t TEASYSID;                               //   0  team of the player (link to TEAMS)
-  int32_t PLASYSID;                               //   4  player identifier
-  runtime::FixedString<15> FIRSTNAME;             //   8  first name
-  runtime::FixedString<15> LASTNAME;              //  23  last name
-  runtime::FixedString<1> MI;                     //  38  middle initial
-  runtime::FixedString<30> ADDRESS1;              //  39  address, first line
-  runtime::FixedString<30> ADDRESS2;              //  69  address, second line
-  runtime::FixedString<25> CITY;                  //  99  city
-  runtime::FixedString<2> STATE;                  // 124  state
-  runtime::FixedString<5> ZIPCODE;                // 126  ZIP code
-  runtime::FixedString<8> PHONE;                  // 131  telephone number
-  runtime::FixedString<30> FULLNAME;              // 139  the name lists and reports show
-  int32_t HITS;                                   // 169  hits
-  int32_t ATBATS;                                 // 173  at bats
-  int32_t SINGLES;                                // 177  singles
-  int32_t DOUBLES;                                // 181  doubles
-  int32_t TRIPLES;                                // 185  triples
-  int32_t HOMERUNS;                               // 189  home runs
-  int32_t BBALLS;                                 // 193  bases on balls received
-  int32_t HITBP;                                  // 197  times hit by a pitch
-  int32_t FIELDCHOICE;                            // 201  reached on fielder's choice
-  int32_t ROE;                                    // 205  reached on error
-  int32_t STRIKEOUTS;                             // 209  strike-outs as batter
-  int32_t SACFLY;                                 // 213  sacrifice flies
-  int32_t SACBUNT;                                // 217  sacrifice bunts
-  int32_t SAC;                                    // 221  sacrifices
-  int32_t STOLENBASES;                            // 225  stolen bases
-  int32_t CSTEALING;                              // 229  caught stealing
-  int32_t PICKEDOFF;                              // 233  picked off
-  int32_t RBI;                                    // 237  runs batted in
-  int32_t RUNS;                                   // 241  runs scored
-  int32_t PUTOUTS;                                // 245  put-outs
-  int32_t ASSISTS;                                // 249  assists
-  int32_t ERRORS;                                 // 253  errors
-  int32_t DOUBLEPLAYS;                            // 257  double plays
-  int32_t TRIPLEPLAYS;                            // 261  triple plays
-  runtime::PackedDecimal<4, 2> INNINGSPITCHED;    // 265  innings pitched
-  int32_t UNEARNED;                               // 269  unearned runs allowed
-  int32_t EARNED;                                 // 273  earned runs allowed
-  int32_t HITSALLOWED;                            // 277  hits allowed
-  int32_t HRUNS;                                  // 281  home runs allowed
-  int32_t SO;                                     // 285  strike-outs thrown
-  int32_t WILDPITCH;                              // 289  wild pitches
-  int32_t INTWALKS;                               // 293  intentional walks given
-  int32_t HITBATSMAN;                             // 297  batters hit by a pitch
-  int32_t BALKS;                                  // 301  balks
-  runtime::PackedDecimal<3, 3> BATAVG;            // 305  batting average
-  runtime::PackedDecimal<3, 3> SLUGAVG;           // 308  slugging average
-  runtime::PackedDecimal<3, 3> FIELDAVG;          // 311  fielding average
-  runtime::PackedDecimal<3, 3> OBPCT;             // 314  on-base percentage
-  runtime::PackedDecimal<3, 2> ERA;               // 317  earned run average
-  int32_t WALKS;                                  // 320  walks given
-  int32_t WINS;                                   // 324  games won as pitcher
-  int32_t LOSSES;                                 // 328  games lost as pitcher
-  int32_t SAVES;                                  // 332  saves
-  int32_t NODECISION;                             // 336  games pitched without a decision
+  int32_t TEASYSID;                             //   0  team of the player (link to TEAMS)
+  int32_t PLASYSID;                             //   4  player identifier
+  runtime::FixedString<15> FIRSTNAME;           //   8  first name
+  runtime::FixedString<15> LASTNAME;            //  23  last name
+  runtime::FixedString<1> MI;                   //  38  middle initial
+  runtime::FixedString<30> ADDRESS1;            //  39  address, first line
+  runtime::FixedString<30> ADDRESS2;            //  69  address, second line
+  runtime::FixedString<25> CITY;                //  99  city
+  runtime::FixedString<2> STATE;                // 124  state
+  runtime::FixedString<5> ZIPCODE;              // 126  ZIP code
+  runtime::FixedString<8> PHONE;                // 131  telephone number
+  runtime::FixedString<30> FULLNAME;            // 139  the name lists and reports show
+  int32_t HITS;                                 // 169  hits
+  int32_t ATBATS;                               // 173  at bats
+  int32_t SINGLES;                              // 177  singles
+  int32_t DOUBLES;                              // 181  doubles
+  int32_t TRIPLES;                              // 185  triples
+  int32_t HOMERUNS;                             // 189  home runs
+  int32_t BBALLS;                               // 193  bases on balls received
+  int32_t HITBP;                                // 197  times hit by a pitch
+  int32_t FIELDCHOICE;                          // 201  reached on fielder's choice
+  int32_t ROE;                                  // 205  reached on error
+  int32_t STRIKEOUTS;                           // 209  strike-outs as batter
+  int32_t SACFLY;                               // 213  sacrifice flies
+  int32_t SACBUNT;                              // 217  sacrifice bunts
+  int32_t SAC;                                  // 221  sacrifices
+  int32_t STOLENBASES;                          // 225  stolen bases
+  int32_t CSTEALING;                            // 229  caught stealing
+  int32_t PICKEDOFF;                            // 233  picked off
+  int32_t RBI;                                  // 237  runs batted in
+  int32_t RUNS;                                 // 241  runs scored
+  int32_t PUTOUTS;                              // 245  put-outs
+  int32_t ASSISTS;                              // 249  assists
+  int32_t ERRORS;                               // 253  errors
+  int32_t DOUBLEPLAYS;                          // 257  double plays
+  int32_t TRIPLEPLAYS;                          // 261  triple plays
+  runtime::PackedDecimal<4, 2> INNINGSPITCHED;  // 265  innings pitched
+  int32_t UNEARNED;                             // 269  unearned runs allowed
+  int32_t EARNED;                               // 273  earned runs allowed
+  int32_t HITSALLOWED;                          // 277  hits allowed
+  int32_t HRUNS;                                // 281  home runs allowed
+  int32_t SO;                                   // 285  strike-outs thrown
+  int32_t WILDPITCH;                            // 289  wild pitches
+  int32_t INTWALKS;                             // 293  intentional walks given
+  int32_t HITBATSMAN;                           // 297  batters hit by a pitch
+  int32_t BALKS;                                // 301  balks
+  runtime::PackedDecimal<3, 3> BATAVG;          // 305  batting average
+  runtime::PackedDecimal<3, 3> SLUGAVG;         // 308  slugging average
+  runtime::PackedDecimal<3, 3> FIELDAVG;        // 311  fielding average
+  runtime::PackedDecimal<3, 3> OBPCT;           // 314  on-base percentage
+  runtime::PackedDecimal<3, 2> ERA;             // 317  earned run average
+  int32_t WALKS;                                // 320  walks given
+  int32_t WINS;                                 // 324  games won as pitcher
+  int32_t LOSSES;                               // 328  games lost as pitcher
+  int32_t SAVES;                                // 332  saves
+  int32_t NODECISION;                           // 336  games pitched without a decision
 };
 static_assert(sizeof(RosterRecord) == 340);
 static_assert(offsetof(RosterRecord, TEASYSID) == 0);
@@ -256,16 +256,16 @@ static_assert(offsetof(RosterRecord, NODECISION) == 336);
 
 // GAMES, prefix GAM: 61 bytes.
 struct [[gnu::packed]] GamesRecord {
-  int32_t GAMSYSID;                               //   0  game identifier
-  int32_t TEASYSID;                               //   4  team that played (link to TEAMS)
-  int32_t SEASYSID;                               //   8  season of the game (link to SEASON)
-  runtime::FixedString<25> OPPONENT;              //  12  opposing team
-  int32_t DATE;                                   //  37  date the game was played (day number)
-  int16_t INNINGS;                                //  41  innings played
-  int16_t RUNSFOR;                                //  43  runs scored by this team
-  int16_t RUNSAGAINST;                            //  45  runs scored by the opponent
-  runtime::FixedString<10> GAMETYPE;              //  47  "League", "Non-League", "Tournament"
-  runtime::FixedString<4> OUTCOME;                //  57  one of "Won", "Lost", "Tie"
+  int32_t GAMSYSID;                   //   0  game identifier
+  int32_t TEASYSID;                   //   4  team that played (link to TEAMS)
+  int32_t SEASYSID;                   //   8  season of the game (link to SEASON)
+  runtime::FixedString<25> OPPONENT;  //  12  opposing team
+  int32_t DATE;                       //  37  date the game was played (day number)
+  int16_t INNINGS;                    //  41  innings played
+  int16_t RUNSFOR;                    //  43  runs scored by this team
+  int16_t RUNSAGAINST;                //  45  runs scored by the opponent
+  runtime::FixedString<10> GAMETYPE;  //  47  "League", "Non-League", "Tournament"
+  runtime::FixedString<4> OUTCOME;    //  57  one of "Won", "Lost", "Tie"
 };
 static_assert(sizeof(GamesRecord) == 61);
 static_assert(offsetof(GamesRecord, GAMSYSID) == 0);
@@ -281,50 +281,50 @@ static_assert(offsetof(GamesRecord, OUTCOME) == 57);
 
 // STATS, prefix STS: 177 bytes.
 struct [[gnu::packed]] StatsRecord {
-  int32_t GAMSYSID;                               //   0  game (link to GAMES)
-  int32_t TEASYSID;                               //   4  team (link to TEAMS)
-  int32_t PLASYSID;                               //   8  player (link to ROSTER)
-  int32_t HITS;                                   //  12  hits
-  int32_t ATBATS;                                 //  16  at bats
-  int32_t SINGLES;                                //  20  singles
-  int32_t DOUBLES;                                //  24  doubles
-  int32_t TRIPLES;                                //  28  triples
-  int32_t HOMERUNS;                               //  32  home runs
-  int32_t BBALLS;                                 //  36  bases on balls received
-  int32_t HITBP;                                  //  40  times hit by a pitch
-  int32_t FIELDCHOICE;                            //  44  reached on fielder's choice
-  int32_t ROE;                                    //  48  reached on error
-  int32_t STRIKEOUTS;                             //  52  strike-outs as batter
-  int32_t SACFLY;                                 //  56  sacrifice flies
-  int32_t SACBUNT;                                //  60  sacrifice bunts
-  int32_t SAC;                                    //  64  sacrifices
-  int32_t RBI;                                    //  68  runs batted in
-  int32_t STOLENBASES;                            //  72  stolen bases
-  int32_t CSTEALING;                              //  76  caught stealing
-  int32_t PICKEDOFF;                              //  80  picked off
-  int32_t RUNS;                                   //  84  runs scored
-  int32_t PUTOUTS;                                //  88  put-outs
-  int32_t ASSISTS;                                //  92  assists
-  int32_t ERRORS;                                 //  96  errors
-  int32_t DOUBLEPLAYS;                            // 100  double plays
-  int32_t TRIPLEPLAYS;                            // 104  triple plays
-  runtime::PackedDecimal<3, 2> INNINGSPITCHED;    // 108  innings pitched in the game
-  int32_t UNEARNED;                               // 111  unearned runs allowed
-  int32_t EARNED;                                 // 115  earned runs allowed
-  int32_t HITSALLOWED;                            // 119  hits allowed
-  int32_t HRUNS;                                  // 123  home runs allowed
-  int32_t SO;                                     // 127  strike-outs thrown
-  int32_t WALKS;                                  // 131  walks given
-  int32_t INTWALKS;                               // 135  intentional walks given
-  int32_t HITBATSMAN;                             // 139  batters hit by a pitch
-  int32_t WILDPITCH;                              // 143  wild pitches
-  int32_t BALKS;                                  // 147  balks
-  runtime::FixedString<11> DECISION;              // 151  "NA", "Win", "Loss", "Save", "No Decision"
-  runtime::PackedDecimal<3, 3> BATAVG;            // 162  batting average in the game
-  runtime::PackedDecimal<3, 3> SLUGAVG;           // 165  slugging average in the game
-  runtime::PackedDecimal<3, 3> FIELDAVG;          // 168  fielding average in the game
-  runtime::PackedDecimal<3, 3> OBPCT;             // 171  on-base percentage in the game
-  runtime::PackedDecimal<3, 2> ERA;               // 174  earned run average in the game
+  int32_t GAMSYSID;                             //   0  game (link to GAMES)
+  int32_t TEASYSID;                             //   4  team (link to TEAMS)
+  int32_t PLASYSID;                             //   8  player (link to ROSTER)
+  int32_t HITS;                                 //  12  hits
+  int32_t ATBATS;                               //  16  at bats
+  int32_t SINGLES;                              //  20  singles
+  int32_t DOUBLES;                              //  24  doubles
+  int32_t TRIPLES;                              //  28  triples
+  int32_t HOMERUNS;                             //  32  home runs
+  int32_t BBALLS;                               //  36  bases on balls received
+  int32_t HITBP;                                //  40  times hit by a pitch
+  int32_t FIELDCHOICE;                          //  44  reached on fielder's choice
+  int32_t ROE;                                  //  48  reached on error
+  int32_t STRIKEOUTS;                           //  52  strike-outs as batter
+  int32_t SACFLY;                               //  56  sacrifice flies
+  int32_t SACBUNT;                              //  60  sacrifice bunts
+  int32_t SAC;                                  //  64  sacrifices
+  int32_t RBI;                                  //  68  runs batted in
+  int32_t STOLENBASES;                          //  72  stolen bases
+  int32_t CSTEALING;                            //  76  caught stealing
+  int32_t PICKEDOFF;                            //  80  picked off
+  int32_t RUNS;                                 //  84  runs scored
+  int32_t PUTOUTS;                              //  88  put-outs
+  int32_t ASSISTS;                              //  92  assists
+  int32_t ERRORS;                               //  96  errors
+  int32_t DOUBLEPLAYS;                          // 100  double plays
+  int32_t TRIPLEPLAYS;                          // 104  triple plays
+  runtime::PackedDecimal<3, 2> INNINGSPITCHED;  // 108  innings pitched in the game
+  int32_t UNEARNED;                             // 111  unearned runs allowed
+  int32_t EARNED;                               // 115  earned runs allowed
+  int32_t HITSALLOWED;                          // 119  hits allowed
+  int32_t HRUNS;                                // 123  home runs allowed
+  int32_t SO;                                   // 127  strike-outs thrown
+  int32_t WALKS;                                // 131  walks given
+  int32_t INTWALKS;                             // 135  intentional walks given
+  int32_t HITBATSMAN;                           // 139  batters hit by a pitch
+  int32_t WILDPITCH;                            // 143  wild pitches
+  int32_t BALKS;                                // 147  balks
+  runtime::FixedString<11> DECISION;            // 151  "NA", "Win", "Loss", "Save", "No Decision"
+  runtime::PackedDecimal<3, 3> BATAVG;          // 162  batting average in the game
+  runtime::PackedDecimal<3, 3> SLUGAVG;         // 165  slugging average in the game
+  runtime::PackedDecimal<3, 3> FIELDAVG;        // 168  fielding average in the game
+  runtime::PackedDecimal<3, 3> OBPCT;           // 171  on-base percentage in the game
+  runtime::PackedDecimal<3, 2> ERA;             // 174  earned run average in the game
 };
 static_assert(sizeof(StatsRecord) == 177);
 static_assert(offsetof(StatsRecord, GAMSYSID) == 0);
@@ -374,9 +374,9 @@ static_assert(offsetof(StatsRecord, ERA) == 174);
 
 // CONFIG, prefix CFG: 38 bytes.
 struct [[gnu::packed]] ConfigRecord {
-  int32_t SEASYSID;                               //   0  active season (SEASON); 0: none
-  runtime::FixedString<30> DESCRIPTION;           //   4  the active season's SEA:FULLDESC
-  int32_t TEASYSID;                               //  34  the selected team (link to TEAMS)
+  int32_t SEASYSID;                      //   0  active season (SEASON); 0: none
+  runtime::FixedString<30> DESCRIPTION;  //   4  the active season's SEA:FULLDESC
+  int32_t TEASYSID;                      //  34  the selected team (link to TEAMS)
 };
 static_assert(sizeof(ConfigRecord) == 38);
 static_assert(offsetof(ConfigRecord, SEASYSID) == 0);

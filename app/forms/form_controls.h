@@ -18,8 +18,8 @@ inline runtime::Binding Field(FileId file, std::string name) {
       [file, name](const runtime::Value& v) { dataFile(file).set(name, v); }};
 }
 
-inline runtime::ControlDesc Control(int number, runtime::ControlType type, std::string text, runtime::Rect at,
-                                    std::string tip = {}, int parent = 0) {
+inline runtime::ControlDesc Control(int number, runtime::ControlType type, std::string text,
+                                    runtime::Rect at, std::string tip = {}, int parent = 0) {
   runtime::ControlDesc c;
   c.number = number;
   c.type = type;
@@ -30,8 +30,10 @@ inline runtime::ControlDesc Control(int number, runtime::ControlType type, std::
   return c;
 }
 
-inline runtime::ControlDesc Button(int number, std::string text, runtime::Rect at, std::string tip, std::string icon) {
-  runtime::ControlDesc c = Control(number, runtime::ControlType::Button, std::move(text), at, std::move(tip));
+inline runtime::ControlDesc Button(int number, std::string text, runtime::Rect at, std::string tip,
+                                   std::string icon) {
+  runtime::ControlDesc c =
+      Control(number, runtime::ControlType::Button, std::move(text), at, std::move(tip));
   c.icon = std::move(icon);
   return c;
 }

@@ -48,7 +48,8 @@ inline void Click(runtime::Window* w, int control) {
 // A list's rows as shown (first column, trailing blanks removed), and its highlighted row.
 inline std::vector<std::string> Rows(runtime::Window* w, int list) {
   std::vector<std::string> out;
-  for (int r = 1; r <= w->rowCount(list); ++r) out.push_back(runtime::clip(w->cellText(list, r, 0)));
+  for (int r = 1; r <= w->rowCount(list); ++r)
+    out.push_back(runtime::clip(w->cellText(list, r, 0)));
   return out;
 }
 inline std::string Highlighted(runtime::Window* w, int list) {

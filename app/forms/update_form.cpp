@@ -23,7 +23,9 @@ constexpr int kNumberingAttempts = 3;
 
 // The record buffer and a copy of it.
 struct SavedCopy {
-  explicit SavedCopy(runtime::DataFile& f) : file(f), bytes(f.declaration().recordLength) { take(); }
+  explicit SavedCopy(runtime::DataFile& f) : file(f), bytes(f.declaration().recordLength) {
+    take();
+  }
   void take() { std::memcpy(bytes.data(), file.record(), bytes.size()); }
   void restore() const { std::memcpy(file.record(), bytes.data(), bytes.size()); }
   bool differs() const { return std::memcmp(bytes.data(), file.record(), bytes.size()) != 0; }
@@ -110,7 +112,8 @@ runtime::Procedure RunForm(FormDefinition d) {
         co_return;
       }
       numbered = true;
-      numberedId = int32_t(runtime::toInteger(file.get(d.idField).value_or(runtime::Value(int64_t{0}))));
+      numberedId =
+          int32_t(runtime::toInteger(file.get(d.idField).value_or(runtime::Value(int64_t{0}))));
     }
   } else if (request == Req::Delete && !d.deletesInWindow) {
     // Confirmed before any window opens; the form then ends.
@@ -141,7 +144,9 @@ runtime::Procedure RunForm(FormDefinition d) {
 
   {
     runtime::Window w{d.window};
-    w.setTitle(request == Req::Insert ? d.insertMessage : request == Req::Change ? d.changeMessage : d.deleteMessage);
+    w.setTitle(request == Req::Insert   ? d.insertMessage
+               : request == Req::Change ? d.changeMessage
+                                        : d.deleteMessage);
     if (request == Req::Delete && d.prepareDelete) d.prepareDelete(w);
     bool initialized = false;
     bool activated = false;
@@ -178,8 +183,10 @@ runtime::Procedure RunForm(FormDefinition d) {
         const int answer = ShowWarning(18);
         if (answer == runtime::ButtonYes) continue;
         undoStep();
-        if (answer == runtime::ButtonNo) w.close();
-        else refresh();
+        if (answer == runtime::ButtonNo)
+          w.close();
+        else
+          refresh();
         return;
       }
     };
@@ -212,8 +219,10 @@ runtime::Procedure RunForm(FormDefinition d) {
           break;
         case EventCode::Accepted:
           if (e.control() == d.okButton) {
-            if (request == Req::Insert || request == Req::Change) w.validateAll();
-            else if (request == Req::Delete) deleteInWindow();
+            if (request == Req::Insert || request == Req::Change)
+              w.validateAll();
+            else if (request == Req::Delete)
+              deleteInWindow();
           } else if (e.control() == d.cancelButton) {
             response = Resp::Cancelled;
             w.close();
@@ -280,7 +289,8 @@ runtime::Procedure RunForm(FormDefinition d) {
         }
         case EventCode::CloseWindow:
           if (saveCompleted) break;
-          if (d.confirmsUnsaved && (request == Req::Insert || request == Req::Change) && saved.differs()) {
+          if (d.confirmsUnsaved && (request == Req::Insert || request == Req::Change) &&
+              saved.differs()) {
             const int answer = ShowWarning(33);
             if (answer == runtime::ButtonYes) {
               w.keepOpen();

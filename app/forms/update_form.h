@@ -43,18 +43,18 @@ namespace app::forms {
 
 struct FormDefinition {
   FileId file = FileId::Season;
-  std::vector<FileId> files;          // taken into use while the form runs (the file among them)
+  std::vector<FileId> files;  // taken into use while the form runs (the file among them)
   runtime::WindowDesc window;
-  std::string insertMessage;          // the title while inserting: "Adding New Season"
-  std::string changeMessage;          // while changing: "Changing Season Record"
-  std::string idField;                // automatic numbering: "SEA:SEASYSID"; empty for none
-  int idKey = 0;                      // its key
-  bool confirmsUnsaved = false;       // message 33 when closing with changes
+  std::string insertMessage;     // the title while inserting: "Adding New Season"
+  std::string changeMessage;     // while changing: "Changing Season Record"
+  std::string idField;           // automatic numbering: "SEA:SEASYSID"; empty for none
+  int idKey = 0;                 // its key
+  bool confirmsUnsaved = false;  // message 33 when closing with changes
   int okButton = 0, cancelButton = 0, helpButton = 0, firstField = 0;
   std::string helpTopic;
   std::function<void()> insertDefaults;
-  std::function<void(runtime::Window&)> refresh;   // the form's own refresh
-  std::function<void()> computations;              // before the record is written
+  std::function<void(runtime::Window&)> refresh;  // the form's own refresh
+  std::function<void()> computations;             // before the record is written
   // The step on another record that goes with writing (insert, change) or deleting the record:
   // after the computations, before the write; false: nothing is written, the window stays open
   // at its first field. Its undo puts the other record back when the write or delete failed and

@@ -14,8 +14,8 @@
 #include "app/shell/show_warning.h"
 #include "platform/runtime/dates.h"
 #include "platform/runtime/files/file_manager.h"
-#include "platform/runtime/picture.h"
 #include "platform/runtime/files/view.h"
+#include "platform/runtime/picture.h"
 #include "platform/ui/window.h"
 
 namespace app {
@@ -39,8 +39,8 @@ bool ReadTeam(int32_t id) {
   return false;
 }
 
-ControlDesc Spin(int number, runtime::Rect at, const char* tip, const char* picture, int high, int parent,
-                 runtime::Binding use) {
+ControlDesc Spin(int number, runtime::Rect at, const char* tip, const char* picture, int high,
+                 int parent, runtime::Binding use) {
   ControlDesc c = Control(number, ControlType::Spin, "", at, tip, parent);
   c.picture = picture;
   c.low = runtime::Decimal(0);
@@ -54,10 +54,12 @@ void FormButtons(runtime::WindowDesc& d, int ok, int y, int right, const char* o
   ControlDesc okButton = Button(ok, "OK", {right - 160, y, 50, 14}, okTip, "OK");
   okButton.defaultButton = true;
   d.controls.push_back(okButton);
-  ControlDesc cancel = Button(ok + 1, "Cancel", {right - 105, y, 50, 14}, "Cancel Any Changes", "Cancel");
+  ControlDesc cancel =
+      Button(ok + 1, "Cancel", {right - 105, y, 50, 14}, "Cancel Any Changes", "Cancel");
   cancel.cancelButton = true;
   d.controls.push_back(cancel);
-  d.controls.push_back(Button(ok + 2, "Help", {right - 50, y, 50, 14}, "Open the Help File", "Help"));
+  d.controls.push_back(
+      Button(ok + 2, "Help", {right - 50, y, 50, 14}, "Open the Help File", "Help"));
 }
 
 // ---- The team's won/lost record ------------------------------------------------------------
@@ -69,7 +71,9 @@ struct WonLost {
   int16_t played = 0;
   runtime::PackedDecimal<3, 3> percentage;
 
-  static WonLost of(const TeamsRecord& t) { return {t.GAMESWON, t.GAMESLOST, t.GAMESPLAYED, t.WINLOSSPCT}; }
+  static WonLost of(const TeamsRecord& t) {
+    return {t.GAMESWON, t.GAMESLOST, t.GAMESPLAYED, t.WINLOSSPCT};
+  }
   void putInto(TeamsRecord& t) const {
     t.GAMESWON = won, t.GAMESLOST = lost, t.GAMESPLAYED = played, t.WINLOSSPCT = percentage;
   }
@@ -83,10 +87,10 @@ void Count(TeamsRecord& team, const std::string& outcome, int by) {
 
 // What the game form shares between its steps while it is open.
 struct GameState {
-  std::string oldOutcome;   // GAM:OUTCOME when the form started (blank for a new game)
-  bool teamStepped = false; // the team was rewritten for the write or delete in progress
+  std::string oldOutcome;    // GAM:OUTCOME when the form started (blank for a new game)
+  bool teamStepped = false;  // the team was rewritten for the write or delete in progress
   int32_t steppedTeam = 0;
-  WonLost before;           // the team's counts before that rewrite
+  WonLost before;  // the team's counts before that rewrite
 };
 
 // The team step of a write (insert, change) or a delete, ending in the team's rewrite. The team
@@ -152,32 +156,36 @@ runtime::WindowDesc UpdateGamesWindow() {
   d.controls.push_back(Control(Tab, ControlType::Tab, "Game Information", {}, {}, Sheet));
   auto row = [](int i) { return 26 + 15 * i; };
   auto prompt = [&](int number, const char* text, int i) {
-    d.controls.push_back(Control(number, ControlType::Prompt, text, {14, row(i) + 2, 60, 10}, {}, Tab));
+    d.controls.push_back(
+        Control(number, ControlType::Prompt, text, {14, row(i) + 2, 60, 10}, {}, Tab));
   };
   prompt(DatePrompt, "&Date:", 0);
-  ControlDesc date = Control(Date, ControlType::Spin, "", {78, row(0), 68, 13}, "Enter the date the game was played", Tab);
+  ControlDesc date = Control(Date, ControlType::Spin, "", {78, row(0), 68, 13},
+                             "Enter the date the game was played", Tab);
   date.picture = "d2b";
   date.use = Field(FileId::Games, "GAM:DATE");
   d.controls.push_back(date);
   prompt(TypePrompt, "Game &Type:", 1);
-  ControlDesc type = Control(GameType, ControlType::DropList, "", {78, row(1), 70, 14}, "Select the type of game played", Tab);
+  ControlDesc type = Control(GameType, ControlType::DropList, "", {78, row(1), 70, 14},
+                             "Select the type of game played", Tab);
   type.choices = {"League", "Non-League", "Tournament"};
   type.use = Field(FileId::Games, "GAM:GAMETYPE");
   d.controls.push_back(type);
   prompt(OpponentPrompt, "&Opponent:", 2);
-  ControlDesc opponent = Control(Opponent, ControlType::Entry, "", {78, row(2), 108, 13}, "Enter the name of the opposing team", Tab);
+  ControlDesc opponent = Control(Opponent, ControlType::Entry, "", {78, row(2), 108, 13},
+                                 "Enter the name of the opposing team", Tab);
   opponent.picture = "s25";
   opponent.use = Field(FileId::Games, "GAM:OPPONENT");
   d.controls.push_back(opponent);
   prompt(InningsPrompt, "&Innings:", 3);
-  d.controls.push_back(Spin(Innings, {78, row(3), 34, 13}, "Enter the number of innings played", "n2b", 99, Tab,
-                            Field(FileId::Games, "GAM:INNINGS")));
+  d.controls.push_back(Spin(Innings, {78, row(3), 34, 13}, "Enter the number of innings played",
+                            "n2b", 99, Tab, Field(FileId::Games, "GAM:INNINGS")));
   prompt(RunsForPrompt, "Runs &For:", 4);
-  d.controls.push_back(Spin(RunsFor, {78, row(4), 34, 13}, "Enter number of runs your team scored", "n2b", 99, Tab,
-                            Field(FileId::Games, "GAM:RUNSFOR")));
+  d.controls.push_back(Spin(RunsFor, {78, row(4), 34, 13}, "Enter number of runs your team scored",
+                            "n2b", 99, Tab, Field(FileId::Games, "GAM:RUNSFOR")));
   prompt(RunsAgainstPrompt, "Runs &Against:", 5);
-  d.controls.push_back(Spin(RunsAgainst, {78, row(5), 34, 13}, "Enter runs scored by opposing team", "n2b", 99, Tab,
-                            Field(FileId::Games, "GAM:RUNSAGAINST")));
+  d.controls.push_back(Spin(RunsAgainst, {78, row(5), 34, 13}, "Enter runs scored by opposing team",
+                            "n2b", 99, Tab, Field(FileId::Games, "GAM:RUNSAGAINST")));
   FormButtons(d, Ok, 128, 196, "Save Game Record");
   return d;
 }
@@ -211,7 +219,8 @@ runtime::Procedure UpdateGames() {
   d.undoCompanionStep = [state] { UndoTeamStep(*state); };
   d.deletesInWindow = true;
   d.prepareDelete = [](runtime::Window& w) {
-    for (int field : {Date, GameType, Opponent, Innings, RunsFor, RunsAgainst}) w.setEnabled(field, false);
+    for (int field : {Date, GameType, Opponent, Innings, RunsFor, RunsAgainst})
+      w.setEnabled(field, false);
     w.setText(Ok, "Delete");
     w.setControlIcon(Ok, "Delete");
     w.setTip(Ok, "Delete This Record");
@@ -248,14 +257,16 @@ const std::vector<Figure>& FigureTable() {
       {HittingTab, "Sac Fly:", "STS:SACFLY", "Total number of sacrifice flys"},
       {HittingTab, "Sac Bunt:", "STS:SACBUNT", "Total number of sacrifice bunts"},
       {HittingTab, "RBI:", "STS:RBI", "Total number of runs batted in"},
-      {PitchingTab, "Innings Pitched:", "STS:INNINGSPITCHED", "Enter the number of innings pitched"},
+      {PitchingTab, "Innings Pitched:", "STS:INNINGSPITCHED",
+       "Enter the number of innings pitched"},
       {PitchingTab, "Unearned Runs:", "STS:UNEARNED", "Total number of unearned runs"},
       {PitchingTab, "Earned Runs:", "STS:EARNED", "Total number of earned runs"},
       {PitchingTab, "Hits Allowed:", "STS:HITSALLOWED", "Total number of hits allowed"},
       {PitchingTab, "Home Runs Allowed:", "STS:HRUNS", "Total number of home runs allowed"},
       {PitchingTab, "Strike Outs:", "STS:SO", "Total number of strike outs"},
       {PitchingTab, "Walks:", "STS:WALKS", "Total number of walks given up"},
-      {PitchingTab, "Intentional  Walks:", "STS:INTWALKS", "Enter number of intentional walks given"},
+      {PitchingTab, "Intentional  Walks:", "STS:INTWALKS",
+       "Enter number of intentional walks given"},
       {PitchingTab, "Hit Batsman:", "STS:HITBATSMAN", "Enter the number of batters hit by pitch"},
       {PitchingTab, "Wild Pitch:", "STS:WILDPITCH", "Total number of wild pitches thrown"},
       {PitchingTab, "Balks:", "STS:BALKS", "Total number of balks"},
@@ -298,8 +309,8 @@ bool FillPlayers(StatsState& s, runtime::Window& w) {
   int rc = runtime::ErrorCode::NoRecord;
   if (view.isOpen())
     while ((rc = view.next()) == 0) {
-      s.players.push_back({ROS.FULLNAME.clipped(), ROS.PLASYSID, ROS.TEASYSID, ROS.LASTNAME.clipped(),
-                           ROS.FIRSTNAME.clipped()});
+      s.players.push_back({ROS.FULLNAME.clipped(), ROS.PLASYSID, ROS.TEASYSID,
+                           ROS.LASTNAME.clipped(), ROS.FIRSTNAME.clipped()});
       if (s.shown.empty() && ROS.PLASYSID == STS.PLASYSID) s.shown = ROS.FULLNAME.clipped();
     }
   if (rc != runtime::ErrorCode::NoRecord) {
@@ -337,8 +348,10 @@ runtime::WindowDesc UpdateStatsWindow() {
   d.centered = true;
   d.controls.push_back(Control(Sheet, ControlType::Sheet, "", {4, 4, 292, 176}));
   d.controls.push_back(Control(Tab, ControlType::Tab, "Player Stats", {}, {}, Sheet));
-  d.controls.push_back(Control(PlayerPrompt, ControlType::Prompt, "&Player:", {14, 26, 36, 10}, {}, Tab));
-  ControlDesc player = Control(Player, ControlType::DropList, "", {52, 24, 140, 14}, "Select the player", Tab);
+  d.controls.push_back(
+      Control(PlayerPrompt, ControlType::Prompt, "&Player:", {14, 26, 36, 10}, {}, Tab));
+  ControlDesc player =
+      Control(Player, ControlType::DropList, "", {52, 24, 140, 14}, "Select the player", Tab);
   player.format = "120L(2)@s30@";
   d.controls.push_back(player);
   d.controls.push_back(Control(Figures, ControlType::Sheet, "", {10, 44, 280, 130}, {}, Tab));
@@ -352,7 +365,8 @@ runtime::WindowDesc UpdateStatsWindow() {
     if (f.tab != tab) tab = f.tab, onTab = 0;
     const int column = onTab / 7, y = 64 + 15 * (onTab % 7);
     const int promptX = column ? 154 : 18, fieldX = column ? 232 : 104;
-    d.controls.push_back(Control(number, ControlType::Prompt, f.prompt, {promptX, y + 2, column ? 76 : 84, 10}, {}, f.tab));
+    d.controls.push_back(Control(number, ControlType::Prompt, f.prompt,
+                                 {promptX, y + 2, column ? 76 : 84, 10}, {}, f.tab));
     const std::string field = f.field;
     ControlDesc c;
     if (field == "STS:DECISION") {
@@ -360,9 +374,11 @@ runtime::WindowDesc UpdateStatsWindow() {
       c.choices = {"NA", "Win", "Loss", "Save", "No Decision"};
       c.use = Field(FileId::Stats, field);
     } else if (field == "STS:INNINGSPITCHED") {
-      c = Spin(number + 1, {fieldX, y, 40, 13}, f.tip, "n6.2b", 999, f.tab, Field(FileId::Stats, field));
+      c = Spin(number + 1, {fieldX, y, 40, 13}, f.tip, "n6.2b", 999, f.tab,
+               Field(FileId::Stats, field));
     } else {
-      c = Spin(number + 1, {fieldX, y, 34, 13}, f.tip, "n4b", 9999, f.tab, Field(FileId::Stats, field));
+      c = Spin(number + 1, {fieldX, y, 34, 13}, f.tip, "n4b", 9999, f.tab,
+               Field(FileId::Stats, field));
     }
     d.controls.push_back(c);
     number += 2, ++onTab;
@@ -403,8 +419,8 @@ runtime::Procedure UpdateStats() {
     games.clear();
     GAM.GAMSYSID = STS.GAMSYSID;
     if (games.fetch(GamKey::GAMSYSIDKEY) != 0) games.clear();
-    w.setText(Tab, "Player Stats - " + TEA.TEAMNAME.clipped() + " vs. " + GAM.OPPONENT.clipped() + " on " +
-                       runtime::formatValue("d2", runtime::Value(int64_t{GAM.DATE})));
+    w.setText(Tab, "Player Stats - " + TEA.TEAMNAME.clipped() + " vs. " + GAM.OPPONENT.clipped() +
+                       " on " + runtime::formatValue("d2", runtime::Value(int64_t{GAM.DATE})));
   };
   d.computations = [] { completeGameLine(STS); };
   co_await forms::RunForm(std::move(d));

@@ -34,8 +34,23 @@ const char* GameOutcome(int runsFor, int runsAgainst);
 // The control numbers of the game form.
 namespace GameForm {
 enum : int {
-  Sheet = 1, Tab, DatePrompt, Date, TypePrompt, GameType, OpponentPrompt, Opponent, InningsPrompt,
-  Innings, RunsForPrompt, RunsFor, RunsAgainstPrompt, RunsAgainst, Ok, Cancel, Help
+  Sheet = 1,
+  Tab,
+  DatePrompt,
+  Date,
+  TypePrompt,
+  GameType,
+  OpponentPrompt,
+  Opponent,
+  InningsPrompt,
+  Innings,
+  RunsForPrompt,
+  RunsFor,
+  RunsAgainstPrompt,
+  RunsAgainst,
+  Ok,
+  Cancel,
+  Help
 };
 }
 
@@ -43,8 +58,19 @@ enum : int {
 // is numbered by StatsFieldControl, its prompt one below it.
 namespace StatsForm {
 enum : int {
-  Sheet = 1, Tab, PlayerPrompt, Player, Figures, HittingTab, PitchingTab, RunningTab, FieldingTab,
-  FirstFigure = 10, Ok = 100, Cancel, Help
+  Sheet = 1,
+  Tab,
+  PlayerPrompt,
+  Player,
+  Figures,
+  HittingTab,
+  PitchingTab,
+  RunningTab,
+  FieldingTab,
+  FirstFigure = 10,
+  Ok = 100,
+  Cancel,
+  Help
 };
 }
 // The control of a figure ("STS:SINGLES"); 0 for a field not on the form.

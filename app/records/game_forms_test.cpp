@@ -34,7 +34,8 @@ class GameForms : public testing::FrameTest {
       if (it != answers.end()) return it->second;
       return m.defaultButton ? m.defaultButton : runtime::ButtonOk;
     };
-    files.emplace(std::initializer_list<FileId>{FileId::Teams, FileId::Games, FileId::Stats, FileId::Roster});
+    files.emplace(
+        std::initializer_list<FileId>{FileId::Teams, FileId::Games, FileId::Stats, FileId::Roster});
     addTeam(kTeam, "Hawks", 2, 2);
     Glo.SeaSysid = 1;
     Glo.TeaSysid = kTeam;
@@ -54,7 +55,8 @@ class GameForms : public testing::FrameTest {
     TEA.GAMESPLAYED = int16_t(won + lost + ties);
     ASSERT_EQ(dataFile(FileId::Teams).add(), 0);
   }
-  void startForm(int32_t request, runtime::ProcedureFunction form = [] { return UpdateGames(); }) {
+  void startForm(
+      int32_t request, runtime::ProcedureFunction form = [] { return UpdateGames(); }) {
     Glo.Request = request;
     done = false;
     runtime::Start([this, form]() -> runtime::Procedure {
@@ -65,8 +67,8 @@ class GameForms : public testing::FrameTest {
     Settle(10);
   }
   runtime::Window* form() {
-    for (const char* t : {"Adding New Game", "Changing Game Record", "Deleting Game Record", "Adding Player Stats",
-                          "Changing Player Stats"})
+    for (const char* t : {"Adding New Game", "Changing Game Record", "Deleting Game Record",
+                          "Adding Player Stats", "Changing Player Stats"})
       if (runtime::Window* w = Titled(t)) return w;
     return nullptr;
   }
@@ -75,7 +77,8 @@ class GameForms : public testing::FrameTest {
     TypeInto(form(), GameForm::RunsAgainst, QString::number(runsAgainst));
   }
   // A game of the team added through the form, as the games window primes it.
-  int32_t addGame(int runsFor, int runsAgainst, const char* opponent = "Eagles", int32_t team = kTeam) {
+  int32_t addGame(int runsFor, int runsAgainst, const char* opponent = "Eagles",
+                  int32_t team = kTeam) {
     dataFile(FileId::Games).clear();
     GAM.TEASYSID = team;
     startForm(Req::Insert);
@@ -258,7 +261,8 @@ TEST_F(GameForms, TheDeleteAsksInItsWindowAndNoKeepsGameAndTeam) {
   for (int field : {GameForm::Date, GameForm::GameType, GameForm::Opponent, GameForm::RunsFor})
     EXPECT_FALSE(form()->enabled(field));
   EXPECT_EQ(form()->controlWidget(GameForm::Ok)->toolTip().toStdString(), "Delete This Record");
-  EXPECT_EQ(form()->controlWidget(GameForm::Cancel)->toolTip().toStdString(), "Cancel Record Deletion");
+  EXPECT_EQ(form()->controlWidget(GameForm::Cancel)->toolTip().toStdString(),
+            "Cancel Record Deletion");
   answers["Confirm Delete"] = runtime::ButtonNo;
   responder_.messages.clear();
   Click(form(), GameForm::Ok);
@@ -278,7 +282,8 @@ TEST_F(GameForms, AGameThatCannotBeWrittenPutsTheTeamBack) {
     runtime::FileDeclaration decl = declaration(FileId::Games);
     decl.record = reinterpret_cast<uint8_t*>(&rec);
     runtime::DataFile theirs(decl);
-    for (std::string line; !(line = lktest::Spawned::readLineFrom(in, 20000)).empty() && line != "stop";) {
+    for (std::string line;
+         !(line = lktest::Spawned::readLineFrom(in, 20000)).empty() && line != "stop";) {
       if (!theirs.isOpen() && theirs.open()) return lktest::sendLine(out, "open failed\n");
       rec.GAMSYSID = 1;
       int rc = theirs.fetch(GamKey::GAMSYSIDKEY);
@@ -373,7 +378,9 @@ class StatsFormTest : public GameForms {
   void type(const char* field, const char* text) {
     const int control = StatsFieldControl(field);
     for (const runtime::ControlDesc& c : form()->description().controls)
-      if (c.number == control) qobject_cast<QTabWidget*>(form()->controlWidget(StatsForm::Figures))->setCurrentIndex(c.parent - StatsForm::HittingTab);
+      if (c.number == control)
+        qobject_cast<QTabWidget*>(form()->controlWidget(StatsForm::Figures))
+            ->setCurrentIndex(c.parent - StatsForm::HittingTab);
     Settle(5);
     TypeInto(form(), control, text);
   }
@@ -393,7 +400,8 @@ TEST_F(StatsFormTest, ANewLineSumsItsHitsAndSacrificesAndStartsWithNA) {
   startNewLine();
   EXPECT_EQ(form()->title(), "Adding Player Stats");
   EXPECT_EQ(form()->text(StatsForm::Tab), "Player Stats - Hawks vs. Eagles on 06/14/1997");
-  EXPECT_EQ(form()->items(StatsForm::Player), (std::vector<std::string>{"Al Adams", "John Smith", "John Smith"}));
+  EXPECT_EQ(form()->items(StatsForm::Player),
+            (std::vector<std::string>{"Al Adams", "John Smith", "John Smith"}));
   EXPECT_EQ(form()->selection(StatsForm::Player), 0);
   EXPECT_EQ(runtime::clip(runtime::toText(form()->value(StatsFieldControl("STS:DECISION")))), "NA");
   EXPECT_EQ(STS.TEASYSID, kTeam);
@@ -421,8 +429,8 @@ TEST_F(StatsFormTest, ANewLineSumsItsHitsAndSacrificesAndStartsWithNA) {
 
 TEST_F(StatsFormTest, FiguresOutsideTheirRangesAreRefused) {
   startNewLine();
-  for (auto [field, typed] : {std::pair{"STS:INNINGSPITCHED", "1000"}, std::pair{"STS:ATBATS", "10000"},
-                              std::pair{"STS:ERRORS", "-2"}}) {
+  for (auto [field, typed] : {std::pair{"STS:INNINGSPITCHED", "1000"},
+                              std::pair{"STS:ATBATS", "10000"}, std::pair{"STS:ERRORS", "-2"}}) {
     SCOPED_TRACE(field);
     responder_.beeps = 0;
     type(field, typed);
@@ -465,7 +473,8 @@ TEST_F(StatsFormTest, ALineWithoutAPlayerIsStoredWithPlayerZeroAndCanBeDeleted) 
   answers["Confirm Delete"] = runtime::ButtonOk;
   startForm(Req::Delete, [] { return UpdateStats(); });
   ASSERT_TRUE(RunUntil([&] { return done; }));
-  EXPECT_EQ(Captions(responder_), std::vector<std::string>{"Confirm Delete"}) << responder_.messages.back().text;
+  EXPECT_EQ(Captions(responder_), std::vector<std::string>{"Confirm Delete"})
+      << responder_.messages.back().text;
   EXPECT_EQ(response, Resp::Completed);
   EXPECT_EQ(records(FileId::Stats), 0);
 }

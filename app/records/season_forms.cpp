@@ -9,8 +9,8 @@
 #include "app/forms/form_controls.h"
 #include "app/forms/update_form.h"
 #include "app/shell/data_files.h"
-#include "app/shell/globals.h"
 #include "app/shell/frame/main_frame.h"
+#include "app/shell/globals.h"
 #include "app/shell/referential_integrity.h"
 #include "app/shell/show_warning.h"
 #include "platform/runtime/dates.h"
@@ -22,14 +22,14 @@
 
 namespace app {
 
+using forms::Button;
+using forms::Control;
+using forms::Field;
 using runtime::ControlDesc;
 using runtime::ControlType;
 using runtime::Event;
 using runtime::EventCode;
 using runtime::Value;
-using forms::Button;
-using forms::Control;
-using forms::Field;
 
 namespace {
 
@@ -51,9 +51,9 @@ void ClearActiveSeason() {
 // The season form's closing step: with no active season, offer to set it.
 runtime::Procedure OfferActiveSeason() {
   if (Glo.SeaSysid > 0) co_return;
-  const int answer = runtime::Message("Do You Want to Set the Active Season Now?", "No Active Season Set",
-                                      runtime::IconExclamation, runtime::ButtonYes | runtime::ButtonNo,
-                                      runtime::ButtonYes);
+  const int answer = runtime::Message("Do You Want to Set the Active Season Now?",
+                                      "No Active Season Set", runtime::IconExclamation,
+                                      runtime::ButtonYes | runtime::ButtonNo, runtime::ButtonYes);
   if (answer == runtime::ButtonYes) co_await ActiveSeason();
 }
 
@@ -85,10 +85,12 @@ runtime::WindowDesc UpdateSeasonsWindow() {
   year.parent = Tab;
   year.use = Field(FileId::Season, "SEA:YEAR");
   d.controls.push_back(year);
-  ControlDesc descPrompt = Control(DescriptionPrompt, ControlType::Prompt, "Season &Description:", {12, 44, 90, 10});
+  ControlDesc descPrompt =
+      Control(DescriptionPrompt, ControlType::Prompt, "Season &Description:", {12, 44, 90, 10});
   descPrompt.parent = Tab;
   d.controls.push_back(descPrompt);
-  ControlDesc desc = Control(Description, ControlType::Entry, "", {106, 42, 102, 13}, "Enter a description for the season");
+  ControlDesc desc = Control(Description, ControlType::Entry, "", {106, 42, 102, 13},
+                             "Enter a description for the season");
   desc.picture = "s25";
   desc.parent = Tab;
   desc.use = Field(FileId::Season, "SEA:DESCRIPTION");
@@ -96,7 +98,8 @@ runtime::WindowDesc UpdateSeasonsWindow() {
   ControlDesc ok = Button(Ok, "OK", {52, 74, 50, 14}, "Save Season Record", "OK");
   ok.defaultButton = true;
   d.controls.push_back(ok);
-  ControlDesc cancel = Button(Cancel, "Cancel", {107, 74, 50, 14}, "Cancel Any Changes Made", "Cancel");
+  ControlDesc cancel =
+      Button(Cancel, "Cancel", {107, 74, 50, 14}, "Cancel Any Changes Made", "Cancel");
   cancel.cancelButton = true;
   d.controls.push_back(cancel);
   d.controls.push_back(Button(Help, "Help", {162, 74, 50, 14}, "Open the Help File", "Help"));
@@ -135,13 +138,15 @@ runtime::WindowDesc ActiveSeasonWindow() {
   d.resizable = false;
   d.centered = true;
   d.controls.push_back(Control(Prompt, ControlType::Prompt, "&Active Season:", {6, 10, 62, 10}));
-  ControlDesc list = Control(Seasons, ControlType::DropList, "", {70, 8, 140, 14}, "Select the active season");
+  ControlDesc list =
+      Control(Seasons, ControlType::DropList, "", {70, 8, 140, 14}, "Select the active season");
   list.format = "120L(2)@s30@";
   d.controls.push_back(list);
   ControlDesc ok = Button(Ok, "OK", {52, 36, 50, 14}, "Save Active Season", "OK");
   ok.defaultButton = true;
   d.controls.push_back(ok);
-  ControlDesc cancel = Button(Cancel, "Cancel", {107, 36, 50, 14}, "Do Not Change Active Season", "Cancel");
+  ControlDesc cancel =
+      Button(Cancel, "Cancel", {107, 36, 50, 14}, "Do Not Change Active Season", "Cancel");
   cancel.cancelButton = true;
   d.controls.push_back(cancel);
   d.controls.push_back(Button(Help, "Help", {162, 36, 50, 14}, "Open the Help File", "Help"));
@@ -180,7 +185,8 @@ runtime::Procedure ActiveSeason() {
       if (view.open() != 0) ShowWarning(36);
       int rc;
       while ((rc = view.next()) == 0) {
-        seasons.push_back({SEA.FULLDESC.clipped(), SEA.YEAR.clipped(), SEA.DESCRIPTION.clipped(), SEA.SEASYSID});
+        seasons.push_back(
+            {SEA.FULLDESC.clipped(), SEA.YEAR.clipped(), SEA.DESCRIPTION.clipped(), SEA.SEASYSID});
         if (shown.empty() && SEA.SEASYSID == CFG.SEASYSID) shown = SEA.FULLDESC.clipped();
       }
       if (rc != runtime::ErrorCode::NoRecord && view.isOpen()) {

@@ -35,7 +35,8 @@ class SeasonForms : public testing::FrameTest {
   }
   runtime::DataFile& seasons() { return dataFile(FileId::Season); }
   // Starts a form on a request, as a list does, and waits for its window (or its end).
-  void startForm(int32_t request, runtime::ProcedureFunction form = [] { return UpdateSeasons(); }) {
+  void startForm(
+      int32_t request, runtime::ProcedureFunction form = [] { return UpdateSeasons(); }) {
     Glo.Request = request;
     done = false;
     runtime::Start([this, form]() -> runtime::Procedure {
@@ -125,7 +126,8 @@ TEST_F(SeasonForms, ADuplicateYearAndDescriptionIsRefusedWithTheKeysName) {
   Click(form(), SeasonForm::Ok);
   ASSERT_EQ(responder_.messages.size(), 1u);
   EXPECT_EQ(responder_.messages[0].caption, "Duplicate Key Error");
-  EXPECT_EQ(responder_.messages[0].text, "Adding this record creates a duplicate entry for the key:Season description key");
+  EXPECT_EQ(responder_.messages[0].text,
+            "Adding this record creates a duplicate entry for the key:Season description key");
   ASSERT_NE(form(), nullptr);  // stays open, back at the first field
   EXPECT_EQ(form()->focus(), SeasonForm::Year);
   Click(form(), SeasonForm::Cancel);
@@ -181,7 +183,8 @@ TEST_F(SeasonForms, OnlyTheFormsThatAskConfirmUnsavedChanges) {
     d.window = UpdateSeasonsWindow();
     d.changeMessage = "Changing Season Record";
     d.confirmsUnsaved = true;
-    d.okButton = SeasonForm::Ok, d.cancelButton = SeasonForm::Cancel, d.firstField = SeasonForm::Year;
+    d.okButton = SeasonForm::Ok, d.cancelButton = SeasonForm::Cancel,
+    d.firstField = SeasonForm::Year;
     d.computations = ComputeSeasonFullDescription;
     return forms::RunForm(std::move(d));
   };
@@ -215,7 +218,8 @@ TEST_F(SeasonForms, AChangeRefusedBecauseAnotherStationChangedTheRecordAsksToTry
     runtime::FileDeclaration decl = declaration(FileId::Season);
     decl.record = reinterpret_cast<uint8_t*>(&rec);
     runtime::DataFile theirs(decl);
-    for (std::string line; !(line = lktest::Spawned::readLineFrom(in, 20000)).empty() && line != "stop";) {
+    for (std::string line;
+         !(line = lktest::Spawned::readLineFrom(in, 20000)).empty() && line != "stop";) {
       if (!theirs.isOpen() && theirs.open()) return lktest::sendLine(out, "open failed\n");
       rec.SEASYSID = 1;
       int rc = theirs.fetch(SeaKey::SEASYSIDKEY);
@@ -244,8 +248,9 @@ TEST_F(SeasonForms, AChangeRefusedBecauseAnotherStationChangedTheRecordAsksToTry
   };
   responder_.messages.clear();
   Click(form(), SeasonForm::Ok);
-  EXPECT_EQ(Captions(responder_), (std::vector<std::string>{"Update Operation Error", "Record Update Error",
-                                                             "Update Operation Error", "Record Update Error"}));
+  EXPECT_EQ(Captions(responder_),
+            (std::vector<std::string>{"Update Operation Error", "Record Update Error",
+                                      "Update Operation Error", "Record Update Error"}));
   EXPECT_EQ(responder_.messages[0].text, "This record was changed by another station.");
   ASSERT_NE(form(), nullptr);
   EXPECT_EQ(form()->focus(), SeasonForm::Year);

@@ -38,7 +38,8 @@ TEST_F(DataFilesTest, FirstStartCreatesEachFileOnItsFirstUse) {
   for (const char* other : {"SEASON.LKF", "TEAMS.LKF", "ROSTER.LKF", "GAMES.LKF", "STATS.LKF"})
     EXPECT_FALSE(exists(other)) << other;
   EXPECT_EQ(dataFile(FileId::Config).setPhysical(), 0);
-  EXPECT_EQ(dataFile(FileId::Config).next(), runtime::ErrorCode::NoRecord);  // empty until a season is set
+  EXPECT_EQ(dataFile(FileId::Config).next(),
+            runtime::ErrorCode::NoRecord);  // empty until a season is set
 
   {
     FileUse use{FileId::Teams, FileId::Roster};
@@ -117,7 +118,8 @@ TEST_F(DataFilesTest, AFileThatIsNotALarkspurFileEndsTheProgram) {
   const std::string bytes(4096, 'x');
   lktest::writeBytes(path("TEAMS.LKF"), bytes);
   expectEnded(runEnding([] { OpenDataFile(FileId::Teams); }),
-              "[Invalid File] Error: (Invalid Record Declaration (47)) accessing TEAMS.LKF.  Press OK to end this "
+              "[Invalid File] Error: (Invalid Record Declaration (47)) accessing TEAMS.LKF.  Press "
+              "OK to end this "
               "application.\n",
               "Invalid File!");
   EXPECT_EQ(lktest::readBytes(path("TEAMS.LKF")), bytes);
@@ -144,7 +146,8 @@ class IncompleteKeyTest : public DataFilesTest {
 
 TEST_F(IncompleteKeyTest, NoEndsTheProgram) {
   expectEnded(runEnding([] { OpenDataFile(FileId::Teams); }, runtime::ButtonNo),
-              "[Invalid Key] TEAMS.LKF key file is invalid.  Do you want to rebuild the key?\n", "Invalid Key!");
+              "[Invalid Key] TEAMS.LKF key file is invalid.  Do you want to rebuild the key?\n",
+              "Invalid Key!");
 }
 
 TEST_F(IncompleteKeyTest, YesRebuildsAndGoesOnWithEveryRecordInTheKey) {
@@ -164,18 +167,21 @@ TEST_F(IncompleteKeyTest, YesRebuildsAndGoesOnWithEveryRecordInTheKey) {
 TEST_F(DataFilesTest, CreationFailingEndsTheProgram) {
   // The file's name leads into a folder that does not exist: nothing can be created there.
   fs::create_symlink(folder() / "gone" / "TEAMS.LKF", folder() / "TEAMS.LKF");
-  expectEnded(runEnding([] { OpenDataFile(FileId::Teams); }),
-              "[File Creation Error] Error: (File Not Found (2)) creating TEAMS.LKF.  Press OK to end this "
-              "application.\n",
-              "File Creation Error!");
+  expectEnded(
+      runEnding([] { OpenDataFile(FileId::Teams); }),
+      "[File Creation Error] Error: (File Not Found (2)) creating TEAMS.LKF.  Press OK to end this "
+      "application.\n",
+      "File Creation Error!");
   EXPECT_FALSE(fs::exists(folder() / "gone"));
 }
 
 TEST_F(DataFilesTest, AnyOtherErrorEndsTheProgramWithDiskError) {
   // A folder where the file should be cannot be opened as a file.
   fs::create_directory(folder() / "TEAMS.LKF");
-  expectEnded(runEnding([] { OpenDataFile(FileId::Teams); }),
-              "[File Access Error] File (TEAMS.LKF) could not be opened.  Error: Access Denied (5).\n", "Disk Error");
+  expectEnded(
+      runEnding([] { OpenDataFile(FileId::Teams); }),
+      "[File Access Error] File (TEAMS.LKF) could not be opened.  Error: Access Denied (5).\n",
+      "Disk Error");
   EXPECT_TRUE(fs::is_directory(folder() / "TEAMS.LKF"));
 }
 

@@ -13,11 +13,11 @@
 namespace app {
 
 struct Globals {
-  int32_t SeaSysid = 0;                 // Glo:SeaSysid, the active season
-  int32_t TeaSysid = 0;                 // Glo:TeaSysid, the selected team
-  runtime::FixedString<30> SeaDesc;     // Glo:SeaDesc, the active season's display text
-  int32_t Request = 0;                  // Glo:Request: Req::Insert / Change / Delete
-  int32_t Response = 0;                 // Glo:Response: Resp::Completed / Cancelled
+  int32_t SeaSysid = 0;              // Glo:SeaSysid, the active season
+  int32_t TeaSysid = 0;              // Glo:TeaSysid, the selected team
+  runtime::FixedString<30> SeaDesc;  // Glo:SeaDesc, the active season's display text
+  int32_t Request = 0;               // Glo:Request: Req::Insert / Change / Delete
+  int32_t Response = 0;              // Glo:Response: Resp::Completed / Cancelled
 };
 extern Globals Glo;
 

@@ -47,90 +47,106 @@ std::string errorText(std::string_view description, int number) {
   return e;
 }
 
-std::optional<CatalogueMessage> composeMessage(int number, std::string_view t1v, std::string_view t2v,
-                                               std::string_view t3v, std::string_view t4v,
-                                               std::string_view ev, int lastError) {
+std::optional<CatalogueMessage> composeMessage(int number, std::string_view t1v,
+                                               std::string_view t2v, std::string_view t3v,
+                                               std::string_view t4v, std::string_view ev,
+                                               int lastError) {
   (void)t3v;
   (void)t4v;
   const std::string t1 = clipped(t1v), t2 = clipped(t2v), e = clipped(ev);
   using namespace Button;
   switch (number) {
     case 1:
-      return ending("Invalid File", "Error: (" + e + ") accessing " + t1 + ".  Press OK to end this application.",
+      return ending("Invalid File",
+                    "Error: (" + e + ") accessing " + t1 + ".  Press OK to end this application.",
                     "Invalid File!");
     case 2: {
-      CatalogueMessage m = question("Invalid Key", t1 + " key file is invalid.  Do you want to rebuild the key?",
-                                    Yes + No, Yes, Icon::Exclamation);
+      CatalogueMessage m =
+          question("Invalid Key", t1 + " key file is invalid.  Do you want to rebuild the key?",
+                   Yes + No, Yes, Icon::Exclamation);
       m.endText = "Invalid Key!";
       return m;
     }
     case 3:
-      return ending("Key Rebuild Error",
-                    "Error: (" + e + ") repairing key for " + t1 + ".  Press OK to end this application.",
-                    "Error Rebuilding Key!");
+      return ending(
+          "Key Rebuild Error",
+          "Error: (" + e + ") repairing key for " + t1 + ".  Press OK to end this application.",
+          "Error Rebuilding Key!");
     case 4:
       return ending("File Creation Error",
                     "Error: (" + e + ") creating " + t1 + ".  Press OK to end this application.",
                     "File Creation Error!");
     case 5:
-      return ending("File Creation Error",
-                    "Error: (" + e + ") opening created file:" + t1 + ".  Press OK to end this application.",
-                    "File Creation Error!");
+      return ending(
+          "File Creation Error",
+          "Error: (" + e + ") opening created file:" + t1 + ".  Press OK to end this application.",
+          "File Creation Error!");
     case 14:
       return message("Record Insert Error",
-                              "An error was experienced during the update of record.  Error: " + e + ".");
+                     "An error was experienced during the update of record.  Error: " + e + ".");
     case 15:
       if (lastError == 0 || lastError == 89)
         return message("Update Operation Error", "This record was changed by another station.");
       return message("Update Operation Error",
-                              "An error (" + e + ") was experienced when attempting to update a record from the "
-                              "file.  Probable Cause: " + t1 + ".");
+                     "An error (" + e +
+                         ") was experienced when attempting to update a record from the "
+                         "file.  Probable Cause: " +
+                         t1 + ".");
     case 16:
-      return question("Record Update Error",
-                      "An error was experienced changing this record.  Do you want to try to save again?",
-                      Yes + No + Cancel, Cancel, Icon::Information);
+      return question(
+          "Record Update Error",
+          "An error was experienced changing this record.  Do you want to try to save again?",
+          Yes + No + Cancel, Cancel, Icon::Information);
     case 17:
       return message("Delete Operation Error",
-                              "An error (" + e + ") was experienced when attempting to delete a record from the file " +
-                                  t1 + ".");
+                     "An error (" + e +
+                         ") was experienced when attempting to delete a record from the file " +
+                         t1 + ".");
     case 18:
-      return question("Record Update Error",
-                      "An error was experienced deleting this record.  Do you want to try to save again?",
-                      Yes + No + Cancel, Cancel, Icon::Information);
+      return question(
+          "Record Update Error",
+          "An error was experienced deleting this record.  Do you want to try to save again?",
+          Yes + No + Cancel, Cancel, Icon::Information);
     case 24:
-      return message("Duplicate Key Error", "Adding this record creates a duplicate entry for the key:" + t1);
+      return message("Duplicate Key Error",
+                     "Adding this record creates a duplicate entry for the key:" + t1);
     case 25:
-      return question("Auto Increment Error",
-                      "Attempts to automatically number this record have failed.  Error: " + e + ".",
-                      Retry + Cancel, Cancel, Icon::Information);
+      return question(
+          "Auto Increment Error",
+          "Attempts to automatically number this record have failed.  Error: " + e + ".",
+          Retry + Cancel, Cancel, Icon::Information);
     case 30:
-      return message("File Access Error", "File (" + t1 + ") could not be opened.  Error: " + e + ".");
+      return message("File Access Error",
+                     "File (" + t1 + ") could not be opened.  Error: " + e + ".");
     case 31:
       if (t1 == "Put")
-        return message("Process PUT Error",
-                                "An error was experienced when making changes to the " + t2 + " file.  Error: " + e);
-      return message("Process DELETE Error",
-                              "An error was experienced when deleting a record from the " + t2 + " file.  Error: " + e);
+        return message("Process PUT Error", "An error was experienced when making changes to the " +
+                                                t2 + " file.  Error: " + e);
+      return message(
+          "Process DELETE Error",
+          "An error was experienced when deleting a record from the " + t2 + " file.  Error: " + e);
     case 32:
       return question("Confirm Delete",
-                      "You've selected to delete the highlighted record.  Press OK to confirm deletion of this record.",
+                      "You've selected to delete the highlighted record.  Press OK to confirm "
+                      "deletion of this record.",
                       Ok + Cancel, Cancel, Icon::Exclamation);
     case 33:
-      return question("Update Cancelled", "Do you want to save the changes to this record?", Yes + No + Cancel, No,
-                      Icon::Exclamation);
+      return question("Update Cancelled", "Do you want to save the changes to this record?",
+                      Yes + No + Cancel, No, Icon::Exclamation);
     case 34:
-      return message("Transaction Framing Error", "Error: (" + e + ") attempting to frame the " + lower(t1) +
-                                                               " transaction on " + t2 + ".  " + t1 +
-                                                               " transaction cancelled.");
+      return message("Transaction Framing Error", "Error: (" + e + ") attempting to frame the " +
+                                                      lower(t1) + " transaction on " + t2 + ".  " +
+                                                      t1 + " transaction cancelled.");
     case 35:
-      return message("Record Retrieval Error", "Error: (" + e + ") attempting to access a record from the " +
-                                                            t1 + " file.  Returning to previous window.");
+      return message("Record Retrieval Error", "Error: (" + e +
+                                                   ") attempting to access a record from the " +
+                                                   t1 + " file.  Returning to previous window.");
     case 36:
-      return message("View Open Error", "Error: (" + e +
-                                                     ") attempting to open the current VIEW. Filter and Range Limits "
-                                                     "ignored.");
-    default:
-      return std::nullopt;
+      return message("View Open Error",
+                     "Error: (" + e +
+                         ") attempting to open the current VIEW. Filter and Range Limits "
+                         "ignored.");
+    default: return std::nullopt;
   }
 }
 

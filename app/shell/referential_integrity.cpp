@@ -46,10 +46,12 @@ int seekChildren(const Relation& r, int32_t id) {
         std::memset(child.record() + f.offset, down ? 0xFF : 0x00, f.size);
         break;
       case runtime::FieldType::Short:
-        child.set(f.name, int64_t(down ? std::numeric_limits<int16_t>::max() : std::numeric_limits<int16_t>::min()));
+        child.set(f.name, int64_t(down ? std::numeric_limits<int16_t>::max()
+                                       : std::numeric_limits<int16_t>::min()));
         break;
       case runtime::FieldType::Long:
-        child.set(f.name, int64_t(down ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min()));
+        child.set(f.name, int64_t(down ? std::numeric_limits<int32_t>::max()
+                                       : std::numeric_limits<int32_t>::min()));
         break;
       case runtime::FieldType::Decimal: {
         runtime::Decimal most = runtime::Decimal::largest(f.size, f.places);

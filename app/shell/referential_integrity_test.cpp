@@ -284,7 +284,8 @@ TEST_F(CascadeTest, AnotherStationHoldingStatsCancelsAGameDelete) {
   (void)last;
   ASSERT_EQ(responder.messages.size(), 1u);
   expectMessage(0, "Transaction Framing Error",
-                "Error: (File Is Already Locked (32)) attempting to frame the delete transaction on Games.  Delete "
+                "Error: (File Is Already Locked (32)) attempting to frame the delete transaction "
+                "on Games.  Delete "
                 "transaction cancelled.");
   EXPECT_EQ(contents(), before);
   locker->send("end");
@@ -343,7 +344,8 @@ TEST_F(CascadeTest, ANewIdentifierIsCarriedIntoEveryChild) {
   TEA.TEASYSID = 15;
   ASSERT_EQ(UpdateRecordCascading(FileId::Teams), 0);
   EXPECT_EQ(values(FileId::Games, "GAM:TEASYSID"), (std::multiset<int64_t>{15, 15, 11, 20}));
-  EXPECT_EQ(values(FileId::Roster, "ROS:TEASYSID"), (std::multiset<int64_t>{15, 15, 15, 15, 11, 20}));
+  EXPECT_EQ(values(FileId::Roster, "ROS:TEASYSID"),
+            (std::multiset<int64_t>{15, 15, 15, 15, 11, 20}));
   std::multiset<int64_t> stats = values(FileId::Stats, "STS:TEASYSID");
   EXPECT_EQ(stats.count(15), 8u);
   EXPECT_EQ(stats.count(10), 0u);

@@ -12,16 +12,19 @@ namespace {
 // The error text E of the last file operation; for an error the engine reports in its own terms
 // (90), the engine's own description and code.
 std::string lastErrorText(const runtime::ErrorInfo& last) {
-  if (last.code == runtime::ErrorCode::DriverError) return shell::errorText(last.engineText, last.engineCode);
+  if (last.code == runtime::ErrorCode::DriverError)
+    return shell::errorText(last.engineText, last.engineCode);
   return shell::errorText(last.text.empty() ? runtime::errorText(last.code) : last.text, last.code);
 }
 
 }  // namespace
 
-int ShowWarning(int number, std::string_view t1, std::string_view t2, std::string_view t3, std::string_view t4) {
+int ShowWarning(int number, std::string_view t1, std::string_view t2, std::string_view t3,
+                std::string_view t4) {
   const runtime::ErrorInfo& last = runtime::lastFileError();
   const std::string e = lastErrorText(last);
-  std::optional<shell::CatalogueMessage> m = shell::composeMessage(number, t1, t2, t3, t4, e, last.code);
+  std::optional<shell::CatalogueMessage> m =
+      shell::composeMessage(number, t1, t2, t3, t4, e, last.code);
   if (!m) return 0;
   int answer = runtime::Message(m->text, m->caption, m->icon, m->buttons, m->defaultButton);
   bool ends = !m->endText.empty() && (number != 2 || answer == shell::Button::No);

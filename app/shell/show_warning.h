@@ -9,7 +9,7 @@
 
 namespace app {
 
-int ShowWarning(int number, std::string_view t1 = {}, std::string_view t2 = {}, std::string_view t3 = {},
-                std::string_view t4 = {});
+int ShowWarning(int number, std::string_view t1 = {}, std::string_view t2 = {},
+                std::string_view t3 = {}, std::string_view t4 = {});
 
 }  // namespace app

@@ -29,9 +29,10 @@ TEST_F(ShowWarningTest, ShowsTheCatalogueTextWithTheLastError) {
   ASSERT_EQ(responder.messages.size(), 1u);
   const runtime::MessageShown& m = responder.messages[0];
   EXPECT_EQ(m.caption, "Transaction Framing Error");
-  EXPECT_EQ(m.text,
-            "Error: (File Not Found (2)) attempting to frame the delete transaction on Games.  Delete "
-            "transaction cancelled.");
+  EXPECT_EQ(
+      m.text,
+      "Error: (File Not Found (2)) attempting to frame the delete transaction on Games.  Delete "
+      "transaction cancelled.");
   EXPECT_EQ(m.icon, runtime::IconInformation);
   EXPECT_EQ(m.buttons, runtime::ButtonOk);
 }
@@ -44,10 +45,10 @@ TEST_F(ShowWarningTest, ReturnsTheButtonPressedWithTheCatalogueDefault) {
   const Case cases[] = {
       {16, runtime::ButtonYes | runtime::ButtonNo | runtime::ButtonCancel, runtime::ButtonCancel,
        runtime::IconInformation, runtime::ButtonYes},
-      {25, runtime::ButtonRetry | runtime::ButtonCancel, runtime::ButtonCancel, runtime::IconInformation,
-       runtime::ButtonRetry},
-      {32, runtime::ButtonOk | runtime::ButtonCancel, runtime::ButtonCancel, runtime::IconExclamation,
-       runtime::ButtonOk},
+      {25, runtime::ButtonRetry | runtime::ButtonCancel, runtime::ButtonCancel,
+       runtime::IconInformation, runtime::ButtonRetry},
+      {32, runtime::ButtonOk | runtime::ButtonCancel, runtime::ButtonCancel,
+       runtime::IconExclamation, runtime::ButtonOk},
       {33, runtime::ButtonYes | runtime::ButtonNo | runtime::ButtonCancel, runtime::ButtonNo,
        runtime::IconExclamation, runtime::ButtonCancel},
   };
@@ -69,9 +70,10 @@ TEST_F(ShowWarningTest, TheEnginesOwnErrorIsShownInItsOwnTerms) {
   ShowWarning(35, "Games");
   ASSERT_EQ(responder.messages.size(), 1u);
   const runtime::ErrorInfo& last = runtime::lastFileError();
-  EXPECT_EQ(responder.messages[0].text, "Error: (" + last.engineText + " (" + std::to_string(last.engineCode) +
-                                            ")) attempting to access a record from the Games file.  "
-                                            "Returning to previous window.");
+  EXPECT_EQ(responder.messages[0].text,
+            "Error: (" + last.engineText + " (" + std::to_string(last.engineCode) +
+                ")) attempting to access a record from the Games file.  "
+                "Returning to previous window.");
 }
 
 TEST_F(ShowWarningTest, ChangedByAnotherStationHidesTheArgument) {
@@ -84,12 +86,14 @@ TEST_F(ShowWarningTest, ChangedByAnotherStationHidesTheArgument) {
   ASSERT_EQ(responder.messages.size(), 2u);
   EXPECT_EQ(responder.messages[0].text, "This record was changed by another station.");
   EXPECT_EQ(responder.messages[1].text,
-            "An error (File Not Found (2)) was experienced when attempting to update a record from the file.  "
+            "An error (File Not Found (2)) was experienced when attempting to update a record from "
+            "the file.  "
             "Probable Cause: Teams.");
 }
 
 TEST_F(ShowWarningTest, UnknownNumbersShowNothing) {
-  for (int number : {0, 6, 13, 19, 26, 29, 37, -1}) EXPECT_EQ(ShowWarning(number, "x"), 0) << number;
+  for (int number : {0, 6, 13, 19, 26, 29, 37, -1})
+    EXPECT_EQ(ShowWarning(number, "x"), 0) << number;
   EXPECT_TRUE(responder.messages.empty());
 }
 
@@ -111,7 +115,8 @@ TEST_F(ShowWarningTest, EndingMessagesEndTheProgramWithTheirFinalText) {
     SCOPED_TRACE(c.number);
     testing::Ended e = runEnding([&] { ShowWarning(c.number, "TEAMS"); }, c.answer);
     EXPECT_TRUE(e.exitedWith(1)) << e.stderrText;
-    EXPECT_NE(e.stderrText.find(std::string("[") + c.caption + "]"), std::string::npos) << e.stderrText;
+    EXPECT_NE(e.stderrText.find(std::string("[") + c.caption + "]"), std::string::npos)
+        << e.stderrText;
     // The last line on standard error is the final text.
     EXPECT_TRUE(e.stderrText.ends_with(std::string("\n") + c.finalText + "\n")) << e.stderrText;
   }
@@ -121,8 +126,10 @@ TEST_F(ShowWarningTest, RebuildQuestionAnsweredYesReturns) {
   testing::Ended e = runEnding([] { std::fprintf(stderr, "answer %d\n", ShowWarning(2, "TEAMS")); },
                                runtime::ButtonYes);
   EXPECT_TRUE(e.exitedWith(0)) << e.stderrText;
-  EXPECT_NE(e.stderrText.find("[Invalid Key] TEAMS key file is invalid.  Do you want to rebuild the key?\nanswer 2\n"),
-            std::string::npos)
+  EXPECT_NE(
+      e.stderrText.find(
+          "[Invalid Key] TEAMS key file is invalid.  Do you want to rebuild the key?\nanswer 2\n"),
+      std::string::npos)
       << e.stderrText;
 }
 

@@ -37,7 +37,8 @@ runtime::Procedure Browse(bool resizable, runtime::WindowKind kind = runtime::Wi
 
 class WindowMemoryTest : public testing::DataFolder {
  protected:
-  runtime::Window* open(bool resizable = true, runtime::WindowKind kind = runtime::WindowKind::Dialog) {
+  runtime::Window* open(bool resizable = true,
+                        runtime::WindowKind kind = runtime::WindowKind::Dialog) {
     thread_ = runtime::Start([resizable, kind] { return Browse(resizable, kind); });
     Settle();
     return runtime::TopWindow(thread_);
@@ -69,7 +70,9 @@ class WindowMemoryTest : public testing::DataFolder {
     ASSERT_TRUE(w->isMaximized());
     close(w);
     EXPECT_EQ(runtime::iniRead(kIni, kSection, "Maximize"), "Yes");
-    EXPECT_EQ(Rect(int(saved("XPosit")), int(saved("YPosit")), int(saved("Width")), int(saved("Height"))), normal);
+    EXPECT_EQ(
+        Rect(int(saved("XPosit")), int(saved("YPosit")), int(saved("Width")), int(saved("Height"))),
+        normal);
 
     w = open(true, kind);
     ASSERT_NE(w, nullptr);
@@ -167,8 +170,9 @@ TEST_F(WindowMemoryTest, WhatIsNotAPositionKeepsTheDesignedOne) {
     const char* entry;
     const char* text;
   } outOfRange[] = {
-      {"XPosit", "4294967396"}, {"XPosit", "92233720368547758085"}, {"YPosit", "4294967326"},
-      {"Width", "4294967546"},  {"Height", "65666"},                {"XPosit", "-4294967196"},
+      {"XPosit", "4294967396"}, {"XPosit", "92233720368547758085"},
+      {"YPosit", "4294967326"}, {"Width", "4294967546"},
+      {"Height", "65666"},      {"XPosit", "-4294967196"},
   };
   for (const auto& c : outOfRange) {
     SCOPED_TRACE(std::string(c.entry) + "=" + c.text);

@@ -63,14 +63,23 @@ uint32_t elementSize(const FieldEntry& e, bool& overlayOnly) {
 
 bool knownFieldType(uint8_t t) {
   switch (t) {
-    case FieldType::Byte: case FieldType::Short: case FieldType::UShort: case FieldType::Long:
-    case FieldType::ULong: case FieldType::Float4: case FieldType::Float8:
-    case FieldType::Overlay4a: case FieldType::Overlay4b: case FieldType::Overlay4c:
-    case FieldType::Overlay8: case FieldType::Decimal: case FieldType::OverlayDecimal:
-    case FieldType::String: case FieldType::ZString: case FieldType::LString:
-      return true;
-    default:
-      return false;
+    case FieldType::Byte:
+    case FieldType::Short:
+    case FieldType::UShort:
+    case FieldType::Long:
+    case FieldType::ULong:
+    case FieldType::Float4:
+    case FieldType::Float8:
+    case FieldType::Overlay4a:
+    case FieldType::Overlay4b:
+    case FieldType::Overlay4c:
+    case FieldType::Overlay8:
+    case FieldType::Decimal:
+    case FieldType::OverlayDecimal:
+    case FieldType::String:
+    case FieldType::ZString:
+    case FieldType::LString: return true;
+    default: return false;
   }
 }
 
@@ -91,11 +100,11 @@ class FieldReader {
 
  private:
   struct OpenGroup {
-    size_t field;         // its descriptor
-    uint16_t remaining;   // direct members still to come
-    bool overlay;         // the group overlays: so does every member
-    int32_t lastStart;    // largest start of its members so far, -1 before the first
-    uint64_t sum;         // element size so far
+    size_t field;        // its descriptor
+    uint16_t remaining;  // direct members still to come
+    bool overlay;        // the group overlays: so does every member
+    int32_t lastStart;   // largest start of its members so far, -1 before the first
+    uint64_t sum;        // element size so far
   };
 
   int entry(const FieldEntry& e, uint16_t number) {
@@ -221,7 +230,8 @@ int build(const ControlBlock& cb, Definition& def) {
   if (checkDefinition(def) != 0) return BadDeclaration;
   for (const KeyDesc& k : def.keys)
     if (!keyFitsRecord(k, def.fields, def.recordLength)) return BadDescriptor;
-  if (def.recordLength > kMaxStoredRecordLength) return BadDeclaration;  // no page could hold a record
+  if (def.recordLength > kMaxStoredRecordLength)
+    return BadDeclaration;  // no page could hold a record
   return 0;
 }
 

@@ -10,8 +10,8 @@
 // so that a member laid over another is not counted twice.
 #pragma once
 
-#include "larkspur/contract.h"
 #include "driver/table/descriptors.h"
+#include "larkspur/contract.h"
 
 namespace larkspur {
 

@@ -81,11 +81,9 @@ struct Declaration {
 Declaration roster() {
   Declaration d;
   d.recordLength = 41;
-  d.fields = {field("ROS:TEASYSID", 0, FieldType::Long),
-              field("ROS:PLASYSID", 4, FieldType::Long),
+  d.fields = {field("ROS:TEASYSID", 0, FieldType::Long), field("ROS:PLASYSID", 4, FieldType::Long),
               field("ROS:FIRSTNAME", 8, FieldType::String, 15),
-              field("ROS:LASTNAME", 23, FieldType::String, 15),
-              decimal("ROS:BATAVG", 38, 3, 3)};
+              field("ROS:LASTNAME", 23, FieldType::String, 15), decimal("ROS:BATAVG", 38, 3, 3)};
   d.key("ROS:TEAPLAYERKEY", 0x07, {1, 4, 3});
   d.key("ROS:BATAVGKEY", 0x07, {1, -5});
   d.key("ROS:PLASYSIDKEY", 0x16, {2}, "PLAYER_ID");
@@ -152,22 +150,22 @@ TEST(MakeDefinition, GroupsArraysAndOverlays) {
   names.dimensions = two;
   names.dimensionCount = 1;
   d.fields = {
-      field("A", 0, FieldType::Long),                  // 0
-      group("G", 4, 2),                                // 1 first group: not an overlay
-      field("G.X", 4, FieldType::Short),               // 2 starts where its group starts
-      field("G.Y", 6, FieldType::Short),               // 3
-      names,                                           // 4 two elements of 2 bytes
-      group("O", 0, 2),                                // 5 overlays A
-      field("O.P", 0, FieldType::Long),                // 6
-      field("O.Q", 8, FieldType::Overlay4a),           // 7 past every start, but in O
-      group("K", 12, 3),                               // 8
-      field("K.a", 12, FieldType::Long),               // 9
-      field("K.b", 12, FieldType::ULong),              // 10 laid over K.a: not counted
-      field("K.c", 16, FieldType::Long),               // 11
-      group("N", 20, 1),                               // 12 nested groups
-      group("N.M", 20, 2),                             // 13
-      field("N.M.z", 20, FieldType::Long),             // 14
-      field("N.M.w", 24, FieldType::Long),             // 15
+      field("A", 0, FieldType::Long),         // 0
+      group("G", 4, 2),                       // 1 first group: not an overlay
+      field("G.X", 4, FieldType::Short),      // 2 starts where its group starts
+      field("G.Y", 6, FieldType::Short),      // 3
+      names,                                  // 4 two elements of 2 bytes
+      group("O", 0, 2),                       // 5 overlays A
+      field("O.P", 0, FieldType::Long),       // 6
+      field("O.Q", 8, FieldType::Overlay4a),  // 7 past every start, but in O
+      group("K", 12, 3),                      // 8
+      field("K.a", 12, FieldType::Long),      // 9
+      field("K.b", 12, FieldType::ULong),     // 10 laid over K.a: not counted
+      field("K.c", 16, FieldType::Long),      // 11
+      group("N", 20, 1),                      // 12 nested groups
+      group("N.M", 20, 2),                    // 13
+      field("N.M.z", 20, FieldType::Long),    // 14
+      field("N.M.w", 24, FieldType::Long),    // 15
   };
   Definition def;
   ASSERT_EQ(makeDefinition(d.cb(), def), 0);
@@ -226,10 +224,8 @@ const BadCase kBadCases[] = {
     {"overlay-only 4 on its own storage", [](Declaration& d) { d.fields[1].type = 4; }, 79},
     {"overlay-only 5 on its own storage", [](Declaration& d) { d.fields[1].type = 5; }, 79},
     {"overlay-only 13 on its own storage", [](Declaration& d) { d.fields[1].type = 13; }, 79},
-    {"overlay-only 14 on its own storage",
-     [](Declaration& d) { d.fields[1].type = 14; }, 79},
-    {"overlay-only 11 on its own storage",
-     [](Declaration& d) { d.fields[4].type = 11; }, 79},
+    {"overlay-only 14 on its own storage", [](Declaration& d) { d.fields[1].type = 14; }, 79},
+    {"overlay-only 11 on its own storage", [](Declaration& d) { d.fields[4].type = 11; }, 79},
     {"overlay-only 4 laid over a field is accepted",
      [](Declaration& d) { d.fields.push_back(field("ROS:IDS", 0, 4)); }, 0},
     {"five dimensions",
@@ -289,8 +285,8 @@ const BadCase kBadCases[] = {
      0},
     {"component 0", [](Declaration& d) { d.components[0][1] = 0; }, 75},
     {"component past the last field", [](Declaration& d) { d.components[0][1] = 6; }, 75},
-    {"descending component past the last field",
-     [](Declaration& d) { d.components[1][1] = -6; }, 75},
+    {"descending component past the last field", [](Declaration& d) { d.components[1][1] = -6; },
+     75},
     {"most negative component", [](Declaration& d) { d.components[1][1] = -32768; }, 75},
     {"component that is an array",
      [](Declaration& d) {

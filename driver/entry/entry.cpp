@@ -12,10 +12,10 @@
 #include "driver/import/import.h"
 #include "driver/ops/table_handle.h"
 #include "driver/table/key_encoding.h"
-#include "platform/os/fatal.h"
 #include "driver/table/table.h"
 #include "driver/txn/transaction.h"
 #include "platform/os/dos_name.h"
+#include "platform/os/fatal.h"
 
 namespace larkspur {
 
@@ -47,7 +47,6 @@ void discardHandle(ControlBlock& cb, TableHandle* t) {
   delete t;
   cb.tableHandle = nullptr;
 }
-
 
 void textResult(const std::string& text) {
   if (gRuntime.textResult) gRuntime.textResult(text.data(), text.size());
@@ -92,12 +91,8 @@ Outcome run(uint16_t op, ControlBlock& cb, TableHandle& t, ArgReader& args) {
       if (cb.name.length == 0) return fail(Result::InvalidName);
       return result(t.open(mode));
     }
-    case Op::Close:
-      t.close();
-      return done();
-    case Op::Name:
-      textResult(t.isOpen() ? t.path() : t.declaredName());
-      return done();
+    case Op::Close: t.close(); return done();
+    case Op::Name: textResult(t.isOpen() ? t.path() : t.declaredName()); return done();
     case Op::Add: return result(t.add());
     case Op::Append: return result(t.append());
     case Op::Change: return result(t.change());
@@ -107,7 +102,8 @@ Outcome run(uint16_t op, ControlBlock& cb, TableHandle& t, ArgReader& args) {
     }
     case Op::Delete: return result(t.remove());
     case Op::WouldDuplicate: return done(t.wouldDuplicate() ? 1 : 0);
-    case Op::WouldDuplicateKey: return key() ? done(t.wouldDuplicate(k) ? 1 : 0) : fail(Result::NotSupported);
+    case Op::WouldDuplicateKey:
+      return key() ? done(t.wouldDuplicate(k) ? 1 : 0) : fail(Result::NotSupported);
     case Op::FetchByKey: return key() ? result(t.fetchByKey(k)) : fail(Result::NotSupported);
     case Op::FetchRecord: {
       uint32_t r = args.u32();
@@ -125,7 +121,8 @@ Outcome run(uint16_t op, ControlBlock& cb, TableHandle& t, ArgReader& args) {
     case Op::FetchKeyPosition: {
       if (!key()) return fail(Result::NotSupported);
       std::string_view p = args.text();
-      return args.failed() ? fail(Result::NotSupported) : result(t.fetchKeyPosition(k, std::string(p)));
+      return args.failed() ? fail(Result::NotSupported)
+                           : result(t.fetchKeyPosition(k, std::string(p)));
     }
     case Op::SetRecordOrder: t.startRecordOrder(); return done();
     case Op::SetRecordOrderFrom: {
@@ -136,24 +133,37 @@ Outcome run(uint16_t op, ControlBlock& cb, TableHandle& t, ArgReader& args) {
     }
     case Op::SetRecordOrderFromPosition: {
       std::string_view p = args.text();
-      return args.failed() ? fail(Result::NotSupported) : result(t.recordOrderFromPosition(std::string(p)));
+      return args.failed() ? fail(Result::NotSupported)
+                           : result(t.recordOrderFromPosition(std::string(p)));
     }
-    case Op::SetRecordOrderFromKey: if (!key()) return fail(Result::NotSupported); t.recordOrderFromKeyValue(k); return done();
-    case Op::SetKeyOrder: if (!key()) return fail(Result::NotSupported); t.startOfKey(k); return done();
-    case Op::SetKeyOrderFromValue: if (!key()) return fail(Result::NotSupported); t.keyOrderFromKeyValue(k); return done();
+    case Op::SetRecordOrderFromKey:
+      if (!key()) return fail(Result::NotSupported);
+      t.recordOrderFromKeyValue(k);
+      return done();
+    case Op::SetKeyOrder:
+      if (!key()) return fail(Result::NotSupported);
+      t.startOfKey(k);
+      return done();
+    case Op::SetKeyOrderFromValue:
+      if (!key()) return fail(Result::NotSupported);
+      t.keyOrderFromKeyValue(k);
+      return done();
     case Op::SetKeyOrderFromRecord:
     case Op::SetKeyOrderFromValueAndRecord: {
       if (!key()) return fail(Result::NotSupported);
       int32_t r = int32_t(args.u32());
       if (args.failed()) return fail(Result::NotSupported);
-      if (op == Op::SetKeyOrderFromRecord) t.keyOrderFromRecord(k, r);
-      else t.keyOrderFromKeyValueAndRecord(k, r);
+      if (op == Op::SetKeyOrderFromRecord)
+        t.keyOrderFromRecord(k, r);
+      else
+        t.keyOrderFromKeyValueAndRecord(k, r);
       return done();
     }
     case Op::SetKeyOrderFromPosition: {
       if (!key()) return fail(Result::NotSupported);
       std::string_view p = args.text();
-      return args.failed() ? fail(Result::NotSupported) : result(t.keyOrderFromPosition(k, std::string(p)));
+      return args.failed() ? fail(Result::NotSupported)
+                           : result(t.keyOrderFromPosition(k, std::string(p)));
     }
     case Op::Next: return result(t.next());
     case Op::Previous: return result(t.previous());
@@ -166,7 +176,10 @@ Outcome run(uint16_t op, ControlBlock& cb, TableHandle& t, ArgReader& args) {
     case Op::AtEnd: return done(t.atEnd() ? 1 : 0);
     case Op::AtStart: return done(t.atStart() ? 1 : 0);
     case Op::Position: textResult(t.position()); return done();
-    case Op::KeyPosition: if (!key()) return fail(Result::NotSupported); textResult(t.keyPosition(k)); return done();
+    case Op::KeyPosition:
+      if (!key()) return fail(Result::NotSupported);
+      textResult(t.keyPosition(k));
+      return done();
     case Op::RecordNumber:
     case Op::KeyRecordNumber: return done(int32_t(t.currentRecord()));
     case Op::Records: return done(int32_t(t.records()));
@@ -197,7 +210,8 @@ Outcome run(uint16_t op, ControlBlock& cb, TableHandle& t, ArgReader& args) {
       std::string filter = op == Op::BuildFilteredIndex ? std::string(args.text()) : std::string();
       if (args.failed()) return fail(Result::NotSupported);
       // Filters are expressions of the runtime, which installs them with its services.
-      if (op == Op::BuildFilteredIndex && !filter.empty() && !gRuntime.filter) return fail(Result::NotSupported);
+      if (op == Op::BuildFilteredIndex && !filter.empty() && !gRuntime.filter)
+        return fail(Result::NotSupported);
       std::function<bool(const uint8_t*)> pass;
       if (op == Op::BuildFilteredIndex && !filter.empty())
         pass = [&](const uint8_t* record) { return gRuntime.filter(&cb, filter.c_str(), record); };
@@ -206,7 +220,8 @@ Outcome run(uint16_t op, ControlBlock& cb, TableHandle& t, ArgReader& args) {
     case Op::Lock: return result(t.lockTable(-1, gRuntime.pump));
     case Op::LockFor: {
       uint16_t seconds = args.u16();
-      return args.failed() ? fail(Result::NotSupported) : result(t.lockTable(seconds, gRuntime.pump));
+      return args.failed() ? fail(Result::NotSupported)
+                           : result(t.lockTable(seconds, gRuntime.pump));
     }
     case Op::Unlock: t.unlockTable(); return done();
     case Op::BeginTransaction: {
@@ -248,7 +263,8 @@ Outcome run(uint16_t op, ControlBlock& cb, TableHandle& t, ArgReader& args) {
       uint16_t m = args.u16();
       uint32_t first = args.u32(), last = args.u32();
       std::string_view bytes = args.text();
-      return args.failed() ? fail(Result::NotSupported) : result(t.blobWrite(m, first, last, std::string(bytes)));
+      return args.failed() ? fail(Result::NotSupported)
+                           : result(t.blobWrite(m, first, last, std::string(bytes)));
     }
     case Op::BlobSize: {
       uint16_t m = args.u16();
@@ -260,7 +276,8 @@ Outcome run(uint16_t op, ControlBlock& cb, TableHandle& t, ArgReader& args) {
     case Op::BlobSetProperty: {
       uint16_t m = args.u16(), property = args.u16();
       uint32_t value = args.u32();
-      return args.failed() ? fail(Result::NotSupported) : result(t.blobSetProperty(m, property, value));
+      return args.failed() ? fail(Result::NotSupported)
+                           : result(t.blobSetProperty(m, property, value));
     }
     case Op::BlobGetProperty: {
       uint16_t m = args.u16(), property = args.u16();
@@ -270,8 +287,7 @@ Outcome run(uint16_t op, ControlBlock& cb, TableHandle& t, ArgReader& args) {
       textResult(text);
       return done();
     }
-    default:
-      return fail(Result::NotSupported);
+    default: return fail(Result::NotSupported);
   }
 }
 
@@ -371,14 +387,16 @@ extern "C" int32_t LARKSPUR(uint16_t op, ControlBlock* cb, const ArgList* argume
       }
       // The engine's own fatal exits show through the runtime's display.
       if (gRuntime.showFatal)
-        platform::setFatalDisplay([show = gRuntime.showFatal](int code, const std::string& message) {
-          show(code, message.c_str());
-        });
+        platform::setFatalDisplay(
+            [show = gRuntime.showFatal](int code, const std::string& message) {
+              show(code, message.c_str());
+            });
       if (auto* t = static_cast<TableHandle*>(cb->tableHandle); t && !t->isOpen())
         discardHandle(*cb, t);
       return int32_t(uintptr_t(LKF_DRVREG) & 0x7FFFFFFF);
     }
-    if (text == SendText::ImportFile || text == SendText::ValidateFile || text == SendText::FreeFile)
+    if (text == SendText::ImportFile || text == SendText::ValidateFile ||
+        text == SendText::FreeFile)
       return importService(text, *cb);
     return driverOption(text, static_cast<TableHandle*>(cb->tableHandle));
   }

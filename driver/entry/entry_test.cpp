@@ -29,8 +29,12 @@ class DriverLibrary : public ::testing::Test {
     // The library is a copy of the driver of its own: it gets the recording services too.
     RuntimeServices services{};
     services.postError = [](ControlBlock* cb, int code) { record().errors.push_back({cb, code}); };
-    services.textResult = [](const char* text, size_t length) { record().text.assign(text, length); };
-    EXPECT_NE(club_->call(Op::Send, {lktest::textArg("REGISTER"), Arg{ArgKind::Pointer, 0, &services, 0}}), 0);
+    services.textResult = [](const char* text, size_t length) {
+      record().text.assign(text, length);
+    };
+    EXPECT_NE(club_->call(Op::Send,
+                          {lktest::textArg("REGISTER"), Arg{ArgKind::Pointer, 0, &services, 0}}),
+              0);
     EXPECT_EQ(club_->cb.tableHandle, nullptr);  // registering leaves no handle behind
     record().clear();
   }
@@ -133,7 +137,7 @@ TEST_F(DriverLibrary, RuleErrorsArePostedWithTheFile) {
   call(150);
   EXPECT_EQ(lastError(), 80);
   record().errors.clear();
-  EXPECT_EQ(call(Op::Commit), -1);      // commit without a transaction: refused without a code
+  EXPECT_EQ(call(Op::Commit), -1);  // commit without a transaction: refused without a code
   EXPECT_TRUE(record().errors.empty());
   EXPECT_EQ(call(Op::Nothing), 0);
 }

@@ -12,25 +12,79 @@ constexpr std::string_view kNotice = "Plateboard team records storage engine";
 
 // The accepted operation codes, in the order the record lists them.
 constexpr unsigned char kOperations[] = {
-    Op::Add, Op::Append, Op::AtStart, Op::BuildIndex, Op::RebuildKeys, Op::RebuildKey, Op::Bytes,
-    Op::AtEnd, Op::Close, Op::Commit, Op::Copy, Op::Create, Op::Delete, Op::WouldDuplicate,
-    Op::WouldDuplicateKey, Op::Empty, Op::EndStream, Op::FetchByKey, Op::FetchRecord,
-    Op::FetchKeyRecord, Op::Hold, Op::HoldFor, Op::Lock, Op::LockFor, Op::BeginTransaction,
-    Op::Name, Op::Next, Op::SkipMemos, Op::Open, Op::Pack, Op::RecordNumber, Op::KeyRecordNumber,
-    Op::Position, Op::KeyPosition, Op::Previous, Op::Change, Op::ChangeRecord, Op::Records,
-    Op::KeyEntries, Op::FetchPosition, Op::FetchKeyPosition, Op::Release, Op::Remove, Op::Rename,
-    Op::SetRecordOrderFromPosition, Op::SetKeyOrderFromPosition, Op::RollBack, Op::Send,
-    Op::SetRecordOrder, Op::SetRecordOrderFromKey, Op::SetRecordOrderFrom, Op::SetKeyOrder,
-    Op::SetKeyOrderFromValueAndRecord, Op::SetKeyOrderFromValue, Op::SetKeyOrderFromRecord,
-    Op::Share, Op::Skip, Op::BeginStream, Op::Unlock, Op::Watch, Op::BuildFilteredIndex,
-    Op::BlobRead, Op::BlobWrite, Op::BlobSize, Op::BlobSetProperty, Op::BlobGetProperty,
+    Op::Add,
+    Op::Append,
+    Op::AtStart,
+    Op::BuildIndex,
+    Op::RebuildKeys,
+    Op::RebuildKey,
+    Op::Bytes,
+    Op::AtEnd,
+    Op::Close,
+    Op::Commit,
+    Op::Copy,
+    Op::Create,
+    Op::Delete,
+    Op::WouldDuplicate,
+    Op::WouldDuplicateKey,
+    Op::Empty,
+    Op::EndStream,
+    Op::FetchByKey,
+    Op::FetchRecord,
+    Op::FetchKeyRecord,
+    Op::Hold,
+    Op::HoldFor,
+    Op::Lock,
+    Op::LockFor,
+    Op::BeginTransaction,
+    Op::Name,
+    Op::Next,
+    Op::SkipMemos,
+    Op::Open,
+    Op::Pack,
+    Op::RecordNumber,
+    Op::KeyRecordNumber,
+    Op::Position,
+    Op::KeyPosition,
+    Op::Previous,
+    Op::Change,
+    Op::ChangeRecord,
+    Op::Records,
+    Op::KeyEntries,
+    Op::FetchPosition,
+    Op::FetchKeyPosition,
+    Op::Release,
+    Op::Remove,
+    Op::Rename,
+    Op::SetRecordOrderFromPosition,
+    Op::SetKeyOrderFromPosition,
+    Op::RollBack,
+    Op::Send,
+    Op::SetRecordOrder,
+    Op::SetRecordOrderFromKey,
+    Op::SetRecordOrderFrom,
+    Op::SetKeyOrder,
+    Op::SetKeyOrderFromValueAndRecord,
+    Op::SetKeyOrderFromValue,
+    Op::SetKeyOrderFromRecord,
+    Op::Share,
+    Op::Skip,
+    Op::BeginStream,
+    Op::Unlock,
+    Op::Watch,
+    Op::BuildFilteredIndex,
+    Op::BlobRead,
+    Op::BlobWrite,
+    Op::BlobSize,
+    Op::BlobSetProperty,
+    Op::BlobGetProperty,
 };
 // The accepted field type codes, ended by a zero.
 constexpr unsigned char kTypes[] = {
-    FieldType::Byte, FieldType::Short, FieldType::UShort, FieldType::Long, FieldType::ULong,
-    FieldType::Float4, FieldType::Float8, FieldType::Decimal, FieldType::String, FieldType::ZString,
-    FieldType::LString, FieldType::Listed21, FieldType::Listed26, FieldType::Group,
-    FieldType::Listed23, 0,
+    FieldType::Byte,     FieldType::Short,   FieldType::UShort,   FieldType::Long,
+    FieldType::ULong,    FieldType::Float4,  FieldType::Float8,   FieldType::Decimal,
+    FieldType::String,   FieldType::ZString, FieldType::LString,  FieldType::Listed21,
+    FieldType::Listed26, FieldType::Group,   FieldType::Listed23, 0,
 };
 constexpr std::string_view kSubFunctions[] = {SendText::Register, SendText::ImportFile,
                                               SendText::FreeFile, SendText::ValidateFile};
@@ -91,8 +145,7 @@ constexpr size_t subFunctionBytes() {
   for (std::string_view s : kSubFunctions) n += s.size() + 1;
   return n;
 }
-static_assert(RegistrationOffset::Operations + 1 + sizeof kOperations ==
-              RegistrationOffset::Types);
+static_assert(RegistrationOffset::Operations + 1 + sizeof kOperations == RegistrationOffset::Types);
 static_assert(RegistrationOffset::Types + 1 + sizeof kTypes == RegistrationOffset::SubFunctions);
 static_assert(RegistrationOffset::SubFunctions + subFunctionBytes() == kRegistrationSize);
 
@@ -108,8 +161,8 @@ static_assert(RegistrationOffset::SubFunctions + subFunctionBytes() == kRegistra
 #define LKF_B256(i) LKF_B64(i), LKF_B64((i) + 64), LKF_B64((i) + 128), LKF_B64((i) + 192)
 
 static_assert(larkspur::kRegistrationSize == 256 + 16 + 4);
-extern "C" const unsigned char LKF_DRVREG[larkspur::kRegistrationSize] = {
-    LKF_B256(0), LKF_B16(256), LKF_B4(272)};
+extern "C" const unsigned char LKF_DRVREG[larkspur::kRegistrationSize] = {LKF_B256(0), LKF_B16(256),
+                                                                          LKF_B4(272)};
 
 #undef LKF_B256
 #undef LKF_B64

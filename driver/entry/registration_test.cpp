@@ -32,10 +32,10 @@ std::vector<unsigned char> expectedImage(const unsigned char* actual) {
   for (int i = 0; i < 12; ++i) e.push_back(0);
   u16(150), u16(0);  // offset of the operation list
   e.push_back(65);
-  for (unsigned c : {1,  4,  2,  5,  3,  6,  52, 14, 7,  8,  9,  10, 11, 12, 57, 13, 29,
-                     15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 65, 25, 26, 27, 28, 61, 62,
-                     31, 30, 54, 32, 33, 66, 67, 36, 37, 38, 63, 64, 40, 60, 41, 42, 43,
-                     44, 47, 45, 46, 48, 49, 56, 50, 58, 34, 75, 76, 77, 78, 79})
+  for (unsigned c :
+       {1,  4,  2,  5,  3,  6,  52, 14, 7,  8,  9,  10, 11, 12, 57, 13, 29, 15, 16, 17, 18, 19,
+        20, 21, 22, 23, 24, 65, 25, 26, 27, 28, 61, 62, 31, 30, 54, 32, 33, 66, 67, 36, 37, 38,
+        63, 64, 40, 60, 41, 42, 43, 44, 47, 45, 46, 48, 49, 56, 50, 58, 34, 75, 76, 77, 78, 79})
     e.push_back(c);
   e.push_back(15);
   for (unsigned c : {1, 2, 3, 6, 7, 8, 9, 10, 18, 19, 20, 21, 26, 22, 23, 0}) e.push_back(c);
@@ -47,8 +47,7 @@ std::vector<unsigned char> expectedImage(const unsigned char* actual) {
 TEST(Registration, EveryByteIsAtItsOffset) {
   const std::vector<unsigned char> e = expectedImage(LKF_DRVREG);
   ASSERT_EQ(e.size(), kRegistrationSize);
-  for (size_t i = 0; i < kRegistrationSize; ++i)
-    EXPECT_EQ(LKF_DRVREG[i], e[i]) << "offset " << i;
+  for (size_t i = 0; i < kRegistrationSize; ++i) EXPECT_EQ(LKF_DRVREG[i], e[i]) << "offset " << i;
 }
 
 TEST(Registration, AreasStartWhereTheRuntimeLooks) {

@@ -115,8 +115,7 @@ CheckResult checkOperation(uint16_t code, uint16_t state) {
   if (missing != 0) {
     if (missing & State::Open) return {false, Result::NotOpen};
     if (state & State::Open) {
-      if (missing & (State::Current | State::Sequence))
-        return {false, Result::NoRecord};
+      if (missing & (State::Current | State::Sequence)) return {false, Result::NoRecord};
       if (missing & State::Exclusive) return {false, Result::ExclusiveRequired};
       if (missing & State::WriteAccess) return {false, Result::AccessDenied};
       return {false, 0};

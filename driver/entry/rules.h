@@ -14,19 +14,19 @@ namespace larkspur {
 
 namespace State {
 constexpr uint16_t Open = 0x01;
-constexpr uint16_t Current = 0x02;         // a record is current
-constexpr uint16_t Transaction = 0x04;     // a transaction is active
-constexpr uint16_t Stream = 0x08;          // a stream batch is active
-constexpr uint16_t TableLock = 0x10;       // this handle holds the table lock
-constexpr uint16_t Sequence = 0x20;        // a sequential position has been set
-constexpr uint16_t WriteAccess = 0x40;     // opened with write access
-constexpr uint16_t Exclusive = 0x80;       // opened so that others cannot write, or table locked
+constexpr uint16_t Current = 0x02;      // a record is current
+constexpr uint16_t Transaction = 0x04;  // a transaction is active
+constexpr uint16_t Stream = 0x08;       // a stream batch is active
+constexpr uint16_t TableLock = 0x10;    // this handle holds the table lock
+constexpr uint16_t Sequence = 0x20;     // a sequential position has been set
+constexpr uint16_t WriteAccess = 0x40;  // opened with write access
+constexpr uint16_t Exclusive = 0x80;    // opened so that others cannot write, or table locked
 }  // namespace State
 
 namespace Action {
-constexpr uint16_t Notify = 0x01;      // N: tell the runtime the file's state changed
-constexpr uint16_t Discard = 0x02;     // F: discard the TableHandle after the operation
-constexpr uint16_t Positioning = 0x04; // P: record the code as the last positioning operation
+constexpr uint16_t Notify = 0x01;       // N: tell the runtime the file's state changed
+constexpr uint16_t Discard = 0x02;      // F: discard the TableHandle after the operation
+constexpr uint16_t Positioning = 0x04;  // P: record the code as the last positioning operation
 }  // namespace Action
 
 // Operation codes lie in 0 .. kOperationCodes - 1.

@@ -89,7 +89,8 @@ uint16_t bits(const char* s) {
 
 uint16_t actionBits(const char* s) {
   uint16_t v = 0;
-  for (; *s; ++s) v |= *s == 'N' ? Action::Notify : *s == 'F' ? Action::Discard : Action::Positioning;
+  for (; *s; ++s)
+    v |= *s == 'N' ? Action::Notify : *s == 'F' ? Action::Discard : Action::Positioning;
   return v;
 }
 
@@ -119,9 +120,9 @@ TEST(OperationRules, EveryRegisteredOperationHasARule) {
 }
 
 // ---- Checking an operation against the state.
-constexpr uint16_t O = State::Open, C = State::Current, T = State::Transaction,
-                   S = State::Stream, L = State::TableLock, Q = State::Sequence,
-                   W = State::WriteAccess, X = State::Exclusive;
+constexpr uint16_t O = State::Open, C = State::Current, T = State::Transaction, S = State::Stream,
+                   L = State::TableLock, Q = State::Sequence, W = State::WriteAccess,
+                   X = State::Exclusive;
 
 struct CheckCase {
   const char* what;
@@ -257,14 +258,14 @@ TEST(ApplyOpenMode, AccessAndSharingDecideWriteAndExclusive) {
   struct Case {
     uint16_t mode, before, after;
   } cases[] = {
-      {0x00, 0, 0},              // read only, compatibility sharing
-      {0x40, W | X, 0},          // read only, deny none: clears what an earlier open left
-      {0x42, O, O | W},          // read/write, deny none
-      {0x01, 0, W},              // write only
-      {0x12, 0, W | X},          // read/write, deny all
-      {0x20, C, C | X},          // read only, deny write
-      {0x30, 0, X},              // read only, deny read
-      {0x142, 0, W},             // the create bit does not count as access or sharing
+      {0x00, 0, 0},      // read only, compatibility sharing
+      {0x40, W | X, 0},  // read only, deny none: clears what an earlier open left
+      {0x42, O, O | W},  // read/write, deny none
+      {0x01, 0, W},      // write only
+      {0x12, 0, W | X},  // read/write, deny all
+      {0x20, C, C | X},  // read only, deny write
+      {0x30, 0, X},      // read only, deny read
+      {0x142, 0, W},     // the create bit does not count as access or sharing
   };
   for (const Case& c : cases)
     EXPECT_EQ(applyOpenMode(c.before, c.mode), c.after) << "mode 0x" << std::hex << c.mode;

@@ -27,7 +27,8 @@ int readStoredDefinition(const std::string& declared, const std::string& owner, 
   TableName name = splitTableName(declared);
   std::string path = fullDiskPath(name.file);
   PageFile* pf = nullptr;
-  if (int rc = pageFiles().acquire(path, owner, platform::OpenMode::Read | platform::OpenMode::DenyNone, pf))
+  if (int rc = pageFiles().acquire(path, owner,
+                                   platform::OpenMode::Read | platform::OpenMode::DenyNone, pf))
     return rc;
   int rc = 0;
   try {
@@ -66,8 +67,8 @@ ImportOutcome importFile(const ImportRequest& request, const ImportUi* ui) {
     file.back() = owner.back() = options.back() = '\0';
     const OpenFileRequest browse{"Open Larkspur File",
                                  "Larkspur Files (*.lkf)|*.LKF|All Files (*.*)|*.*", "LKF", ""};
-    int picked = ui->pickFile(file.data(), file.size(), owner.data(), owner.size(),
-                              options.data(), options.size(), &browse);
+    int picked = ui->pickFile(file.data(), file.size(), owner.data(), owner.size(), options.data(),
+                              options.size(), &browse);
     if (picked < 0) {
       out.error = -picked;
       return out;
@@ -97,7 +98,8 @@ ImportOutcome importFile(const ImportRequest& request, const ImportUi* ui) {
         }
         std::vector<const char*> items;
         for (const std::string& t : tables) items.push_back(t.c_str());
-        int chosen = ui->pickItem("Select Larkspur Table", "Table &Name", items.data(), items.size());
+        int chosen =
+            ui->pickItem("Select Larkspur Table", "Table &Name", items.data(), items.size());
         if (chosen < 0 || size_t(chosen) >= tables.size()) {
           out.cancelled = true;
           return out;

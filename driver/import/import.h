@@ -4,8 +4,8 @@
 #pragma once
 #include <string>
 
-#include "larkspur/contract.h"
 #include "driver/table/descriptors.h"
+#include "larkspur/contract.h"
 
 namespace larkspur {
 

@@ -139,7 +139,8 @@ NodeBlock::~NodeBlock() {
 Node* NodeBlock::newNode(const uint8_t* bytes, uint16_t total, uint16_t keyLen, int32_t child) {
   size_t size = blockNodeBytes(total);
   if (!mem_ || capacity_ - used_ < size) return larkspur::newNode(bytes, total, keyLen, child);
-  Node* n = new (mem_ + used_) Node{&gEmpty, &gEmpty, &gEmpty, 1, child, total, keyLen, uint32_t(used_)};
+  Node* n =
+      new (mem_ + used_) Node{&gEmpty, &gEmpty, &gEmpty, 1, child, total, keyLen, uint32_t(used_)};
   used_ += size;
   ++reinterpret_cast<BlockHead*>(mem_)->live;
   if (total) std::memcpy(n->bytes(), bytes, total);

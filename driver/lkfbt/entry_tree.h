@@ -105,10 +105,10 @@ class EntryTree {
   static Node* next(Node* n);
   static Node* previous(Node* n);
 
-  Node* find(const uint8_t* key, size_t len) const;     // equal key
-  Node* floor(const uint8_t* key, size_t len) const;    // last key <= key
-  Node* lower(const uint8_t* key, size_t len) const;    // last key < key
-  Node* higher(const uint8_t* key, size_t len) const;   // first key > key
+  Node* find(const uint8_t* key, size_t len) const;    // equal key
+  Node* floor(const uint8_t* key, size_t len) const;   // last key <= key
+  Node* lower(const uint8_t* key, size_t len) const;   // last key < key
+  Node* higher(const uint8_t* key, size_t len) const;  // first key > key
 
   // Links `n` in; returns false (and links nothing) when its key is already present.
   bool insert(Node* n);

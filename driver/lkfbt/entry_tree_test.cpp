@@ -52,14 +52,25 @@ TEST(KeyCompare, UnsignedBytewiseShorterFirst) {
     std::string a, b;
     int sign;
   } cases[] = {
-      {"", "", 0},       {"", "a", -1},         {"a", "", 1},
-      {"ab", "abc", -1}, {"abd", "abc", 1},     {"\x7F", "\x80", -1},  // unsigned
-      {"\xFF", "\x01\x02", 1},                  {"same", "same", 0},
+      {"", "", 0},
+      {"", "a", -1},
+      {"a", "", 1},
+      {"ab", "abc", -1},
+      {"abd", "abc", 1},
+      {"\x7F", "\x80", -1},  // unsigned
+      {"\xFF", "\x01\x02", 1},
+      {"same", "same", 0},
       // Keys compared eight bytes at a time: a difference early in a word outweighs one
       // later in it, high bits count unsigned inside a word, and the tail after whole words.
-      {"\x01zzzzzzz", "\x02" "aaaaaaa", -1},       {"aaaaaaa\x80", "aaaaaaa\x7F", 1},
-      {"abcdefgh", "abcdefgh", 0},             {"abcdefgh", "abcdefghi", -1},
-      {"abcdefghij", "abcdefghik", -1},        {"abcdefgh\xFF", "abcdefgh\x01\x00", 1},
+      {"\x01zzzzzzz",
+       "\x02"
+       "aaaaaaa",
+       -1},
+      {"aaaaaaa\x80", "aaaaaaa\x7F", 1},
+      {"abcdefgh", "abcdefgh", 0},
+      {"abcdefgh", "abcdefghi", -1},
+      {"abcdefghij", "abcdefghik", -1},
+      {"abcdefgh\xFF", "abcdefgh\x01\x00", 1},
       {"0123456789abcdef", "0123456789abcdeg", -1},
       {"0123456789abcdef!", "0123456789abcdef", 1},
   };
@@ -180,8 +191,8 @@ TEST(NodeBlock, NodesKeepTheirBytesOutliveTheBuilderAndFreeTheBlockWithTheLast) 
     std::vector<Node*> sorted;
     for (int i = 0; i < made; ++i) {
       std::string all = keyAt(i) + dataAt(i);
-      sorted.push_back(block.newNode(reinterpret_cast<const uint8_t*>(all.data()), uint16_t(all.size()),
-                                     uint16_t(keyAt(i).size()), i));
+      sorted.push_back(block.newNode(reinterpret_cast<const uint8_t*>(all.data()),
+                                     uint16_t(all.size()), uint16_t(keyAt(i).size()), i));
     }
     left.buildBalanced(sorted);
   }

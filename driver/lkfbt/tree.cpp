@@ -38,7 +38,8 @@ Page* child(PageFile& pf, const Page* parent, Node* e) {
 }  // namespace
 
 bool needsSplit(const Page* p) {
-  return p->fullSize > kSplitFullSize || (p->fullSize > kSplitBusy && p->entries.count() > kBusyEntries);
+  return p->fullSize > kSplitFullSize ||
+         (p->fullSize > kSplitBusy && p->entries.count() > kBusyEntries);
 }
 
 namespace {

@@ -1,5 +1,5 @@
-#include "driver/bytes.h"
 #include "driver/lkfbt/tree.h"
+#include "driver/bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@ namespace larkspur {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr unsigned kRW = platform::OpenMode::ReadWrite | platform::OpenMode::DenyNone |
-                         platform::OpenMode::Create;
+constexpr unsigned kRW =
+    platform::OpenMode::ReadWrite | platform::OpenMode::DenyNone | platform::OpenMode::Create;
 
 class TreeFile : public ::testing::Test {
  protected:
@@ -34,7 +34,8 @@ class TreeFile : public ::testing::Test {
     Access a(*pf_, false);
     std::map<Bytes, Bytes> out;
     auto stats = lkfbt::walkTree(*pf_, [&](const Node& n) {
-      if (n.keyLen) out[Bytes((const char*)n.bytes(), n.keyLen)] = Bytes((const char*)n.data(), n.dataLen());
+      if (n.keyLen)
+        out[Bytes((const char*)n.bytes(), n.keyLen)] = Bytes((const char*)n.data(), n.dataLen());
     });
     EXPECT_EQ(stats.fault, "");
     return out;
@@ -66,7 +67,8 @@ TEST_F(TreeFile, RandomOperationsMatchAMapAcrossCommitsAndReopens) {
         int op = rng() % 10;
         if (op < 6 || keys.empty()) {
           // Keys with shared prefixes and runs compress; data sizes vary so pages change class.
-          Bytes key = "T" + randomKey(rng, 1 + rng() % 3) + Bytes(rng() % 6, 'x') + randomKey(rng, 8);
+          Bytes key =
+              "T" + randomKey(rng, 1 + rng() % 3) + Bytes(rng() % 6, 'x') + randomKey(rng, 8);
           if (model.count(key)) continue;
           Bytes data(rng() % 120, char('a' + rng() % 3));
           put(key, data);
@@ -314,7 +316,8 @@ TEST(InMemoryPageFile, KeepsItsEntriesAcrossCommitsWithoutADiskFile) {
   Access a(pf, false);
   std::map<Bytes, Bytes> got;
   auto stats = lkfbt::walkTree(pf, [&](const Node& n) {
-    if (n.keyLen) got[Bytes((const char*)n.bytes(), n.keyLen)] = Bytes((const char*)n.data(), n.dataLen());
+    if (n.keyLen)
+      got[Bytes((const char*)n.bytes(), n.keyLen)] = Bytes((const char*)n.data(), n.dataLen());
   });
   EXPECT_GE(stats.depth, 2);
   EXPECT_EQ(got, model);

@@ -9,7 +9,8 @@
 namespace larkspur {
 
 static bool isBlob(const Definition& def, int m) {
-  return m >= 1 && size_t(m) <= def.memos.size() && (def.memos[size_t(m - 1)].flags & MemoFlag::Blob);
+  return m >= 1 && size_t(m) <= def.memos.size() &&
+         (def.memos[size_t(m - 1)].flags & MemoFlag::Blob);
 }
 
 int TableHandle::blobRead(int m, uint32_t first, uint32_t last, std::string& out) {

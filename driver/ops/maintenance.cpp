@@ -142,8 +142,8 @@ int copyTableEntries(PageFile& source, uint32_t from, PageFile& target, uint32_t
       // A key's oldest-unindexed mark names a record; the data stream's is unused.
       if (key.size() == 6 && uint8_t(key[5]) != Stream::Data && data.size() == 8 &&
           (d[4] | d[5] | d[6] | d[7]) != 0) {
-        uint32_t mark = uint32_t(d[4]) | uint32_t(d[5]) << 8 | uint32_t(d[6]) << 16 |
-                        uint32_t(d[7]) << 24;
+        uint32_t mark =
+            uint32_t(d[4]) | uint32_t(d[5]) << 8 | uint32_t(d[6]) << 16 | uint32_t(d[7]) << 24;
         ok = mark <= limit;
         if (ok) {
           mark += shift;

@@ -6,9 +6,9 @@
 #include <map>
 
 #include "driver/ops/player_table.h"
-#include "driver/table/definition_builder.h"
 #include "driver/ops/table_handle.h"
 #include "driver/pagefile/access.h"
+#include "driver/table/definition_builder.h"
 #include "driver/table/table.h"
 #include "tests/support/files.h"
 
@@ -17,9 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using players::Player;
 using players::kCreate;
 using players::kShared;
+using players::Player;
 namespace OM = platform::OpenMode;
 Definition playerDefinition() { return players::playerDefinition(/*dynamicKey=*/true); }
 
@@ -64,9 +64,10 @@ struct Row {
   int32_t team;
   std::string notes;
 };
-const std::vector<Row> kRows = {
-    {1, "Ruth", 10, "called his shot"}, {2, "Cobb", 20, ""}, {3, "Young", 20, "511 wins"},
-    {4, "Mays", 30, "the catch"}};
+const std::vector<Row> kRows = {{1, "Ruth", 10, "called his shot"},
+                                {2, "Cobb", 20, ""},
+                                {3, "Young", 20, "511 wins"},
+                                {4, "Mays", 30, "the catch"}};
 
 uint32_t lastNumber(const std::string& path) {
   PageFile pf;
@@ -316,8 +317,8 @@ TEST_F(Maintenance, RenameOntoAnExistingTableGivesFiveAndChangesNothing) {
   createPlayers(file("OTHER.LKF") + "\\!TAKEN");
   createPlayers(path + "\\!TAKEN");
   createPlayers(path + "\\!MINE");
-  for (const Case& c : {Case{"same file", path + "\\!TAKEN"},
-                        Case{"other file", file("OTHER.LKF") + "\\!TAKEN"}}) {
+  for (const Case& c :
+       {Case{"same file", path + "\\!TAKEN"}, Case{"other file", file("OTHER.LKF") + "\\!TAKEN"}}) {
     SCOPED_TRACE(c.label);
     Table mine(path + "\\!MINE");
     EXPECT_EQ(mine.handle.renameTo(c.target), Result::AccessDenied);
@@ -405,8 +406,8 @@ TEST_F(MaintenanceDynamic, DescendingLongWithAFilterHoldsOnlyTheFilteredRecordsI
 
   // Rebuilt without a filter and ascending: every record, negative values first.
   ASSERT_EQ(t_.handle.buildDynamicIndex(3, "+P:TEAM"), 0);
-  expected = {numbers_[5], numbers_[1], numbers_[3], numbers_[0], numbers_[2], numbers_[6],
-              numbers_[4]};
+  expected = {numbers_[5], numbers_[1], numbers_[3], numbers_[0],
+              numbers_[2], numbers_[6], numbers_[4]};
   EXPECT_EQ(indexed(count), expected);
   EXPECT_EQ(count, expected.size());
 }

@@ -18,7 +18,8 @@ namespace larkspur {
 class PageFileRegistry {
  public:
   // Makes the DiskFile of a page file about to open `path`; empty: a plain DiskFile.
-  using DiskFileFactory = std::function<std::unique_ptr<platform::DiskFile>(const std::string& path)>;
+  using DiskFileFactory =
+      std::function<std::unique_ptr<platform::DiskFile>(const std::string& path)>;
 
   // The page file of `path`, opened with `mode` when it is not open yet. A table opened for
   // writing on a file first opened for reading reopens it for writing. 0 or an error code.

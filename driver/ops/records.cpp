@@ -27,7 +27,8 @@ static_assert(platform::OpenMode::AccessMask == OpenMode::AccessMask &&
               platform::OpenMode::DenyWrite == OpenMode::DenyWrite &&
               platform::OpenMode::DenyRead == OpenMode::DenyRead &&
               platform::OpenMode::DenyNone == OpenMode::DenyNone &&
-              (platform::OpenMode::Create & 0xFF) == 0 && (platform::OpenMode::Truncate & 0xFF) == 0);
+              (platform::OpenMode::Create & 0xFF) == 0 &&
+              (platform::OpenMode::Truncate & 0xFF) == 0);
 
 // ---- open and close -------------------------------------------------------------------
 
@@ -248,10 +249,12 @@ int TableHandle::listTableNames(const std::string& file, const std::string& owne
   out.clear();
   PageFile* pf = nullptr;
   std::string path = fullDiskPath(splitTableName(file).file);
-  if (int rc = pageFiles().acquire(path, owner, platform::OpenMode::Read | platform::OpenMode::DenyNone, pf))
+  if (int rc = pageFiles().acquire(path, owner,
+                                   platform::OpenMode::Read | platform::OpenMode::DenyNone, pf))
     return rc;
   int rc = 0;
-  if (int r = pf->refresh()) rc = PageFile::accessFailure(r);
+  if (int r = pf->refresh())
+    rc = PageFile::accessFailure(r);
   else
     for (auto& [table, number] : listTables(*pf)) out.push_back(table);
   endAccessOutsideTransaction(*pf);
@@ -400,7 +403,8 @@ int TableHandle::change() {
   pf_->beginWrite();
   if (int rc = beginAccess()) return endAccess(rc);
   if (!recordCurrent_ || current_ == 0) return endAccess(Result::NoRecord);
-  if (!(holding_ && held_ == current_) && heldElsewhere(current_)) return endAccess(Result::AccessDenied);
+  if (!(holding_ && held_ == current_) && heldElsewhere(current_))
+    return endAccess(Result::AccessDenied);
   auto stored = getRecord(*pf_, table_, current_);
   int rc = 0;
   if (!stored) {
@@ -431,7 +435,8 @@ int TableHandle::remove() {
   pf_->beginWrite();
   if (int rc = beginAccess()) return endAccess(rc);
   if (!recordCurrent_ || current_ == 0) return endAccess(Result::NoRecord);
-  if (!(holding_ && held_ == current_) && heldElsewhere(current_)) return endAccess(Result::NoRecord);
+  if (!(holding_ && held_ == current_) && heldElsewhere(current_))
+    return endAccess(Result::NoRecord);
   // One search finds the data entry, keeps its image and removes it.
   const std::string key = dataKey(table_, current_);
   auto pos = lkfbt::find(*pf_, bytePtr(key), uint16_t(key.size()));
@@ -515,7 +520,9 @@ int TableHandle::fetchWithRetry(const std::function<int()>& fetch, bool fetchesR
     if (rc != Result::RecordHeld || !fetchesRecord || !holdNext_) return endAccess(rc);
     endAccess(0);
     auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::steady_clock::now() - start).count() / 10;
+                      std::chrono::steady_clock::now() - start)
+                      .count() /
+                  10;
     if (holdWait_ >= 0 && waited >= 100LL * holdWait_) return Result::RecordHeld;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -542,8 +549,8 @@ int TableHandle::fetchByKey(int k) {
   return fetchWithRetry([&]() -> int {
     const KeyDesc& key = def_.keys[size_t(k)];
     std::string image = bufferImage();
-    IndexEntry e = buildKeyEntry(table_, uint8_t(k), key, def_.fields, bytePtr(image), 0,
-                                 attributes_ & kOem);
+    IndexEntry e =
+        buildKeyEntry(table_, uint8_t(k), key, def_.fields, bytePtr(image), 0, attributes_ & kOem);
     uint32_t r = 0;
     if (key.flags & KeyFlag::Duplicates) {
       // The first entry of this value: the lowest record number.

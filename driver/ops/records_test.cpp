@@ -15,9 +15,9 @@
 namespace larkspur {
 namespace {
 
-using players::Player;
 using players::kCreate;
 using players::kShared;
+using players::Player;
 namespace OM = platform::OpenMode;
 using players::playerDefinition;
 
@@ -196,8 +196,8 @@ TEST_F(Records, AStreamBatchCommitsOnlyOnceItsBudgetOfDirtyPagesIsUsedUp) {
     ASSERT_LT(table_->pageFile()->dirtyCount(), 40u + 10u) << i;  // committed near 40
   }
   uint32_t during = lktest::readRawHeader(path_).changeCount;
-  EXPECT_GT(during, before);          // enough dirty pages: committed on the way
-  EXPECT_LT(during - before, 100u);   // but far fewer commits than adds
+  EXPECT_GT(during, before);         // enough dirty pages: committed on the way
+  EXPECT_LT(during - before, 100u);  // but far fewer commits than adds
   ASSERT_EQ(table_->endBatch(), 0);
   EXPECT_GT(lktest::readRawHeader(path_).changeCount, during);
   EXPECT_EQ(table_->records(), 2999u);
@@ -248,9 +248,11 @@ TEST_F(Records, OpeningChecksTheDeclarationAgainstTheStoredDefinition) {
     TableHandle t(path_, "", 0, reinterpret_cast<uint8_t*>(&buf_), d);
     EXPECT_EQ(t.open(kShared), c.expect) << c.what;
   }
-  TableHandle other(path_ + "\\!OTHER", "", 0, reinterpret_cast<uint8_t*>(&buf_), playerDefinition());
+  TableHandle other(path_ + "\\!OTHER", "", 0, reinterpret_cast<uint8_t*>(&buf_),
+                    playerDefinition());
   EXPECT_EQ(other.open(kShared), Result::NotFound);
-  TableHandle missing(dir_.file("NONE"), "", 0, reinterpret_cast<uint8_t*>(&buf_), playerDefinition());
+  TableHandle missing(dir_.file("NONE"), "", 0, reinterpret_cast<uint8_t*>(&buf_),
+                      playerDefinition());
   EXPECT_EQ(missing.open(kShared), Result::NotFound);
 }
 
@@ -333,14 +335,14 @@ TEST_F(Records, HoldAndWatchBetweenTwoProcesses) {
   TableHandle w(path_, "", 0, reinterpret_cast<uint8_t*>(&other), playerDefinition());
   ASSERT_EQ(w.open(kShared), 0);
   w.watchNext();
-  ASSERT_EQ(w.fetchRecord(r), 0);                 // a plain read works
+  ASSERT_EQ(w.fetchRecord(r), 0);  // a plain read works
   other.team = 42;
-  EXPECT_EQ(w.change(), Result::AccessDenied);       // the child holds it
-  EXPECT_EQ(w.remove(), Result::NoRecord);           // nor can it be deleted
+  EXPECT_EQ(w.change(), Result::AccessDenied);  // the child holds it
+  EXPECT_EQ(w.remove(), Result::NoRecord);      // nor can it be deleted
   ASSERT_TRUE(child.finish());
   other.team = 42;
-  EXPECT_EQ(w.change(), Result::Changed);            // changed by the other station since read
-  ASSERT_EQ(t.fetchRecord(r), 0);                 // the child is gone: the hold succeeds
+  EXPECT_EQ(w.change(), Result::Changed);  // changed by the other station since read
+  ASSERT_EQ(t.fetchRecord(r), 0);          // the child is gone: the hold succeeds
   EXPECT_EQ(buf_.team, 99);
 }
 
@@ -381,7 +383,8 @@ TEST(Blobs, AreReadAndWrittenByRangeAndTravelInMemoryBlocks) {
   photo.flags = MemoFlag::Blob | MemoFlag::Binary;
   d.memos.push_back(photo);  // memo 2
   Player buf{};
-  TableHandle t(dir.file("B.LKF"), "", TableHandle::kCreateAllowed, reinterpret_cast<uint8_t*>(&buf), d);
+  TableHandle t(dir.file("B.LKF"), "", TableHandle::kCreateAllowed,
+                reinterpret_cast<uint8_t*>(&buf), d);
   ASSERT_EQ(t.open(kCreate), 0);
   std::string bytes;
   for (int i = 0; i < 700; ++i) bytes += char(i % 251);

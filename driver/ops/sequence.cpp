@@ -27,7 +27,6 @@ namespace larkspur {
 
 namespace {
 
-
 Bytes keyOf(const lkfbt::Position& p) {
   return Bytes(reinterpret_cast<const char*>(p.node->bytes()), p.node->keyLen);
 }
@@ -154,12 +153,8 @@ struct SequenceStep {
     const Bytes data = dataPrefix();
     std::optional<Found> f;
     switch (h.mode_seq_) {
-      case Mode::RecordStep:
-        f = neighbour(h.search_, data);
-        break;
-      case Mode::RecordStart:
-        f = end(data, !forwards);
-        break;
+      case Mode::RecordStep: f = neighbour(h.search_, data); break;
+      case Mode::RecordStart: f = end(data, !forwards); break;
       case Mode::RecordFrom:
         // Record P itself, else the nearest one in the step's direction. Forwards from
         // beyond the last record the last record is reached; backwards from before the
@@ -224,8 +219,7 @@ struct SequenceStep {
         nextSearch = f->key;
         return Result::Ok;
       }
-      default:
-        return Result::NoRecord;
+      default: return Result::NoRecord;
     }
     // Record order: every entry found is a data record of this table.
     if (!f || (record = dataRecord(*f)) == 0) return Result::NoRecord;

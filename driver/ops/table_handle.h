@@ -50,12 +50,12 @@ class TableHandle {
   PageFile* pageFile() const { return pf_; }
 
   // Record operations on the record buffer.
-  int add();                       // a new record; its keys maintained
-  int append();                    // a new record; keys only marked as lacking it
-  int change();                    // the current record becomes the buffer
-  int changeRecord(uint32_t r);    // record r becomes current, then change
-  int remove();                    // delete the current record
-  int fetchByKey(int k);           // the record whose key k value the buffer holds
+  int add();                     // a new record; its keys maintained
+  int append();                  // a new record; keys only marked as lacking it
+  int change();                  // the current record becomes the buffer
+  int changeRecord(uint32_t r);  // record r becomes current, then change
+  int remove();                  // delete the current record
+  int fetchByKey(int k);         // the record whose key k value the buffer holds
   int fetchRecord(uint32_t r);
   int fetchPosition(const std::string& position);            // a record-order position
   int fetchKeyPosition(int k, const std::string& position);  // a key position
@@ -92,7 +92,7 @@ class TableHandle {
   uint32_t records();
   uint32_t keyEntries(int k);
   uint32_t bytes();
-  bool wouldDuplicate();           // any unique key
+  bool wouldDuplicate();  // any unique key
   bool wouldDuplicate(int k);
 
   // One-shot requests for the next fetch.
@@ -103,7 +103,7 @@ class TableHandle {
 
   // Maintenance.
   int empty();
-  int rebuildKeys();               // every key not maintained only by rebuild
+  int rebuildKeys();  // every key not maintained only by rebuild
   int rebuildKey(int k);
 
   // Maintenance of whole tables (maintenance.cpp)
@@ -186,9 +186,9 @@ class TableHandle {
   friend struct SequenceStep;
   KeyedTable keyed() const { return KeyedTable{*pf_, table_, def_, bool(attributes_ & kOem)}; }
   const uint8_t* image() const { return buffer_; }
-  std::string bufferImage() const;               // the buffer as stored (OEM converted)
-  void loadBuffer(const std::string& stored);    // stored image into the buffer
-  int fetchThrough(uint32_t r);                  // the common fetch of a record
+  std::string bufferImage() const;             // the buffer as stored (OEM converted)
+  void loadBuffer(const std::string& stored);  // stored image into the buffer
+  int fetchThrough(uint32_t r);                // the common fetch of a record
   // The same with the record's stored image already read in this access (a step reads it
   // when it checks that the index entry's record exists); the image is taken over.
   int fetchThrough(uint32_t r, std::string& stored);
@@ -206,9 +206,9 @@ class TableHandle {
   void writeMemos(uint32_t r);
   // Starts an access (with `lockless`, one that may read without the reader lock): the
   // header check, and, when the file was read anew (another station committed, or the file
-  // was replaced under this open), the table looked up again by its name. 0, or the operation's error: 36 for a damaged file (also kept for
-  // takeAccessError, for operations that answer with a value), 2 when the table is no longer
-  // in the file, 47 when its definition there differs.
+  // was replaced under this open), the table looked up again by its name. 0, or the operation's
+  // error: 36 for a damaged file (also kept for takeAccessError, for operations that answer with a
+  // value), 2 when the table is no longer in the file, 47 when its definition there differs.
   int beginAccess(bool lockless = false);
   int endAccess(int rc);
   int addRecord(bool appending);
@@ -231,12 +231,12 @@ class TableHandle {
   uint32_t current_ = 0;
   bool recordCurrent_ = false;
   std::string saved_, previous_;
-  std::string stepImage_;      // the image a sequence step read, until its fetch takes it
+  std::string stepImage_;  // the image a sequence step read, until its fetch takes it
 
   uint8_t mode_seq_ = Mode::RecordStart;
-  int seqKey_ = -1;            // -1: record order
+  int seqKey_ = -1;  // -1: record order
   bool seqSet_ = false;
-  std::string search_;         // the entry (or data key) where the sequence stands
+  std::string search_;  // the entry (or data key) where the sequence stands
 
   bool holdNext_ = false, watchNext_ = false, skipMemosNext_ = false;
   int holdWait_ = -1;

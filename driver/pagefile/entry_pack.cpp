@@ -18,9 +18,7 @@ inline uint8_t* putU16(uint8_t* p, uint16_t v) {
   return p + 2;
 }
 
-inline uint16_t getU16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
+inline uint16_t getU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 }  // namespace
 
@@ -73,8 +71,7 @@ bool EntryUnpacker::next() {
     keyLen = getU16(in_ + p);
     p += 2;
   }
-  if (total > kMaxEntryLength || keyLen > total || shared > total || shared > total_)
-    return false;
+  if (total > kMaxEntryLength || keyLen > total || shared > total || shared > total_) return false;
   const size_t rest = total - shared;
   if (len_ - p < rest) return false;
   // buf_ still holds the previous entry, whose first `shared` bytes this one keeps.

@@ -34,7 +34,8 @@ Bytes pack(const std::vector<Entry>& entries) {
   for (const Entry& e : entries) {
     const Bytes b = e.bytes();
     scratch.assign(b.begin(), b.end());
-    packer.add(scratch.data(), static_cast<uint16_t>(b.size()), static_cast<uint16_t>(e.key.size()));
+    packer.add(scratch.data(), static_cast<uint16_t>(b.size()),
+               static_cast<uint16_t>(e.key.size()));
     std::fill(scratch.begin(), scratch.end(), 0xA5);
   }
   EXPECT_LE(packer.size(), room);
@@ -63,7 +64,8 @@ Unpacked unpack(const Bytes& area) {
     EXPECT_LE(u->keyLen(), u->total());
     EXPECT_LE(u->position(), area.size());
     const char* b = reinterpret_cast<const char*>(u->bytes());
-    r.entries.push_back({std::string(b, u->keyLen()), std::string(b + u->keyLen(), b + u->total())});
+    r.entries.push_back(
+        {std::string(b, u->keyLen()), std::string(b + u->keyLen(), b + u->total())});
   }
   EXPECT_FALSE(u->next()) << "next() past the end";
   r.clean = true;

@@ -560,15 +560,13 @@ int PageFile::refreshForRead() {
 
 int PageFile::followPath() {
   switch (disk_->pathNames(name_)) {
-    case platform::DiskFile::PathNames::ThisFile:
-      return 0;
+    case platform::DiskFile::PathNames::ThisFile: return 0;
     case platform::DiskFile::PathNames::Nothing:
       // The file was removed: what this open reads is no longer anyone's file. Reads without
       // the lock must not go on serving it either.
       headerValid_ = false;
       return 1;
-    case platform::DiskFile::PathNames::AnotherFile:
-      break;
+    case platform::DiskFile::PathNames::AnotherFile: break;
   }
   // Another file was put in this one's place (a rename over it, or a copy made beside it and
   // renamed): open that one, under the same lock, and read it as a replaced file.
@@ -726,8 +724,9 @@ int PageFile::truncate(bool waitForOthers) {
   // log or new pages of another process are never cut off.
   if (lockPerAccess_ && !writerLocked_) {
     releaseAccessLock();
-    if (waitForOthers ? !takeWriterLock(/*interactive=*/true)
-                      : disk_->lock(kLockBase, kWriterLockLength, false) != platform::LockResult::Ok)
+    if (waitForOthers
+            ? !takeWriterLock(/*interactive=*/true)
+            : disk_->lock(kLockBase, kWriterLockLength, false) != platform::LockResult::Ok)
       return 0;  // the file stays as long as it is
     writerLocked_ = true;
     Header disk;
@@ -818,8 +817,10 @@ bool PageFile::recordLockedElsewhere(uint64_t byte) {
 
 void PageFile::releaseAccessLock() {
   noRecordLocks_ = false;
-  if (writerLocked_) disk_->unlock(kLockBase, kWriterLockLength);
-  else if (readerLocked_) disk_->unlock(kLockBase + readerSlot_, 1);
+  if (writerLocked_)
+    disk_->unlock(kLockBase, kWriterLockLength);
+  else if (readerLocked_)
+    disk_->unlock(kLockBase + readerSlot_, 1);
   writerLocked_ = readerLocked_ = false;
 }
 

@@ -27,8 +27,8 @@
 #pragma once
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,9 +44,9 @@ class Cursor;
 
 constexpr uint32_t kHeaderSize = 512;
 constexpr uint32_t kUnit = 256;
-constexpr int kClasses = 60;              // region tables hold classes 0..59; 0 is unused
+constexpr int kClasses = 60;  // region tables hold classes 0..59; 0 is unused
 constexpr int kMaxClass = 59;
-constexpr uint32_t kMaxPageBytes = 15104; // 59 units
+constexpr uint32_t kMaxPageBytes = 15104;  // 59 units
 constexpr uint32_t kPageHeader = 13;
 constexpr uint64_t kLockBase = 0x8000'0000ULL;
 constexpr uint32_t kWriterLockLength = 0x3FF;  // 1023 bytes; every reader slot lies inside it
@@ -63,7 +63,9 @@ inline uint64_t recordLockOffset(const uint8_t stored[4]) {
 }
 
 inline uint32_t roundUnits(uint32_t bytes) { return (bytes + kUnit - 1) / kUnit; }
-inline uint64_t pageOffset(int32_t number) { return uint64_t(uint32_t(number)) * kUnit + kHeaderSize; }
+inline uint64_t pageOffset(int32_t number) {
+  return uint64_t(uint32_t(number)) * kUnit + kHeaderSize;
+}
 
 // The file header, kept as its 512 stored bytes.
 struct Header {
@@ -274,7 +276,9 @@ class PageFile {
   static constexpr size_t kDefaultBatchBudget = size_t(64) << 20;
   size_t batchBudget() const { return batchBudget_; }
   void setBatchBudget(size_t bytes) { batchBudget_ = bytes; }
-  bool batchFull() const { return dirtyCount_ >= kBatchMinimumPages && dirtyBytes_ >= batchBudget_; }
+  bool batchFull() const {
+    return dirtyCount_ >= kBatchMinimumPages && dirtyBytes_ >= batchBudget_;
+  }
   size_t dirtyCount() const { return dirtyCount_; }
   // Bytes (full sizes, as they stood when each page was last changed) of the dirty pages.
   size_t dirtyBytes() const { return dirtyBytes_; }
@@ -320,7 +324,7 @@ class PageFile {
   // A page leaves the dirty list: one written home by a commit (dirty, with its image)
   // stays cached as clean; any other page leaves the cache (evict).
   void drop(Page* p);
-  void evict(Page* p);     // removes from cache and frees
+  void evict(Page* p);  // removes from cache and frees
   void dropAll();
   void load(Page* p);
   // Reads the image a clean page was loaded from (its stored bytes, as a commit writes them)
@@ -391,9 +395,9 @@ class PageFile {
   bool lockPerAccess_ = false;
   bool lockAtCommit_ = false;
   bool readMode_ = true;
-  bool checked_ = false;       // header checked during the current access
-  bool lockless_ = false;      // the current access runs without its reader lock (refreshForRead)
-  bool headerValid_ = false;   // the memory header reflects the disk
+  bool checked_ = false;      // header checked during the current access
+  bool lockless_ = false;     // the current access runs without its reader lock (refreshForRead)
+  bool headerValid_ = false;  // the memory header reflects the disk
   bool dirty_ = false;
   bool readerLocked_ = false;
   uint32_t readerSlot_ = 0;
@@ -401,10 +405,10 @@ class PageFile {
   bool noRecordLocks_ = false;  // under this writer lock no other process holds a record lock
   bool rootCreated_ = false;
   Header header_;
-  Header diskHeader_;   // the header at 0 as this process last read or wrote it
+  Header diskHeader_;           // the header at 0 as this process last read or wrote it
   bool seenCommitted_ = false;  // this open has seen the file with a commit on disk
   uint32_t reloads_ = 0, replacements_ = 0;
-  Header preCommit_;  // the header on disk when the current commit began
+  Header preCommit_;           // the header on disk when the current commit began
   bool firstPassRan_ = false;  // a first pass ran and its log was neither applied nor abandoned
   int32_t tempCounter_ = 0;
 
@@ -412,7 +416,8 @@ class PageFile {
   size_t hashed_ = 0;                                             // pages in the buckets
   static constexpr size_t kMinBuckets = 128;
   size_t bucketOf(int32_t number) const {
-    return size_t((uint64_t(uint32_t(number)) * 0x9E3779B97F4A7C15ull) >> 32) & (buckets_.size() - 1);
+    return size_t((uint64_t(uint32_t(number)) * 0x9E3779B97F4A7C15ull) >> 32) &
+           (buckets_.size() - 1);
   }
   void growBuckets();
 
@@ -436,8 +441,8 @@ class PageFile {
   size_t dirtyBytes_ = 0;
   uint32_t clock_ = 0;
 
-  std::vector<int32_t> freedSlots_;                    // slots of emptied pages
-  std::unordered_map<uint64_t, uint64_t> logMap_;     // home offset -> log offset
+  std::vector<int32_t> freedSlots_;                // slots of emptied pages
+  std::unordered_map<uint64_t, uint64_t> logMap_;  // home offset -> log offset
   RollBackDecider rollBackDecider_;
   static inline BeforeLoneCommit beforeLoneCommit_ = nullptr;
   PageFileStats stats_;

@@ -1,5 +1,5 @@
-#include "driver/bytes.h"
 #include "driver/pagefile/page_file.h"
+#include "driver/bytes.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -19,16 +19,19 @@ namespace larkspur {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr unsigned kRW = platform::OpenMode::ReadWrite | platform::OpenMode::DenyNone |
-                         platform::OpenMode::Create;
+constexpr unsigned kRW =
+    platform::OpenMode::ReadWrite | platform::OpenMode::DenyNone | platform::OpenMode::Create;
 
 using lktest::le32;
 Bytes slurp(const std::string& path) { return lktest::readBytes(path); }
-uint16_t le16(const Bytes& b, size_t off) { return uint16_t(uint8_t(b[off]) | uint8_t(b[off + 1]) << 8); }
+uint16_t le16(const Bytes& b, size_t off) {
+  return uint16_t(uint8_t(b[off]) | uint8_t(b[off + 1]) << 8);
+}
 
 class PageFileTest : public ::testing::Test {
  protected:
-  std::unique_ptr<PageFile> open(const std::string& owner = "", unsigned mode = kRW, int expect = 0) {
+  std::unique_ptr<PageFile> open(const std::string& owner = "", unsigned mode = kRW,
+                                 int expect = 0) {
     auto pf = std::make_unique<PageFile>();
     EXPECT_EQ(pf->open(path_, owner, mode), expect);
     return pf;
@@ -48,7 +51,7 @@ TEST(LockLayout, RecordLocksLieAboveTheWriterRangeAndBelowTheShareLocks) {
   } cases[] = {
       {{0, 0, 0, 1}, 0x8000'0401ULL + 0x0100'0000ULL},  // record 1, stored big-endian
       {{1, 0, 0, 0}, 0x8000'0402ULL},
-      {{0xFF, 0xFF, 0xFF, 0xFF}, 0x1'8000'0400ULL},      // no wrap-round at 32 bits
+      {{0xFF, 0xFF, 0xFF, 0xFF}, 0x1'8000'0400ULL},  // no wrap-round at 32 bits
   };
   for (const auto& c : cases) {
     uint64_t off = recordLockOffset(c.stored);
@@ -76,13 +79,13 @@ TEST_F(PageFileTest, NewFileGetsItsRootAtPageZeroOnFirstCommit) {
   EXPECT_EQ(le32(f, 0), 0u);
   EXPECT_EQ(le16(f, 4), 512u);
   EXPECT_EQ(f.substr(14, 4), "lArK");
-  EXPECT_EQ(le32(f, 6), 768u);   // committed end
-  EXPECT_EQ(le32(f, 10), 768u);  // log end: nothing pending
-  EXPECT_EQ(le32(f, 24), 1u);    // change count
-  EXPECT_EQ(le32(f, 28), 0u);    // root page number
-  EXPECT_EQ(le32(f, 32 + 4), 0u);   // region 1 starts at page 0 ...
-  EXPECT_EQ(le32(f, 272 + 4), 1u);  // ... and holds one page
-  EXPECT_EQ(le32(f, 512), 512u);    // the page's home offset
+  EXPECT_EQ(le32(f, 6), 768u);         // committed end
+  EXPECT_EQ(le32(f, 10), 768u);        // log end: nothing pending
+  EXPECT_EQ(le32(f, 24), 1u);          // change count
+  EXPECT_EQ(le32(f, 28), 0u);          // root page number
+  EXPECT_EQ(le32(f, 32 + 4), 0u);      // region 1 starts at page 0 ...
+  EXPECT_EQ(le32(f, 272 + 4), 1u);     // ... and holds one page
+  EXPECT_EQ(le32(f, 512), 512u);       // the page's home offset
   EXPECT_EQ(uint8_t(f[512 + 12]), 0);  // a leaf
   EXPECT_EQ(le16(f, 512 + 10), 2u);    // the minimum entry and ours
 }
@@ -90,8 +93,8 @@ TEST_F(PageFileTest, NewFileGetsItsRootAtPageZeroOnFirstCommit) {
 TEST_F(PageFileTest, CompressedOnlyWhenItSavesA256ByteUnit) {
   // One entry besides the minimum entry: image = 13 + 5 + 5 + length.
   struct Case {
-    size_t length;     // key + data bytes of the entry
-    size_t run;        // bytes of one repeated value inside the data
+    size_t length;  // key + data bytes of the entry
+    size_t run;     // bytes of one repeated value inside the data
     bool compressed;
     uint32_t units;
   } cases[] = {
@@ -365,9 +368,9 @@ TEST_F(PageFileTest, OwnerStringCiphersTheWholeFile) {
   EXPECT_EQ(f.find("plain-key"), Bytes::npos);
   EXPECT_EQ(f.find("lArK"), Bytes::npos);
   EXPECT_EQ(f.find(secret), Bytes::npos);
-  open("", kRW, 36);               // without the owner string it is no Larkspur file
+  open("", kRW, 36);  // without the owner string it is no Larkspur file
   open("wrong horse", kRW, 36);
-  EXPECT_EQ(slurp(path_), f);      // and nothing was written
+  EXPECT_EQ(slurp(path_), f);  // and nothing was written
   auto pf = open(secret);
   Access a(*pf, false);
   EXPECT_TRUE(lkfbt::find(*pf, bytePtr(Bytes("plain-key-199")), 13));

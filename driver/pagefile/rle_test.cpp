@@ -70,11 +70,11 @@ TEST(RleCompress, StreamsMatchHandWorkedGroups) {
   };
   const Case cases[] = {
       {"ABBBBBC", {2, 'A', 'B', 4, 1, 'C'}},
-      {"AAAA", {1, 'A', 3}},                              // whole input one run
-      {"AAAAB", {1, 'A', 3, 1, 'B'}},                     // run at the start
-      {"XYAAAA", {3, 'X', 'Y', 'A', 3}},                  // run at the end: no final group
-      {"AAABBBB", {4, 'A', 'A', 'A', 'B', 3}},            // 3 stays literal, 4 compresses
-      {"AAAABBBBB", {1, 'A', 3, 1, 'B', 4}},              // adjacent runs
+      {"AAAA", {1, 'A', 3}},                    // whole input one run
+      {"AAAAB", {1, 'A', 3, 1, 'B'}},           // run at the start
+      {"XYAAAA", {3, 'X', 'Y', 'A', 3}},        // run at the end: no final group
+      {"AAABBBB", {4, 'A', 'A', 'A', 'B', 3}},  // 3 stays literal, 4 compresses
+      {"AAAABBBBB", {1, 'A', 3, 1, 'B', 4}},    // adjacent runs
       {"QAAAAZZZBBBBBBR", {2, 'Q', 'A', 3, 4, 'Z', 'Z', 'Z', 'B', 5, 1, 'R'}},
   };
   for (const Case& c : cases) {
@@ -94,7 +94,7 @@ struct NumberCase {
   Bytes encoded;
 };
 const NumberCase kNumbers[] = {
-    {127, {0x7F}},       {128, {0x80, 0x01}},       {129, {0x81, 0x01}},
+    {127, {0x7F}},         {128, {0x80, 0x01}},         {129, {0x81, 0x01}},
     {16383, {0xFF, 0x7F}}, {16384, {0x80, 0x80, 0x01}}, {15093, {0xF5, 0x75}},
 };
 

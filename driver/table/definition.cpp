@@ -43,12 +43,24 @@ class Writer {
 bool knownType(uint8_t t) {
   using namespace FieldType;
   switch (t) {
-    case Byte: case Short: case UShort: case Overlay4a: case Overlay4b: case Long: case ULong:
-    case Float4: case Float8: case Decimal: case OverlayDecimal: case Overlay4c: case Overlay8:
-    case String: case ZString: case LString: case Group:
-      return true;
-    default:
-      return false;
+    case Byte:
+    case Short:
+    case UShort:
+    case Overlay4a:
+    case Overlay4b:
+    case Long:
+    case ULong:
+    case Float4:
+    case Float8:
+    case Decimal:
+    case OverlayDecimal:
+    case Overlay4c:
+    case Overlay8:
+    case String:
+    case ZString:
+    case LString:
+    case Group: return true;
+    default: return false;
   }
 }
 
@@ -107,11 +119,21 @@ uint32_t elementSize(const FieldDesc& f) {
   using namespace FieldType;
   switch (f.type) {
     case Byte: return 1;
-    case Short: case UShort: return 2;
-    case Overlay4a: case Overlay4b: case Long: case ULong: case Float4: case Overlay4c: return 4;
-    case Float8: case Overlay8: return 8;
-    case Decimal: case OverlayDecimal: return f.bytes;
-    case String: case ZString: case LString: return f.length;
+    case Short:
+    case UShort: return 2;
+    case Overlay4a:
+    case Overlay4b:
+    case Long:
+    case ULong:
+    case Float4:
+    case Overlay4c: return 4;
+    case Float8:
+    case Overlay8: return 8;
+    case Decimal:
+    case OverlayDecimal: return f.bytes;
+    case String:
+    case ZString:
+    case LString: return f.length;
     default: return 0;  // a group: the sum of its members, not stored
   }
 }
@@ -149,7 +171,8 @@ int checkDefinition(const Definition& def, std::string* why) {
       return fail("memo " + std::to_string(m) + ": size " + std::to_string(def.memos[m].size));
   for (size_t k = 0; k < def.keys.size(); ++k) {
     const KeyDesc& key = def.keys[k];
-    const std::string where = "key " + std::to_string(k) + (key.label ? " (" + *key.label + ")" : "");
+    const std::string where =
+        "key " + std::to_string(k) + (key.label ? " (" + *key.label + ")" : "");
     if (key.components.empty() || key.components.size() > 0xFFFF)
       return fail(where + ": " + std::to_string(key.components.size()) + " components");
     for (const KeyComponent& c : key.components)

@@ -12,8 +12,7 @@ namespace {
 
 using namespace std::string_literals;
 
-FieldDesc field(uint8_t type, uint16_t offset, std::string label, uint16_t size,
-                uint16_t number) {
+FieldDesc field(uint8_t type, uint16_t offset, std::string label, uint16_t size, uint16_t number) {
   FieldDesc f;
   f.type = type;
   f.offset = offset;
@@ -45,21 +44,54 @@ Definition smallDefinition() {
 TEST(DefinitionEncoding, SmallDefinitionByteForByte) {
   const std::string expected =
       // version 1 (no blob), record length 0x123, 3 fields, 1 memo, 1 key
-      "\x01\x00" "\x23\x01" "\x03\x00" "\x01\x00" "\x01\x00"
+      "\x01\x00"
+      "\x23\x01"
+      "\x03\x00"
+      "\x01\x00"
+      "\x01\x00"
       // LONG: type, offset 0, label, 1 element, size 4, no overlay, field 0
-      "\x06" "\x00\x00" "A:ID\x00" "\x01\x00" "\x04\x00" "\x00\x00" "\x00\x00"
+      "\x06"
+      "\x00\x00"
+      "A:ID\x00"
+      "\x01\x00"
+      "\x04\x00"
+      "\x00\x00"
+      "\x00\x00"
       // STRING: type 18, offset 4, label, 1 element, size 10, no overlay, field 1, length 10,
       // picture
-      "\x12" "\x04\x00" "A:NAME\x00" "\x01\x00" "\x0a\x00" "\x00\x00" "\x01\x00" "\x0a\x00"
+      "\x12"
+      "\x04\x00"
+      "A:NAME\x00"
+      "\x01\x00"
+      "\x0a\x00"
+      "\x00\x00"
+      "\x01\x00"
+      "\x0a\x00"
       "@s10\x00"
       // DECIMAL: type 10, offset 0x102, label, 1 element, size 4, no overlay, field 2, 2 places,
       // 4 bytes
-      "\x0a" "\x02\x01" "A:AVG\x00" "\x01\x00" "\x04\x00" "\x00\x00" "\x02\x00" "\x02" "\x04"
+      "\x0a"
+      "\x02\x01"
+      "A:AVG\x00"
+      "\x01\x00"
+      "\x04\x00"
+      "\x00\x00"
+      "\x02\x00"
+      "\x02"
+      "\x04"
       // memo: label, empty external name, size 100, flags binary
-      "A:NOTE\x00" "\x00\x00" "\x64\x00" "\x02\x00"
+      "A:NOTE\x00"
+      "\x00\x00"
+      "\x64\x00"
+      "\x02\x00"
       // key: label, absent external name, flags 0x06, 2 components: field 1 ascending, field 2
       // descending
-      "A:KEY\x00" "\x00\x01" "\x06" "\x02\x00" "\x01\x00\x00\x00" "\x02\x00\x01\x00"s;
+      "A:KEY\x00"
+      "\x00\x01"
+      "\x06"
+      "\x02\x00"
+      "\x01\x00\x00\x00"
+      "\x02\x00\x01\x00"s;
   EXPECT_EQ(encodeDefinition(smallDefinition()), expected);
 }
 
@@ -90,10 +122,11 @@ Definition rosterDefinition() {
   add(FieldType::String, "ADDRESS1", 30).picture = std::nullopt;
   add(FieldType::String, "CITY", 30).picture = "";
   add(FieldType::Short, "JERSEY", 2);
-  const char* stats[] = {"HITS", "ATBATS", "SINGLES", "DOUBLES", "TRIPLES", "HOMERUNS",
-                         "BBALLS", "HITBP", "ROE", "STRIKEOUTS", "SACFLY", "SACBUNT",
-                         "STOLENBASES", "CSTEALING", "RBI", "RUNS", "PUTOUTS", "ASSISTS",
-                         "ERRORS", "DOUBLEPLAYS", "EARNED", "HITSALLOWED", "SO", "SAVES"};
+  const char* stats[] = {"HITS",     "ATBATS",      "SINGLES",     "DOUBLES",   "TRIPLES",
+                         "HOMERUNS", "BBALLS",      "HITBP",       "ROE",       "STRIKEOUTS",
+                         "SACFLY",   "SACBUNT",     "STOLENBASES", "CSTEALING", "RBI",
+                         "RUNS",     "PUTOUTS",     "ASSISTS",     "ERRORS",    "DOUBLEPLAYS",
+                         "EARNED",   "HITSALLOWED", "SO",          "SAVES"};
   for (const char* s : stats) add(FieldType::Long, s, 4);
   add(FieldType::Short, "WINS", 2);
   add(FieldType::Short, "LOSSES", 2);
@@ -187,7 +220,10 @@ TEST(DefinitionEncoding, TextsRoundTrip) {
     EXPECT_EQ(verifyDefinition(cutIntoBlocks(stream), d), DefinitionMatch::Same);
   }
   // Any non-zero byte after a leading zero reads as absent.
-  DefinitionReader r({"\x00\x07" "\x00\x00" "ab\x00"s});
+  DefinitionReader r(
+      {"\x00\x07"
+       "\x00\x00"
+       "ab\x00"s});
   EXPECT_EQ(r.text(), std::nullopt);
   EXPECT_EQ(r.text(), ""s);
   EXPECT_EQ(r.text(), "ab"s);
@@ -255,8 +291,7 @@ TEST(DefinitionVerify, TableOfDifferences) {
        DefinitionMatch::Tolerated},
       {"decimal bytes", none, [](Definition& d) { d.fields[2].bytes = 3; },
        DefinitionMatch::Tolerated},
-      {"memo size", none, [](Definition& d) { d.memos[0].size = 200; },
-       DefinitionMatch::Tolerated},
+      {"memo size", none, [](Definition& d) { d.memos[0].size = 200; }, DefinitionMatch::Tolerated},
       {"memo label and flags", none,
        [](Definition& d) {
          d.memos[0].label = "X";
@@ -281,24 +316,22 @@ TEST(DefinitionVerify, TableOfDifferences) {
        DefinitionMatch::Mismatch},
       {"element count", none, [](Definition& d) { d.fields[0].elements = 2; },
        DefinitionMatch::Mismatch},
-      {"field size", none, [](Definition& d) { d.fields[1].size = 11; },
-       DefinitionMatch::Mismatch},
+      {"field size", none, [](Definition& d) { d.fields[1].size = 11; }, DefinitionMatch::Mismatch},
       {"overlay flag", none, [](Definition& d) { d.fields[1].overlay = 1; },
        DefinitionMatch::Mismatch},
       {"field number", none, [](Definition& d) { d.fields[2].number = 3; },
        DefinitionMatch::Mismatch},
-      {"key flags", none, [](Definition& d) { d.keys[0].flags = 0x07; },
-       DefinitionMatch::Mismatch},
+      {"key flags", none, [](Definition& d) { d.keys[0].flags = 0x07; }, DefinitionMatch::Mismatch},
       {"component count", none, [](Definition& d) { d.keys[0].components.pop_back(); },
        DefinitionMatch::Mismatch},
       {"component field", none, [](Definition& d) { d.keys[0].components[1].field = 0; },
        DefinitionMatch::Mismatch},
       {"component flags", none, [](Definition& d) { d.keys[0].components[1].flags = 0; },
        DefinitionMatch::Mismatch},
-      {"declared primary, stored without", none,
-       [](Definition& d) { d.keys[0].flags = 0x16; }, DefinitionMatch::Same},
-      {"declared primary, other bit differs", none,
-       [](Definition& d) { d.keys[0].flags = 0x17; }, DefinitionMatch::Mismatch},
+      {"declared primary, stored without", none, [](Definition& d) { d.keys[0].flags = 0x16; },
+       DefinitionMatch::Same},
+      {"declared primary, other bit differs", none, [](Definition& d) { d.keys[0].flags = 0x17; },
+       DefinitionMatch::Mismatch},
       {"stored primary, declared without", [](Definition& d) { d.keys[0].flags = 0x16; }, none,
        DefinitionMatch::Mismatch},
   };
@@ -354,11 +387,13 @@ TEST(DefinitionDecode, Limits) {
       {"field numbered out of place", [](Definition& d) { d.fields[2].number = 5; }, false},
       {"no elements", [](Definition& d) { d.fields[0].elements = 0; }, false},
       // The size is the element count times the element size, and nothing else.
-      {"a LONG of 4 bytes with 65281 elements", [](Definition& d) { d.fields[0].elements = 65281; }, false},
+      {"a LONG of 4 bytes with 65281 elements", [](Definition& d) { d.fields[0].elements = 65281; },
+       false},
       {"a LONG array of 2 elements in 8 bytes",
        [](Definition& d) { d.fields[0].elements = 2, d.fields[0].size = 8; }, true},
       {"a LONG of 3 bytes", [](Definition& d) { d.fields[0].size = 3; }, false},
-      {"a STRING longer than its declared length", [](Definition& d) { d.fields[1].size = 12; }, false},
+      {"a STRING longer than its declared length", [](Definition& d) { d.fields[1].size = 12; },
+       false},
       {"a STRING array of 2 x 5 in 10 bytes",
        [](Definition& d) { d.fields[1].elements = 2, d.fields[1].length = 5; }, true},
       {"a DECIMAL of 4 bytes declared as 3", [](Definition& d) { d.fields[2].bytes = 3; }, false},
@@ -373,8 +408,8 @@ TEST(DefinitionDecode, Limits) {
          d.fields[1].length = 0;
        },
        true},
-      {"key component on a missing field",
-       [](Definition& d) { d.keys[0].components[0].field = 3; }, false},
+      {"key component on a missing field", [](Definition& d) { d.keys[0].components[0].field = 3; },
+       false},
       {"key without components", [](Definition& d) { d.keys[0].components.clear(); }, false},
       {"64000 fields",
        [](Definition& d) {
@@ -478,7 +513,8 @@ TEST(DefinitionDecode, AStreamCutShortReadsAsIfZeroFilled) {
       // where the zeros stand for a component the declaration has.
       ++accepted;
       EXPECT_NE(match, DefinitionMatch::Same);
-      EXPECT_EQ(verifyDefinition(cutIntoBlocks(good.substr(0, n)), cut), DefinitionMatch::Tolerated);
+      EXPECT_EQ(verifyDefinition(cutIntoBlocks(good.substr(0, n)), cut),
+                DefinitionMatch::Tolerated);
     }
   }
   EXPECT_GT(accepted, 0);

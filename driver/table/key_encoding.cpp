@@ -51,9 +51,7 @@ void encodeComponent(const FieldDesc& f, const uint8_t* record, bool noCase, boo
       out[0] ^= 0x80;
       break;
     case FieldType::UShort:
-    case FieldType::ULong:
-      reverseInto(src, n, out);
-      break;
+    case FieldType::ULong: reverseInto(src, n, out); break;
     case FieldType::Float4:
     case FieldType::Float8:
       // A positive value sorts above every negative one by gaining the top bit; a negative
@@ -97,9 +95,7 @@ void encodeComponent(const FieldDesc& f, const uint8_t* record, bool noCase, boo
       text = true;
       break;
     }
-    default:
-      std::memcpy(out, src, n);
-      break;
+    default: std::memcpy(out, src, n); break;
   }
 
   if (text) {
@@ -124,24 +120,20 @@ bool isEmptyComponent(const FieldDesc& f, const uint8_t* record) {
   const uint8_t* end = p + f.size;
   switch (f.type) {
     case FieldType::String:
-    case FieldType::Group:
-      return std::all_of(p, end, [](uint8_t b) { return b == ' '; });
+    case FieldType::Group: return std::all_of(p, end, [](uint8_t b) { return b == ' '; });
     case FieldType::ZString:
-    case FieldType::LString:
-      return f.size == 0 || p[0] == 0;
-    default:
-      return std::all_of(p, end, [](uint8_t b) { return b == 0; });
+    case FieldType::LString: return f.size == 0 || p[0] == 0;
+    default: return std::all_of(p, end, [](uint8_t b) { return b == 0; });
   }
 }
 
-bool isEmptyKey(const KeyDesc& key, const std::vector<FieldDesc>& fields,
-                const uint8_t* record) {
-  return std::all_of(key.components.begin(), key.components.end(),
-                     [&](const KeyComponent& c) { return isEmptyComponent(fields[c.field], record); });
+bool isEmptyKey(const KeyDesc& key, const std::vector<FieldDesc>& fields, const uint8_t* record) {
+  return std::all_of(key.components.begin(), key.components.end(), [&](const KeyComponent& c) {
+    return isEmptyComponent(fields[c.field], record);
+  });
 }
 
-bool leftOutOfKey(const KeyDesc& key, const std::vector<FieldDesc>& fields,
-                  const uint8_t* record) {
+bool leftOutOfKey(const KeyDesc& key, const std::vector<FieldDesc>& fields, const uint8_t* record) {
   return (key.flags & KeyFlag::Optional) && isEmptyKey(key, fields, record);
 }
 
@@ -161,8 +153,8 @@ size_t keyValueSize(const KeyDesc& key, const std::vector<FieldDesc>& fields) {
   return n;
 }
 
-void appendKeyValue(const KeyDesc& key, const std::vector<FieldDesc>& fields,
-                    const uint8_t* record, bool oem, std::string& out) {
+void appendKeyValue(const KeyDesc& key, const std::vector<FieldDesc>& fields, const uint8_t* record,
+                    bool oem, std::string& out) {
   const bool noCase = key.flags & KeyFlag::NoCase;
   for (const KeyComponent& c : key.components) {
     const FieldDesc& f = fields[c.field];

@@ -64,22 +64,20 @@ bool isEmptyComponent(const FieldDesc& f, const uint8_t* record);
 // Whether every component of `key` is empty.
 bool isEmptyKey(const KeyDesc& key, const std::vector<FieldDesc>& fields, const uint8_t* record);
 // Whether `record` gets no index entry in `key`: the key is optional (0x02) and empty.
-bool leftOutOfKey(const KeyDesc& key, const std::vector<FieldDesc>& fields,
-                  const uint8_t* record);
+bool leftOutOfKey(const KeyDesc& key, const std::vector<FieldDesc>& fields, const uint8_t* record);
 
 // Whether the components of `key` can be encoded from records of `recordLength` bytes: every
 // component names a field of the list, and that field lies inside the record. The functions
 // below take this for granted: a declaration is checked with it before any record is encoded,
 // and one that fails is a malformed description.
-bool keyFitsRecord(const KeyDesc& key, const std::vector<FieldDesc>& fields,
-                   uint32_t recordLength);
+bool keyFitsRecord(const KeyDesc& key, const std::vector<FieldDesc>& fields, uint32_t recordLength);
 
 // The total size of the encoded component values of `key` (the sum of its fields' sizes).
 size_t keyValueSize(const KeyDesc& key, const std::vector<FieldDesc>& fields);
 
 // Appends the encoded component values of `key` for `record` to `out`.
-void appendKeyValue(const KeyDesc& key, const std::vector<FieldDesc>& fields,
-                    const uint8_t* record, bool oem, std::string& out);
+void appendKeyValue(const KeyDesc& key, const std::vector<FieldDesc>& fields, const uint8_t* record,
+                    bool oem, std::string& out);
 
 // One index entry: the key bytes followed by the data bytes.
 struct IndexEntry {

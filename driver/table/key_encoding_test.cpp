@@ -175,8 +175,8 @@ std::vector<OrderCase> orderCases() {
       {"SHORT", T::Short, 2, false,
        les<int16_t>({INT16_MIN, -256, -255, -2, -1, 0, 1, 2, 255, 256, INT16_MAX})},
       {"LONG", T::Long, 4, false,
-       les<int32_t>({INT32_MIN, -16777216, -65536, -256, -1, 0, 1, 255, 256, 65536, 16777216,
-                     INT32_MAX})},
+       les<int32_t>(
+           {INT32_MIN, -16777216, -65536, -256, -1, 0, 1, 255, 256, 65536, 16777216, INT32_MAX})},
       {"USHORT", T::UShort, 2, false, les<uint16_t>({0, 1, 255, 256, 32767, 32768, 65535})},
       {"ULONG", T::ULong, 4, false,
        les<uint32_t>({0, 1, 255, 256, 65536, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF})},
@@ -184,9 +184,9 @@ std::vector<OrderCase> orderCases() {
        les<float>({-fInf, -FLT_MAX, -1e30f, -2.5f, -1.0f, -0.5f, -FLT_MIN, -FLT_TRUE_MIN, -0.0f,
                    0.0f, FLT_TRUE_MIN, FLT_MIN, 0.25f, 1.0f, 1.5f, 1e30f, FLT_MAX, fInf})},
       {"FLOAT8", T::Float8, 8, false,
-       les<double>({-dInf, -DBL_MAX, -1e300, -1e30, -2.5, -1.0, -0.5, -DBL_MIN,
-                    -DBL_TRUE_MIN, -0.0, 0.0, DBL_TRUE_MIN, DBL_MIN, 0.25, 1.0, 1.5, 1e30,
-                    1e300, DBL_MAX, dInf})},
+       les<double>({-dInf,    -DBL_MAX,      -1e300, -1e30, -2.5,         -1.0,    -0.5,
+                    -DBL_MIN, -DBL_TRUE_MIN, -0.0,   0.0,   DBL_TRUE_MIN, DBL_MIN, 0.25,
+                    1.0,      1.5,           1e30,   1e300, DBL_MAX,      dInf})},
       {"DECIMAL 3 bytes 3 places", T::Decimal, 3, false,
        decimals({"-99.999", "-10.5", "-10", "-1", "-0.5", "-0.25", "-0.001", "-0", "0", "0.001",
                  "0.25", "0.5", "1", "9.999", "10", "99.999"},
@@ -208,7 +208,10 @@ std::vector<OrderCase> orderCases() {
        texts({"", "A", "AB", "ABC", "ABCDE", "B", "a"}, 6, lengthPrefixed)},
       {"LSTRING, case ignored", T::LString, 6, true,
        texts({"", "a", "AB", "abc", "ABCde", "b", "z"}, 6, lengthPrefixed)},
-      {"GROUP", T::Group, 3, false,
+      {"GROUP",
+       T::Group,
+       3,
+       false,
        {hex({0, 0, 0}), hex({0, 0, 1}), hex({0, 1, 0}), hex({1, 0, 0}), hex({0xFF, 0, 0})}},
   };
 }
@@ -291,8 +294,8 @@ TEST(KeyEncoding, StoredBytesOfKnownValues) {
        hex({0x80, 0x02, 0x50})},
       {"DECIMAL -0.500", field(T::Decimal, 3), packDecimal("-0.5", 3, 3), false,
        hex({0x7F, 0xFA, 0xFF})},
-      {"DECIMAL -0.500, sign nibble F", field(T::Decimal, 3), packDecimal("-0.5", 3, 3, 0xF),
-       false, hex({0x7F, 0xFA, 0xFF})},
+      {"DECIMAL -0.500, sign nibble F", field(T::Decimal, 3), packDecimal("-0.5", 3, 3, 0xF), false,
+       hex({0x7F, 0xFA, 0xFF})},
       {"DECIMAL -0.500 descending", field(T::Decimal, 3), packDecimal("-0.5", 3, 3), true,
        hex({0x80, 0x05, 0x00})},
       {"DECIMAL 0.250 descending", field(T::Decimal, 3), packDecimal("0.25", 3, 3), true,
@@ -451,9 +454,7 @@ class IndexEntries : public ::testing::Test {
     return r;
   }
   static Bytes keyOf(const IndexEntry& e) { return Bytes(e.raw(), e.raw() + e.keyLength); }
-  static Bytes dataOf(const IndexEntry& e) {
-    return Bytes(e.data(), e.data() + e.dataLength());
-  }
+  static Bytes dataOf(const IndexEntry& e) { return Bytes(e.data(), e.data() + e.dataLength()); }
 };
 
 TEST_F(IndexEntries, UniqueKeyCarriesTheRecordNumberAsData) {
@@ -481,7 +482,8 @@ TEST_F(IndexEntries, EqualValuesOfADuplicatesKeySortByRecordNumber) {
   const Bytes a = record(0, "same", 0), b = record(0, "SAME", 0), later = record(0, "samf", 0);
   std::vector<Bytes> keys;
   for (size_t i = 0; i < numbers.size(); ++i)
-    keys.push_back(keyOf(buildKeyEntry(9, 1, k, fields, (i % 2 ? a : b).data(), numbers[i], false)));
+    keys.push_back(
+        keyOf(buildKeyEntry(9, 1, k, fields, (i % 2 ? a : b).data(), numbers[i], false)));
   for (size_t i = 1; i < keys.size(); ++i) EXPECT_LT(order(keys[i - 1], keys[i]), 0) << i;
   // The value decides before the record number does.
   EXPECT_LT(order(keys.back(), keyOf(buildKeyEntry(9, 1, k, fields, later.data(), 1, false))), 0);
@@ -504,17 +506,17 @@ TEST_F(IndexEntries, ComponentsOrderInTurnEachInItsOwnDirection) {
 
   std::vector<std::pair<Bytes, Row>> entries;
   for (const Row& row : rows)
-    entries.push_back({keyOf(buildKeyEntry(1, 3, k, fields, record(row.a, "", row.b).data(),
-                                           row.r, false)),
-                       row});
+    entries.push_back(
+        {keyOf(buildKeyEntry(1, 3, k, fields, record(row.a, "", row.b).data(), row.r, false)),
+         row});
   std::sort(entries.begin(), entries.end(),
             [](const auto& x, const auto& y) { return order(x.first, y.first) < 0; });
   for (size_t i = 1; i < entries.size(); ++i) {
     const Row& p = entries[i - 1].second;
     const Row& q = entries[i].second;
     const bool inOrder = p.a < q.a || (p.a == q.a && (p.b > q.b || (p.b == q.b && p.r < q.r)));
-    EXPECT_TRUE(inOrder) << "(" << p.a << "," << p.b << ",#" << p.r << ") before (" << q.a
-                         << "," << q.b << ",#" << q.r << ")";
+    EXPECT_TRUE(inOrder) << "(" << p.a << "," << p.b << ",#" << p.r << ") before (" << q.a << ","
+                         << q.b << ",#" << q.r << ")";
   }
 }
 

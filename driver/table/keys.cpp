@@ -1,5 +1,5 @@
-#include "driver/bytes.h"
 #include "driver/table/keys.h"
+#include "driver/bytes.h"
 
 #include <cstring>
 #include <optional>
@@ -19,7 +19,6 @@ std::optional<IndexEntry> entryFor(const KeyedTable& t, uint8_t k, const uint8_t
   if (!image || leftOutOfKey(key, t.def.fields, image)) return std::nullopt;
   return buildKeyEntry(t.number, k, key, t.def.fields, image, r, t.oem);
 }
-
 
 // One key's step; false when a unique key already holds the new value.
 bool updateKey(const KeyedTable& t, uint8_t k, const uint8_t* newImage, const uint8_t* oldImage,
@@ -41,14 +40,17 @@ bool updateKey(const KeyedTable& t, uint8_t k, const uint8_t* newImage, const ui
     if (!(key.flags & KeyFlag::Duplicates) &&
         lkfbt::find(t.pf, bytePtr(fresh->bytes), uint16_t(fresh->keyLength)))
       return false;
-    lkfbt::insert(t.pf, bytePtr(fresh->bytes), uint16_t(fresh->bytes.size()), uint16_t(fresh->keyLength));
+    lkfbt::insert(t.pf, bytePtr(fresh->bytes), uint16_t(fresh->bytes.size()),
+                  uint16_t(fresh->keyLength));
   }
   if (stale) {
     auto pos = lkfbt::find(t.pf, bytePtr(stale->bytes), uint16_t(stale->keyLength));
     bool ours = pos && pos.node->dataLen() == stale->dataLength() &&
                 std::memcmp(pos.node->data(), stale->data(), stale->dataLength()) == 0;
-    if (ours) lkfbt::remove(t.pf, pos);
-    else stale.reset();
+    if (ours)
+      lkfbt::remove(t.pf, pos);
+    else
+      stale.reset();
   }
   if (fresh.has_value() != stale.has_value()) addToCount(t.pf, t.number, k, fresh ? 1 : -1);
   return true;

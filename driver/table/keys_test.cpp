@@ -1,5 +1,5 @@
-#include "driver/bytes.h"
 #include "driver/table/keys.h"
+#include "driver/bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 namespace larkspur {
 namespace {
 
-constexpr unsigned kRW = platform::OpenMode::ReadWrite | platform::OpenMode::DenyNone |
-                         platform::OpenMode::Create;
+constexpr unsigned kRW =
+    platform::OpenMode::ReadWrite | platform::OpenMode::DenyNone | platform::OpenMode::Create;
 
 // ID LONG at 0, NAME STRING(10) at 4, TEAM LONG at 14: 18 bytes.
 Definition playerDefinition() {
@@ -24,10 +24,10 @@ Definition playerDefinition() {
   b.field(FieldType::Long, 0, 4, "P:ID");
   b.field(FieldType::String, 4, 10, "P:NAME");
   b.field(FieldType::Long, 14, 4, "P:TEAM");
-  b.key(KeyFlag::Primary, 0);                                  // 0: unique id
-  b.key(KeyFlag::Optional | KeyFlag::NoCase, 1);               // 1: unique name, blanks left out
-  b.key(KeyFlag::Duplicates, 2);                               // 2: team
-  b.key(KeyFlag::Duplicates | KeyFlag::RebuildOnly, 2);        // 3: kept only by rebuild
+  b.key(KeyFlag::Primary, 0);                            // 0: unique id
+  b.key(KeyFlag::Optional | KeyFlag::NoCase, 1);         // 1: unique name, blanks left out
+  b.key(KeyFlag::Duplicates, 2);                         // 2: team
+  b.key(KeyFlag::Duplicates | KeyFlag::RebuildOnly, 2);  // 3: kept only by rebuild
   return b.definition();
 }
 
@@ -118,7 +118,7 @@ TEST_F(Keys, ACaseOnlyDuplicateIsRefusedAndEveryKeyStaysAsItWas) {
   }
   EXPECT_TRUE(isDuplicate(table(), 1, bytePtr(player(9, "smith", 0)), 0));
   EXPECT_FALSE(isDuplicate(table(), 1, bytePtr(player(9, "Smythe", 0)), 0));
-  EXPECT_FALSE(isDuplicate(table(), 1, bytePtr(player(9, "", 0)), 0));  // empty optional value
+  EXPECT_FALSE(isDuplicate(table(), 1, bytePtr(player(9, "", 0)), 0));   // empty optional value
   EXPECT_FALSE(isDuplicate(table(), 2, bytePtr(player(9, "x", 1)), 0));  // duplicates allowed
   EXPECT_FALSE(isDuplicate(table(), 0, bytePtr(player(1, "x", 1)), t_ + 1));  // its own record
   EXPECT_TRUE(isDuplicate(table(), 0, bytePtr(player(1, "x", 1)), t_ + 99));
@@ -155,7 +155,8 @@ TEST_F(Keys, AppendingMarksKeysInsteadOfIndexing) {
 }
 
 TEST_F(Keys, RebuildIndexesAppendedRecordsAndClearsTheMark) {
-  for (int i = 0; i < 5; ++i) ASSERT_EQ(add(player(i, ("P" + std::to_string(i)).c_str(), i % 2)), 0);
+  for (int i = 0; i < 5; ++i)
+    ASSERT_EQ(add(player(i, ("P" + std::to_string(i)).c_str(), i % 2)), 0);
   for (int i = 5; i < 15; ++i)
     ASSERT_EQ(add(player(i, ("P" + std::to_string(i)).c_str(), i % 2), nullptr, true), 0);
   ASSERT_EQ(count(2), 5u);
@@ -177,7 +178,7 @@ TEST_F(Keys, RebuildStopsAtTheFirstDuplicateOfAUniqueKey) {
   ASSERT_EQ(add(player(2, "Other", 1), &r2, true), 0);
   ASSERT_EQ(add(player(3, "SAME", 1), &r3, true), 0);  // equal to r1 when case is ignored
   EXPECT_EQ(rebuildKey(table(), 1, pf_), 40);
-  EXPECT_EQ(mark(1), r3);                // incomplete from the duplicate on
+  EXPECT_EQ(mark(1), r3);                 // incomplete from the duplicate on
   EXPECT_EQ(indexEntries(1).size(), 2u);  // r1 and r2
   EXPECT_EQ(count(1), 2u);
   EXPECT_EQ(rebuildKey(table(), 0, pf_), 0);  // the id key has no duplicates

@@ -1,5 +1,5 @@
-#include "driver/bytes.h"
 #include "driver/table/rebuild.h"
+#include "driver/bytes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,7 +16,6 @@ namespace larkspur {
 namespace {
 constexpr size_t kBatchBytes = 1'000'000;
 constexpr size_t kDirtyPagesPerCommit = 40;
-
 
 // The smaller of two record numbers, where 0 stands for "none".
 uint32_t earliest(uint32_t a, uint32_t b) {
@@ -48,8 +47,10 @@ uint32_t dropEntriesFrom(PageFile& keyFile, uint32_t t, uint8_t k, bool unique, 
   for (auto& [key, data] : entriesWithPrefix(keyFile, prefix)) {
     uint32_t r = unique ? (data.size() == 4 ? getBE32(bytePtr(data)) : 0)
                         : (key.size() >= 4 ? getBE32(bytePtr(key) + key.size() - 4) : 0);
-    if (r >= start) drop.push_back(key);
-    else ++kept;
+    if (r >= start)
+      drop.push_back(key);
+    else
+      ++kept;
   }
   for (auto& key : drop) lkfbt::remove(keyFile, bytePtr(key), uint16_t(key.size()));
   return kept;
@@ -80,7 +81,8 @@ int rebuildKey(const KeyedTable& t, uint8_t k, PageFile& keyFile, const RecordFi
     size_t read = 0;
     std::string prefix = at.substr(0, 5);
     for (;;) {
-      lkfbt::Position pos = inclusive ? lkfbt::find(t.pf, bytePtr(at), uint16_t(at.size())) : lkfbt::Position{};
+      lkfbt::Position pos =
+          inclusive ? lkfbt::find(t.pf, bytePtr(at), uint16_t(at.size())) : lkfbt::Position{};
       if (!pos) pos = lkfbt::findNext(t.pf, bytePtr(at), uint16_t(at.size()));
       inclusive = false;
       if (!pos || pos.node->keyLen != 9 || std::memcmp(pos.node->bytes(), prefix.data(), 5) != 0) {

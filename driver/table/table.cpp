@@ -1,5 +1,5 @@
-#include "driver/bytes.h"
 #include "driver/table/table.h"
+#include "driver/bytes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -61,15 +61,17 @@ Bytes dataKey(uint32_t t, uint32_t r) {
   return k;
 }
 
-Bytes counterKey(uint32_t t, uint8_t stream) { return tablePrefix(t) + char(Stream::Counters) + char(stream); }
+Bytes counterKey(uint32_t t, uint8_t stream) {
+  return tablePrefix(t) + char(Stream::Counters) + char(stream);
+}
 
 Bytes definitionKey(uint32_t t, uint16_t sequence) {
   return tablePrefix(t) + char(Stream::Definition) + char(sequence & 0xFF) + char(sequence >> 8);
 }
 
 Bytes memoKey(uint32_t t, uint32_t r, uint8_t memo, uint16_t sequence) {
-  Bytes k = tablePrefix(t) + char(Stream::Memo) + Bytes(4, '\0') + char(memo) + char(sequence >> 8) +
-            char(sequence & 0xFF);
+  Bytes k = tablePrefix(t) + char(Stream::Memo) + Bytes(4, '\0') + char(memo) +
+            char(sequence >> 8) + char(sequence & 0xFF);
   putBE32(reinterpret_cast<uint8_t*>(k.data()) + 5, r);
   return k;
 }
@@ -110,7 +112,8 @@ std::vector<std::pair<Bytes, Bytes>> entriesWithPrefix(PageFile& pf, const Bytes
     auto pos = lkfbt::findNext(pf, bytePtr(at), uint16_t(at.size()));
     if (!pos || !hasPrefix(pos.node, prefix)) break;
     at.assign(reinterpret_cast<const char*>(pos.node->bytes()), pos.node->keyLen);
-    out.emplace_back(at, Bytes(reinterpret_cast<const char*>(pos.node->data()), pos.node->dataLen()));
+    out.emplace_back(at,
+                     Bytes(reinterpret_cast<const char*>(pos.node->data()), pos.node->dataLen()));
   }
   return out;
 }

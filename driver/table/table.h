@@ -29,15 +29,14 @@
 namespace larkspur {
 
 namespace Stream {
-constexpr uint8_t Data = 0xF3, Counters = 0xF6, Definition = 0xFA, Memo = 0xFC,
-                  Directory = 0xFE, Marker = 0xFF;
+constexpr uint8_t Data = 0xF3, Counters = 0xF6, Definition = 0xFA, Memo = 0xFC, Directory = 0xFE,
+                  Marker = 0xFF;
 }
 
 // The longest record a table can store: its data entry (key T, 0xF3, R: 9 bytes, then the
 // record) must fit a leaf page on its own (15067 bytes).
 constexpr uint32_t kDataKeyLength = 9;
 constexpr uint32_t kMaxStoredRecordLength = lkfbt::kLargestLoneEntry - kDataKeyLength;
-
 
 void putBE32(uint8_t* p, uint32_t v);
 uint32_t getBE32(const uint8_t* p);
@@ -55,7 +54,8 @@ TableName splitTableName(const std::string& declared);
 // its directory, `defaultExtension` is added when the name has none. By default
 // platform::completeDosName; the driver entry installs the runtime's file-name completion when
 // the runtime supplies one (null puts the default back).
-using FileNameCompletion = std::string (*)(std::string_view name, std::string_view defaultExtension);
+using FileNameCompletion = std::string (*)(std::string_view name,
+                                           std::string_view defaultExtension);
 void setFileNameCompletion(FileNameCompletion completion);
 std::string completeFileName(std::string_view name, std::string_view defaultExtension);
 
@@ -66,7 +66,7 @@ Bytes memoKey(uint32_t t, uint32_t r, uint8_t memo, uint16_t sequence);
 Bytes directoryKey(const std::string& name);
 
 // Exact lookup and change of single entries (inside an access of the page file).
-std::optional<Bytes> getEntry(PageFile& pf, const Bytes& key);  // the data
+std::optional<Bytes> getEntry(PageFile& pf, const Bytes& key);     // the data
 void putEntry(PageFile& pf, const Bytes& key, const Bytes& data);  // insert or replace
 bool deleteEntry(PageFile& pf, const Bytes& key);
 // Every entry whose key begins with `prefix`, in key order: (key, data).

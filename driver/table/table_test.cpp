@@ -10,8 +10,8 @@
 namespace larkspur {
 namespace {
 
-constexpr unsigned kRW = platform::OpenMode::ReadWrite | platform::OpenMode::DenyNone |
-                         platform::OpenMode::Create;
+constexpr unsigned kRW =
+    platform::OpenMode::ReadWrite | platform::OpenMode::DenyNone | platform::OpenMode::Create;
 
 TEST(TableName, SplitsAtBackslashBangAndCompletesTheExtension) {
   struct Case {
@@ -113,9 +113,10 @@ TEST_F(TableFile, TablesAreFoundByNameAndHoldTheirDefinitionAndZeroCounters) {
 
 TEST_F(TableFile, RecordsAreStoredReplacedAndDeletedByNumber) {
   uint32_t t = createTable(pf_, "UNNAMED", twoKeyDefinition());
-  for (uint32_t r = 1; r <= 300; ++r) putRecord(pf_, t, pf_.nextNumber(), Bytes(8, char('a' + r % 26)));
+  for (uint32_t r = 1; r <= 300; ++r)
+    putRecord(pf_, t, pf_.nextNumber(), Bytes(8, char('a' + r % 26)));
   uint32_t first = t + 1;
-  putRecord(pf_, t, first, "replaced");            // same length: in place
+  putRecord(pf_, t, first, "replaced");             // same length: in place
   putRecord(pf_, t, first + 1, "a longer image!");  // another length
   EXPECT_TRUE(deleteRecord(pf_, t, first + 2));
   EXPECT_FALSE(deleteRecord(pf_, t, first + 2));
@@ -139,9 +140,11 @@ TEST_F(TableFile, CountersAddAndKeepTheOldestUnindexedRecord) {
   struct Step {
     bool set;  // set, else lower
     uint32_t value, expect;
-  } steps[] = {{false, 900, 900}, {false, 1000, 900}, {false, 40, 40}, {true, 0, 0}, {false, 77, 77}};
+  } steps[] = {
+      {false, 900, 900}, {false, 1000, 900}, {false, 40, 40}, {true, 0, 0}, {false, 77, 77}};
   for (const auto& s : steps) {
-    EXPECT_TRUE(s.set ? setOldestUnindexed(pf_, t, 1, s.value) : lowerOldestUnindexed(pf_, t, 1, s.value));
+    EXPECT_TRUE(s.set ? setOldestUnindexed(pf_, t, 1, s.value)
+                      : lowerOldestUnindexed(pf_, t, 1, s.value));
     EXPECT_EQ(getCounter(pf_, t, 1)->oldestUnindexed, s.expect);
   }
   reopen();
@@ -157,7 +160,9 @@ TEST_F(TableFile, MemosAndBlobsAreCutInto256ByteBlocks) {
   uint32_t t = createTable(pf_, "UNNAMED", d);
   uint32_t r = pf_.nextNumber();
   const MemoDesc &memo = d.memos[0], &blob = d.memos[1];
-  auto blocks = [&](uint8_t m) { return entriesWithPrefix(pf_, memoKey(t, r, m, 0).substr(0, 10)); };
+  auto blocks = [&](uint8_t m) {
+    return entriesWithPrefix(pf_, memoKey(t, r, m, 0).substr(0, 10));
+  };
 
   writeMemo(pf_, t, r, 0, memo, Bytes(300, ' '));
   EXPECT_TRUE(blocks(0).empty());  // blanks store nothing

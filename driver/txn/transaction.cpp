@@ -69,8 +69,10 @@ int Transaction::commit() {
   for (PageFile* pf : files_)
     if (pf->dirty()) changed.push_back(pf);
   int rc = 0;
-  if (changed.size() == 1) rc = changed.front()->commit();
-  else if (changed.size() > 1) rc = commitSeveral(changed);
+  if (changed.size() == 1)
+    rc = changed.front()->commit();
+  else if (changed.size() > 1)
+    rc = commitSeveral(changed);
   end();
   return rc;
 }

@@ -42,9 +42,9 @@ namespace larkspur {
 
 // The places a commit over several files passes, for tests that stop a process there.
 enum class TxnPoint {
-  IdStored,         // the id is in the control file
-  FirstPassDone,    // the first pass of file `files` (counted from 1) is done
-  IdRemoved,        // the id is gone from the control file: the transaction is durable
+  IdStored,       // the id is in the control file
+  FirstPassDone,  // the first pass of file `files` (counted from 1) is done
+  IdRemoved,      // the id is gone from the control file: the transaction is durable
   SecondPassesDone,
 };
 

@@ -47,10 +47,10 @@ struct Pair {
 
 // Characters both sets have, with their byte in each, from the two code pages' charts.
 constexpr Pair kPairs[] = {
-    {0xE9, 0x82, "e acute"},      {0xC4, 0x8E, "A diaeresis"},   {0xA3, 0x9C, "pound sign"},
-    {0xFC, 0x81, "u diaeresis"},  {0xC7, 0x80, "C cedilla"},     {0xF1, 0xA4, "n tilde"},
-    {0xDF, 0xE1, "sharp s"},      {0xBF, 0xA8, "inverted ?"},    {0xBD, 0xAB, "one half"},
-    {0xB5, 0xE6, "micro sign"},   {0x83, 0x9F, "f hook"},        {0xB0, 0xF8, "degree sign"},
+    {0xE9, 0x82, "e acute"},        {0xC4, 0x8E, "A diaeresis"}, {0xA3, 0x9C, "pound sign"},
+    {0xFC, 0x81, "u diaeresis"},    {0xC7, 0x80, "C cedilla"},   {0xF1, 0xA4, "n tilde"},
+    {0xDF, 0xE1, "sharp s"},        {0xBF, 0xA8, "inverted ?"},  {0xBD, 0xAB, "one half"},
+    {0xB5, 0xE6, "micro sign"},     {0x83, 0x9F, "f hook"},      {0xB0, 0xF8, "degree sign"},
     {0xA0, 0xFF, "no-break space"}, {0xD6, 0x99, "O diaeresis"}, {0xC5, 0x8F, "A ring"},
 };
 
@@ -79,8 +79,8 @@ struct Unmapped {
 
 // ANSI bytes whose character the OEM set lacks, and bytes the ANSI set leaves undefined.
 constexpr Unmapped kAnsiOnly[] = {
-    {0x80, "euro sign"}, {0x81, "undefined"},     {0x8A, "S caron"},  {0x93, "left double quote"},
-    {0x99, "trade mark"}, {0xA9, "copyright"},    {0xC0, "A grave"},  {0xFE, "thorn"},
+    {0x80, "euro sign"},  {0x81, "undefined"}, {0x8A, "S caron"}, {0x93, "left double quote"},
+    {0x99, "trade mark"}, {0xA9, "copyright"}, {0xC0, "A grave"}, {0xFE, "thorn"},
 };
 // OEM bytes whose character the ANSI set lacks.
 constexpr Unmapped kOemOnly[] = {
@@ -186,8 +186,8 @@ TEST_F(CodePageTest, OnlyTheGivenBytesAreTouched) {
 }
 
 TEST(CodePageTablesTest, MissingConverterGivesIdentityBothWays) {
-  for (auto names : {std::pair{"NO-SUCH-CODE-PAGE", "CP437"},
-                     std::pair{"CP1252", "NO-SUCH-CODE-PAGE"}}) {
+  for (auto names :
+       {std::pair{"NO-SUCH-CODE-PAGE", "CP437"}, std::pair{"CP1252", "NO-SUCH-CODE-PAGE"}}) {
     SCOPED_TRACE(std::string(names.first) + " / " + names.second);
     CodePageTables t = buildCodePageTables(names.first, names.second);
     EXPECT_FALSE(t.available);

@@ -119,7 +119,9 @@ bool heldByOther(int fd, uint64_t byte, uint64_t length = 1) {
 }
 
 void pauseBriefly() {
-  struct timespec ts{0, 1'000'000};  // 1 ms
+  struct timespec ts {
+    0, 1'000'000
+  };  // 1 ms
   ::nanosleep(&ts, nullptr);
 }
 
@@ -207,9 +209,9 @@ int DiskFile::takeShareLocks(unsigned mode) {
   }
 
   int result = 0;
-  for (auto [wanted, byte] : {std::pair{hasRead, kHasRead}, std::pair{hasWrite, kHasWrite},
-                              std::pair{deniesRead, kDeniesRead},
-                              std::pair{deniesWrite, kDeniesWrite}}) {
+  for (auto [wanted, byte] :
+       {std::pair{hasRead, kHasRead}, std::pair{hasWrite, kHasWrite},
+        std::pair{deniesRead, kDeniesRead}, std::pair{deniesWrite, kDeniesWrite}}) {
     if (!wanted) continue;
     int rc;
     do {
@@ -410,22 +412,17 @@ LockResult DiskFile::lock(uint64_t offset, uint64_t length, bool wait) {
     if (ofdLock(fd_, wait ? F_OFD_SETLKW : F_OFD_SETLK, type, offset, length) == 0)
       return LockResult::Ok;
     switch (errno) {
-      case EINTR:
-        continue;
+      case EINTR: continue;
       case EAGAIN:
       case EACCES:
         if (!wait) return LockResult::Taken;
         pauseBriefly();
         continue;
-      case EDEADLK:
-        pauseBriefly();
-        continue;
+      case EDEADLK: pauseBriefly(); continue;
       case EINVAL:
       case ENOLCK:
-      case EOPNOTSUPP:
-        return LockResult::Ok;  // locking not supported counts as success
-      default:
-        internalCheck(kCheckLock);
+      case EOPNOTSUPP: return LockResult::Ok;  // locking not supported counts as success
+      default: internalCheck(kCheckLock);
     }
   }
 }
@@ -463,8 +460,8 @@ int DiskFile::sysFlush(int fd, bool full) { return full ? ::fsync(fd) : ::fdatas
 uint32_t tickCount() {
   struct timespec ts;
   ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u +
-                static_cast<uint64_t>(ts.tv_nsec) / 1'000'000u;
+  uint64_t ms =
+      static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1'000'000u;
   return static_cast<uint32_t>(ms);
 }
 

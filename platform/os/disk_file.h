@@ -17,11 +17,11 @@
 //  - With an owner string, every read and write goes through the cipher and must be a
 //    multiple of 64 bytes.
 #pragma once
+#include <sys/types.h>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <sys/types.h>
 
 namespace platform {
 
@@ -29,14 +29,14 @@ class OwnerCipher;
 
 // Open mode bits, as the engine's callers give them.
 namespace OpenMode {
-constexpr unsigned AccessMask = 0x0F;   // 0 read, 1 write, 2 read/write
+constexpr unsigned AccessMask = 0x0F;  // 0 read, 1 write, 2 read/write
 constexpr unsigned Read = 0x00, Write = 0x01, ReadWrite = 0x02;
 constexpr unsigned ShareMask = 0xF0;
 constexpr unsigned Compat = 0x00, DenyAll = 0x10, DenyWrite = 0x20, DenyRead = 0x30,
                    DenyNone = 0x40;
-constexpr unsigned Create = 0x100;      // create the file when it is missing
-constexpr unsigned Truncate = 0x200;    // truncate to empty
-constexpr unsigned CreateNew = 0x400;   // create the file; 80 (file exists) when it is there
+constexpr unsigned Create = 0x100;     // create the file when it is missing
+constexpr unsigned Truncate = 0x200;   // truncate to empty
+constexpr unsigned CreateNew = 0x400;  // create the file; 80 (file exists) when it is there
 }  // namespace OpenMode
 
 // Error numbers in the numbering the engine reports (operating-system style).
@@ -44,8 +44,7 @@ namespace OsError {
 constexpr int FileNotFound = 2, PathNotFound = 3, TooManyOpenFiles = 4, AccessDenied = 5,
               InvalidHandle = 6, DiskFull = 39, WriteFault = 29, ReadFault = 30,
               SharingViolation = 32, LockViolation = 0x21, NotSupported = 1, FileExists = 80;
-constexpr int NotEnoughMemory = 8, InvalidAccess = 12, GeneralFailure = 31,
-              InvalidParameter = 87;
+constexpr int NotEnoughMemory = 8, InvalidAccess = 12, GeneralFailure = 31, InvalidParameter = 87;
 // The engine's number for a system error number (table in disk_file.cpp).
 int fromErrno(int err);
 }  // namespace OsError
@@ -153,12 +152,12 @@ class DiskFile {
   bool probeLocking();
   int fd_ = -1;
   int error_ = 0;
-  std::string created_;          // the name of the file CreateNew made ("" when none)
+  std::string created_;  // the name of the file CreateNew made ("" when none)
   int recoverDepth_ = 0;
   bool lockingAvailable_ = false;
-  bool writable_ = false;        // opened with write access: exclusive locks possible
-  bool grew_ = false;            // written past flushedLength_ or resized since the last flush
-  uint64_t flushedLength_ = 0;   // the file's length at open or at the last flush
+  bool writable_ = false;       // opened with write access: exclusive locks possible
+  bool grew_ = false;           // written past flushedLength_ or resized since the last flush
+  uint64_t flushedLength_ = 0;  // the file's length at open or at the last flush
   uint32_t lockSlot_ = 0;
   uint64_t flushes_ = 0;
   std::unique_ptr<OwnerCipher> cipher_;

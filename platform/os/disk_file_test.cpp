@@ -474,8 +474,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ShareModeTest,
     ::testing::Values(
         ShareCase{"DenyWriteRefusesWriter", Read | DenyWrite, Write | DenyNone, kShared},
-        ShareCase{"DenyWriteRefusesReadWriter", Read | DenyWrite, ReadWrite | DenyNone,
-                  kShared},
+        ShareCase{"DenyWriteRefusesReadWriter", Read | DenyWrite, ReadWrite | DenyNone, kShared},
         ShareCase{"DenyWriteAllowsReader", Read | DenyWrite, Read | DenyNone, 0},
         ShareCase{"DenyNoneAllowsReadWrite", ReadWrite | DenyNone, ReadWrite | DenyNone, 0},
         ShareCase{"CompatDeniesNothing", ReadWrite | Compat, ReadWrite | Compat, 0},
@@ -562,8 +561,8 @@ TEST_F(DiskFileTest, CipheredAccessOutsideWholeBlocksEndsTheProcess) {
     uint64_t offset;
     size_t len;
   };
-  for (const Case& c : {Case{true, 0, 100}, Case{true, 32, 64}, Case{false, 0, 100},
-                        Case{false, 32, 64}}) {
+  for (const Case& c :
+       {Case{true, 0, 100}, Case{true, 32, 64}, Case{false, 0, 100}, Case{false, 32, 64}}) {
     SCOPED_TRACE((c.isWrite ? "write " : "read ") + std::to_string(c.offset) + "+" +
                  std::to_string(c.len));
     EXPECT_EXIT(

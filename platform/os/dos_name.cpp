@@ -36,8 +36,8 @@ std::string completeDosName(std::string_view name, std::string_view defaultExten
   size_t dot = out.find_last_of('.');
   bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
   // "." and ".." name directories, not files without an extension.
-  std::string_view last = slash == std::string::npos ? std::string_view(out)
-                                                     : std::string_view(out).substr(slash + 1);
+  std::string_view last =
+      slash == std::string::npos ? std::string_view(out) : std::string_view(out).substr(slash + 1);
   if (!hasExtension && !defaultExtension.empty() && !last.empty()) {
     out += '.';
     out += defaultExtension;

@@ -11,7 +11,7 @@ uint32_t blockAlloc(size_t size);                 // a zero-filled block; 0 when
 bool blockReAlloc(uint32_t handle, size_t size);  // grows (zero-filled) or shrinks
 uint8_t* blockLock(uint32_t handle);              // its bytes, null for an unknown handle
 void blockUnlock(uint32_t handle);
-size_t blockSize(uint32_t handle);                // 0 for an unknown handle
+size_t blockSize(uint32_t handle);  // 0 for an unknown handle
 void blockFree(uint32_t handle);
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 #include "platform/runtime/dates.h"
 
-#include <ctime>
 #include <sys/time.h>
+#include <ctime>
 
 namespace runtime {
 namespace {
@@ -40,10 +40,11 @@ struct tm localNow(int32_t* hundredths) {
 }  // namespace
 
 std::optional<int32_t> dayNumber(int year, int month, int day) {
-  if (year < 1798 || year > 9999 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
+  if (year < 1798 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+      day > daysInMonth(year, month))
     return std::nullopt;
-  return static_cast<int32_t>(daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
-                              kDayZero);
+  return static_cast<int32_t>(
+      daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kDayZero);
 }
 
 CivilDate civilDate(int32_t dayNo) {
@@ -65,19 +66,22 @@ int weekday(int32_t day) {
 }
 
 const char* weekdayName(int32_t day) {
-  static const char* const kNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+  static const char* const kNames[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                       "Thursday", "Friday", "Saturday"};
   return kNames[weekday(day)];
 }
 
 const char* monthName(int month) {
-  static const char* const kNames[] = {"January", "February", "March",     "April",   "May",      "June",
-                                       "July",    "August",   "September", "October", "November", "December"};
+  static const char* const kNames[] = {"January",   "February", "March",    "April",
+                                       "May",       "June",     "July",     "August",
+                                       "September", "October",  "November", "December"};
   return month >= 1 && month <= 12 ? kNames[month - 1] : "";
 }
 
 int32_t today() {
   struct tm local = localNow(nullptr);
-  return static_cast<int32_t>(daysFromCivil(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
+  return static_cast<int32_t>(daysFromCivil(local.tm_year + 1900,
+                                            static_cast<unsigned>(local.tm_mon + 1),
                                             static_cast<unsigned>(local.tm_mday)) -
                               kDayZero);
 }
@@ -85,7 +89,8 @@ int32_t today() {
 int32_t clockTime() {
   int32_t hundredths = 0;
   struct tm local = localNow(&hundredths);
-  int32_t seconds = local.tm_hour * 3600 + local.tm_min * 60 + (local.tm_sec > 59 ? 59 : local.tm_sec);
+  int32_t seconds =
+      local.tm_hour * 3600 + local.tm_min * 60 + (local.tm_sec > 59 ? 59 : local.tm_sec);
   return seconds * kTimeUnitsPerSecond + hundredths;
 }
 

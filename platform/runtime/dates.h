@@ -14,7 +14,7 @@
 
 namespace runtime {
 
-constexpr int32_t kFirstDay = 1;          // 1 January 1798
+constexpr int32_t kFirstDay = 1;  // 1 January 1798
 constexpr int32_t kTimeUnitsPerSecond = 100;
 constexpr int32_t kTimeUnitsPerDay = 24 * 60 * 60 * kTimeUnitsPerSecond;
 
@@ -33,8 +33,8 @@ std::optional<int32_t> dayNumber(int year, int month, int day);
 // Calendar date of a day number (any day number, also before day 1).
 CivilDate civilDate(int32_t day);
 
-int weekday(int32_t day);                    // 0 Sunday ... 6 Saturday, also for negative days
-const char* weekdayName(int32_t day);        // "Sunday" ... "Saturday"
-const char* monthName(int month);            // "January" ... "December"; "" outside 1..12
+int weekday(int32_t day);              // 0 Sunday ... 6 Saturday, also for negative days
+const char* weekdayName(int32_t day);  // "Sunday" ... "Saturday"
+const char* monthName(int month);      // "January" ... "December"; "" outside 1..12
 
 }  // namespace runtime

@@ -21,9 +21,10 @@ TEST(Dates, WeekdaysOfKnownDates) {
     int y, m, d;
     const char* weekday;
   } cases[] = {
-      {1997, 6, 14, "Saturday"}, {1990, 1, 1, "Monday"},   {2000, 1, 1, "Saturday"}, {2000, 2, 29, "Tuesday"},
-      {1970, 1, 1, "Thursday"},  {2024, 7, 4, "Thursday"}, {2099, 12, 31, "Thursday"}, {2100, 3, 1, "Monday"},
-      {1900, 3, 1, "Thursday"},  {9999, 12, 31, "Friday"},
+      {1997, 6, 14, "Saturday"},  {1990, 1, 1, "Monday"},   {2000, 1, 1, "Saturday"},
+      {2000, 2, 29, "Tuesday"},   {1970, 1, 1, "Thursday"}, {2024, 7, 4, "Thursday"},
+      {2099, 12, 31, "Thursday"}, {2100, 3, 1, "Monday"},   {1900, 3, 1, "Thursday"},
+      {9999, 12, 31, "Friday"},
   };
   for (const auto& c : cases) {
     auto day = dayNumber(c.y, c.m, c.d);
@@ -50,9 +51,10 @@ TEST(Dates, EveryDayConvertsBothWays) {
 TEST(Dates, ImpossibleDatesHaveNoNumber) {
   struct Case {
     int y, m, d;
-  } cases[] = {{1997, 2, 29}, {1900, 2, 29}, {2000, 2, 30}, {1997, 4, 31}, {1997, 13, 1},
+  } cases[] = {{1997, 2, 29}, {1900, 2, 29}, {2000, 2, 30},  {1997, 4, 31}, {1997, 13, 1},
                {1997, 0, 1},  {1997, 1, 0},  {1797, 12, 31}, {10000, 1, 1}};
-  for (const auto& c : cases) EXPECT_FALSE(dayNumber(c.y, c.m, c.d).has_value()) << c.y << "-" << c.m << "-" << c.d;
+  for (const auto& c : cases)
+    EXPECT_FALSE(dayNumber(c.y, c.m, c.d).has_value()) << c.y << "-" << c.m << "-" << c.d;
   EXPECT_TRUE(dayNumber(2000, 2, 29).has_value());
 }
 

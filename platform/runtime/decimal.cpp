@@ -125,7 +125,8 @@ int64_t Decimal::truncated() const {
 Decimal operator+(const Decimal& a, const Decimal& b) {
   __int128 ua, ub, sum;
   int places;
-  if (align(a, b, &ua, &ub, &places) && !__builtin_add_overflow(ua, ub, &sum)) return Decimal::fromUnits(sum, places);
+  if (align(a, b, &ua, &ub, &places) && !__builtin_add_overflow(ua, ub, &sum))
+    return Decimal::fromUnits(sum, places);
   // Out of range: the result takes the sign of the operand with the larger magnitude.
   Decimal ma = a.isNegative() ? -a : a, mb = b.isNegative() ? -b : b;
   bool negative = (ma >= mb) ? a.isNegative() : b.isNegative();
@@ -144,7 +145,8 @@ Decimal operator*(const Decimal& a, const Decimal& b) {
   while (pb > 0 && mb % 10 == 0 && mb != 0) mb /= 10, --pb;
   places = pa + pb;
   u128 product;
-  if (__builtin_mul_overflow(ma, mb, &product)) return Decimal::fromUnits(negative ? -kMaxUnits : kMaxUnits, places);
+  if (__builtin_mul_overflow(ma, mb, &product))
+    return Decimal::fromUnits(negative ? -kMaxUnits : kMaxUnits, places);
   int keep = std::max(a.places(), b.places());  // never fewer places than the operands had
   keep = std::min(std::max(keep, places), Decimal::kMaxDigits);
   if (places > keep) {
@@ -180,7 +182,8 @@ std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) {
     int p = std::max(a.places(), b.places());
     u128 fa = (ma % da) * pow10u(p - a.places());
     u128 fb = (mb % db) * pow10u(p - b.places());
-    if (fa != fb) byMagnitude = fa < fb ? std::strong_ordering::less : std::strong_ordering::greater;
+    if (fa != fb)
+      byMagnitude = fa < fb ? std::strong_ordering::less : std::strong_ordering::greater;
   }
   if (!na) return byMagnitude;
   return 0 <=> byMagnitude;  // both negative: the larger magnitude is the smaller value

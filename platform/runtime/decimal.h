@@ -31,8 +31,8 @@ class Decimal {
  public:
   static constexpr int kMaxDigits = 31;
 
-  Decimal() = default;                         // 0, no places
-  Decimal(int64_t whole);                      // NOLINT: implicit on purpose, places 0
+  Decimal() = default;     // 0, no places
+  Decimal(int64_t whole);  // NOLINT: implicit on purpose, places 0
 
   // `units` is clamped to the 31-digit range; `places` to 0..31.
   static Decimal fromUnits(__int128 units, int places);
@@ -71,7 +71,8 @@ class Decimal {
   static Decimal unpack(const uint8_t* p, int bytes, int places);
   // Rounded to `places`; false with `p` untouched when the value does not fit.
   bool pack(uint8_t* p, int bytes, int places) const;
-  // The largest value a field of `bytes` bytes and `places` places holds (3 bytes, 2 places: 999.99).
+  // The largest value a field of `bytes` bytes and `places` places holds (3 bytes, 2 places:
+  // 999.99).
   static Decimal largest(int bytes, int places);
 
  private:

@@ -20,14 +20,14 @@ TEST(Decimal, DivisionRoundsHalfAwayFromZero) {
     int places;
     const char* expected;
   } cases[] = {
-      {45, 7, 2, "6.43"},        // 5 earned runs x 9 / 7 innings
+      {45, 7, 2, "6.43"},  // 5 earned runs x 9 / 7 innings
       {3, 7, 3, "0.429"},
       {2, 3, 3, "0.667"},
-      {15, 16, 3, "0.938"},      // 0.9375 to three places
-      {15, 16, 4, "0.9375"},     // exact when there is room
+      {15, 16, 3, "0.938"},   // 0.9375 to three places
+      {15, 16, 4, "0.9375"},  // exact when there is room
       {-15, 16, 3, "-0.938"},
-      {1, 8, 2, "0.13"},         // 0.125: the half goes up
-      {-1, 8, 2, "-0.13"},       // and away from zero below it
+      {1, 8, 2, "0.13"},    // 0.125: the half goes up
+      {-1, 8, 2, "-0.13"},  // and away from zero below it
       {1, 3, 0, "0"},
       {2, 3, 0, "1"},
       {D("6.2"), D("0.4"), 2, "15.50"},
@@ -50,11 +50,13 @@ TEST(Decimal, RoundedFollowsTheOneRule) {
     int places;
     const char* expected;
   } cases[] = {
-      {"-0.0005", 3, "-0.001"}, {"0.0005", 3, "0.001"}, {"0.0004", 3, "0.000"}, {"-0.0004", 3, "0.000"},
-      {"6.4285714", 2, "6.43"}, {"2.5", 0, "3"},        {"-2.5", 0, "-3"},      {"0.5", 3, "0.500"},
-      {"999.995", 2, "1000.00"}, {"12", 2, "12.00"},
+      {"-0.0005", 3, "-0.001"}, {"0.0005", 3, "0.001"},   {"0.0004", 3, "0.000"},
+      {"-0.0004", 3, "0.000"},  {"6.4285714", 2, "6.43"}, {"2.5", 0, "3"},
+      {"-2.5", 0, "-3"},        {"0.5", 3, "0.500"},      {"999.995", 2, "1000.00"},
+      {"12", 2, "12.00"},
   };
-  for (const auto& c : cases) EXPECT_EQ(D(c.value).rounded(c.places).toString(), c.expected) << c.value;
+  for (const auto& c : cases)
+    EXPECT_EQ(D(c.value).rounded(c.places).toString(), c.expected) << c.value;
 }
 
 TEST(Decimal, ArithmeticIsExact) {
@@ -87,11 +89,24 @@ TEST(Decimal, ParsesAndPrintsText) {
     const char* text;
     const char* printed;  // nullptr: refused
   } cases[] = {
-      {"-12.375", "-12.375"}, {" 7", "7"},    {".5", "0.5"},  {"+3", "3"},        {"12.", "12"},
-      {"0.500", "0.500"},     {"  -0  ", "0"}, {"", nullptr},  {"   ", nullptr},   {"-", nullptr},
-      {".", nullptr},         {"1.2.3", nullptr}, {"12a", nullptr}, {"1 2", nullptr}, {"--1", nullptr},
-      {"1e5", nullptr},       {"9999999999999999999999999999999", "9999999999999999999999999999999"},
-      {"10000000000000000000000000000000", nullptr},  // 32 digits
+      {"-12.375", "-12.375"},
+      {" 7", "7"},
+      {".5", "0.5"},
+      {"+3", "3"},
+      {"12.", "12"},
+      {"0.500", "0.500"},
+      {"  -0  ", "0"},
+      {"", nullptr},
+      {"   ", nullptr},
+      {"-", nullptr},
+      {".", nullptr},
+      {"1.2.3", nullptr},
+      {"12a", nullptr},
+      {"1 2", nullptr},
+      {"--1", nullptr},
+      {"1e5", nullptr},
+      {"9999999999999999999999999999999", "9999999999999999999999999999999"},
+      {"10000000000000000000000000000000", nullptr},    // 32 digits
       {"0000000000000000000000000000000000042", "42"},  // leading zeros are not digits of the value
   };
   for (const auto& c : cases) {
@@ -148,12 +163,10 @@ TEST(Decimal, PackRefusesWhatDoesNotFit) {
     const char* value;
     int bytes, places;
   } cases[] = {
-      {"1000", 3, 2},        // five digits: 999.99 at most
-      {"999.995", 3, 2},     // rounds to 1000.00
-      {"-1000", 3, 2},
-      {"100000", 4, 2},
-      {"10", 1, 0},          // one byte holds one digit
-      {"0.0001", 3, 6},      // more places than digits
+      {"1000", 3, 2},                                     // five digits: 999.99 at most
+      {"999.995", 3, 2},                                  // rounds to 1000.00
+      {"-1000", 3, 2},   {"100000", 4, 2}, {"10", 1, 0},  // one byte holds one digit
+      {"0.0001", 3, 6},                                   // more places than digits
   };
   for (const auto& c : cases) {
     uint8_t raw[16];

@@ -6,7 +6,19 @@
 
 namespace runtime {
 
-enum class Op { Constant, Name, Equal, NotEqual, Less, Greater, LessEqual, GreaterEqual, And, Or, Not };
+enum class Op {
+  Constant,
+  Name,
+  Equal,
+  NotEqual,
+  Less,
+  Greater,
+  LessEqual,
+  GreaterEqual,
+  And,
+  Or,
+  Not
+};
 
 struct Filter::Node {
   Op op = Op::Constant;
@@ -28,7 +40,7 @@ struct Token {
   Tok kind = Tok::End;
   std::string text;  // the name, the number, the text's characters, or the operator
   Op op = Op::Constant;
-  size_t at = 0;     // 1-based column, for the error texts
+  size_t at = 0;  // 1-based column, for the error texts
 };
 
 bool isNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
@@ -72,7 +84,10 @@ class Parser {
         while (i < text_.size() && isNameChar(text_[i])) ++i;
         t.text = std::string(text_.substr(start, i - start));
         std::string word = upper(t.text);
-        t.kind = word == "AND" ? Tok::And : word == "OR" ? Tok::Or : word == "NOT" ? Tok::Not : Tok::Name;
+        t.kind = word == "AND"   ? Tok::And
+                 : word == "OR"  ? Tok::Or
+                 : word == "NOT" ? Tok::Not
+                                 : Tok::Name;
       } else if (isDigit(c) || (c == '.' && i + 1 < text_.size() && isDigit(text_[i + 1]))) {
         size_t start = i;
         while (i < text_.size() && (isDigit(text_[i]) || text_[i] == '.')) ++i;
@@ -103,9 +118,9 @@ class Parser {
         static const struct {
           const char* text;
           Op op;
-        } kOps[] = {{"<>", Op::NotEqual}, {"~=", Op::NotEqual}, {"!=", Op::NotEqual}, {">=", Op::GreaterEqual},
-                    {"<=", Op::LessEqual}, {"==", Op::Equal},   {"=", Op::Equal},     {">", Op::Greater},
-                    {"<", Op::Less}};
+        } kOps[] = {{"<>", Op::NotEqual},     {"~=", Op::NotEqual},  {"!=", Op::NotEqual},
+                    {">=", Op::GreaterEqual}, {"<=", Op::LessEqual}, {"==", Op::Equal},
+                    {"=", Op::Equal},         {">", Op::Greater},    {"<", Op::Less}};
         bool found = false;
         for (const auto& o : kOps) {
           if (text_.substr(i).starts_with(o.text)) {
@@ -197,7 +212,8 @@ class Parser {
       NodePtr right = parseOperand(depth);
       if (!right) return nullptr;
       left = join(op, left, right);
-      if (peek().kind == Tok::Compare) return failAt(peek(), "Comparisons cannot be chained; use AND");
+      if (peek().kind == Tok::Compare)
+        return failAt(peek(), "Comparisons cannot be chained; use AND");
     }
     return left;
   }
@@ -218,18 +234,16 @@ class Parser {
         n->constant = d.places() == 0 ? Value(d.truncated()) : Value(d);
         return n;
       }
-      case Tok::Text:
-        n->constant = t.text;
-        return n;
+      case Tok::Text: n->constant = t.text; return n;
       case Tok::LParen: {
         NodePtr inner = parseOr(depth + 1);
         if (!inner) return nullptr;
-        if (peek().kind != Tok::RParen) return failAt(peek(), "Missing ')' before " + describe(peek()));
+        if (peek().kind != Tok::RParen)
+          return failAt(peek(), "Missing ')' before " + describe(peek()));
         take();
         return inner;
       }
-      default:
-        return failAt(t, "Expected a name or a value, found " + describe(t));
+      default: return failAt(t, "Expected a name or a value, found " + describe(t));
     }
   }
 
@@ -266,7 +280,9 @@ Value eval(const Filter::Node& n) {
 
 }  // namespace
 
-void Bindings::bind(std::string name, std::function<Value()> read) { readers_[upper(name)] = std::move(read); }
+void Bindings::bind(std::string name, std::function<Value()> read) {
+  readers_[upper(name)] = std::move(read);
+}
 
 bool Bindings::has(std::string_view name) const { return reader(name) != nullptr; }
 
@@ -281,7 +297,8 @@ const std::function<Value()>* Bindings::reader(std::string_view name) const {
   return it == readers_.end() || !it->second ? nullptr : &it->second;
 }
 
-std::optional<Filter> Filter::compile(std::string_view text, const Bindings& names, std::string* error) {
+std::optional<Filter> Filter::compile(std::string_view text, const Bindings& names,
+                                      std::string* error) {
   Parser parser(text, names);
   NodePtr root = parser.parse(error);
   if (!root) return std::nullopt;

@@ -46,7 +46,8 @@ class Filter {
  public:
   // Parses and resolves every name now (the readers are copied); nullopt with *error set for a
   // malformed filter or an unknown name. `error` may be null.
-  static std::optional<Filter> compile(std::string_view text, const Bindings& names, std::string* error);
+  static std::optional<Filter> compile(std::string_view text, const Bindings& names,
+                                       std::string* error);
   // Evaluated with the values the names have now.
   bool matches() const;
   // The value of the whole expression (a comparison gives 1 or 0).

@@ -95,12 +95,15 @@ TEST_F(Names, MalformedFiltersAreErrorsTheCallerSees) {
   } cases[] = {
       {"", "The filter is empty"},
       {"   ", "The filter is empty"},
-      {"TEA:SeaSysid =", "Expected a name or a value, found end of the filter at column 15 of the filter"},
+      {"TEA:SeaSysid =",
+       "Expected a name or a value, found end of the filter at column 15 of the filter"},
       {"= Glo:SeaSysid", "Expected a name or a value, found '=' at column 1 of the filter"},
       {"TEA:SeaSysid = Glo:Nothing", "Unknown name Glo:Nothing at column 16 of the filter"},
-      {"(TEA:SeaSysid = Glo:SeaSysid", "Missing ')' before end of the filter at column 29 of the filter"},
+      {"(TEA:SeaSysid = Glo:SeaSysid",
+       "Missing ')' before end of the filter at column 29 of the filter"},
       {"TEA:SeaSysid = Glo:SeaSysid)", "Unexpected ')' at column 28 of the filter"},
-      {"TEA:SeaSysid = Glo:SeaSysid AND", "Expected a name or a value, found end of the filter at column 32 of the filter"},
+      {"TEA:SeaSysid = Glo:SeaSysid AND",
+       "Expected a name or a value, found end of the filter at column 32 of the filter"},
       {"AND TEA:SeaSysid", "Expected a name or a value, found 'AND' at column 1 of the filter"},
       {"TEA:SeaSysid Glo:SeaSysid", "Unexpected name Glo:SeaSysid at column 14 of the filter"},
       {"1 < 2 < 3", "Comparisons cannot be chained; use AND at column 7 of the filter"},
@@ -130,15 +133,37 @@ TEST_F(Names, MalformedFiltersAreErrorsTheCallerSees) {
 // Random texts made of the filter language's own pieces never crash the compiler; whatever
 // compiles evaluates.
 TEST_F(Names, RandomTextsNeverCrash) {
-  const char* pieces[] = {"Glo:SeaSysid", "STS:ATBATS", "TEA:TEAMNAME", "Nope:Name", "AND", "or", "NOT", "~",
-                          "(",            ")",          "=",            "<>",        ">",   "<=", "0",   "1.5",
-                          "'x'",          "\"",         "'",            " ",         ":",   "$",  ".",   "9a"};
+  const char* pieces[] = {"Glo:SeaSysid",
+                          "STS:ATBATS",
+                          "TEA:TEAMNAME",
+                          "Nope:Name",
+                          "AND",
+                          "or",
+                          "NOT",
+                          "~",
+                          "(",
+                          ")",
+                          "=",
+                          "<>",
+                          ">",
+                          "<=",
+                          "0",
+                          "1.5",
+                          "'x'",
+                          "\"",
+                          "'",
+                          " ",
+                          ":",
+                          "$",
+                          ".",
+                          "9a"};
   std::mt19937 rng(20240611);
   int compiled = 0;
   for (int round = 0; round < 20000; ++round) {
     std::string text;
     int n = static_cast<int>(rng() % 12);
-    for (int i = 0; i < n; ++i) text += std::string(pieces[rng() % std::size(pieces)]) + (rng() % 2 ? " " : "");
+    for (int i = 0; i < n; ++i)
+      text += std::string(pieces[rng() % std::size(pieces)]) + (rng() % 2 ? " " : "");
     std::string error;
     auto f = Filter::compile(text, names, &error);
     if (f) {

@@ -43,15 +43,15 @@ struct KeyDecl {
 };
 
 struct FileDeclaration {
-  std::string label;       // "TEAMS"
-  std::string prefix;      // "TEA"
-  std::string name;        // the name handed to the engine: "TEAMS" (completed to TEAMS.LKF)
-  uint8_t attributes;      // larkspur::Attribute bits
-  uint8_t* record;         // the global record buffer
+  std::string label;   // "TEAMS"
+  std::string prefix;  // "TEA"
+  std::string name;    // the name handed to the engine: "TEAMS" (completed to TEAMS.LKF)
+  uint8_t attributes;  // larkspur::Attribute bits
+  uint8_t* record;     // the global record buffer
   uint16_t recordLength;
   std::vector<FieldDecl> fields;
   std::vector<KeyDecl> keys;
-  std::string owner;       // empty: no cipher
+  std::string owner;  // empty: no cipher
 };
 
 }  // namespace runtime

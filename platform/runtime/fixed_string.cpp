@@ -59,7 +59,9 @@ size_t search(std::string_view s, std::string_view needle, size_t from) {
   return at == std::string_view::npos ? 0 : at + 1;
 }
 
-int compareClipped(std::string_view a, std::string_view b) { return signOf(clipped(a).compare(clipped(b))); }
+int compareClipped(std::string_view a, std::string_view b) {
+  return signOf(clipped(a).compare(clipped(b)));
+}
 
 int compareClippedNoCase(std::string_view a, std::string_view b) {
   return signOf(upper(clipped(a)).compare(upper(clipped(b))));

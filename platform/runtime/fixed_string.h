@@ -24,9 +24,9 @@ void clearFixed(char* dst, size_t n);
 // The n bytes as text (with the padding).
 inline std::string_view fixedView(const char* src, size_t n) { return {src, n}; }
 
-std::string upper(std::string_view s);        // ASCII letters to upper case
+std::string upper(std::string_view s);  // ASCII letters to upper case
 std::string lower(std::string_view s);
-std::string leftTrim(std::string_view s);     // leading blanks removed
+std::string leftTrim(std::string_view s);  // leading blanks removed
 // `length` characters from position `start` (1-based); the part outside the text is left out.
 std::string subString(std::string_view s, size_t start, size_t length);
 // 1-based position of `needle` in `s` at or after `from`, or 0 when it is not there.
@@ -49,14 +49,16 @@ struct FixedString {
   }
   void assign(std::string_view text) { assignFixed(raw, N, text); }
   void clear() { clearFixed(raw, N); }
-  std::string_view text() const { return {raw, N}; }       // with the padding
-  std::string clipped() const { return clip(text()); }     // without trailing blanks
+  std::string_view text() const { return {raw, N}; }    // with the padding
+  std::string clipped() const { return clip(text()); }  // without trailing blanks
   bool empty() const { return clippedLength(text()) == 0; }
   static constexpr size_t size() { return N; }
   friend bool operator==(const FixedString& a, const FixedString& b) {
     return compareClipped(a.text(), b.text()) == 0;
   }
-  friend bool operator==(const FixedString& a, std::string_view b) { return compareClipped(a.text(), b) == 0; }
+  friend bool operator==(const FixedString& a, std::string_view b) {
+    return compareClipped(a.text(), b) == 0;
+  }
 };
 
 }  // namespace runtime

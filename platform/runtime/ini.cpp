@@ -1,11 +1,11 @@
 #include "platform/runtime/ini.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/runtime/fixed_string.h"
@@ -95,7 +95,8 @@ Place locate(const IniFile& ini, std::string_view section, std::string_view entr
       if (auto e = entryOf(ini.lines[i]); e && sameName(*e, entry)) place.entryLine = i;
     }
   }
-  if (place.sectionLine != std::string::npos && place.sectionEnd == 0) place.sectionEnd = place.sectionLine + 1;
+  if (place.sectionLine != std::string::npos && place.sectionEnd == 0)
+    place.sectionEnd = place.sectionLine + 1;
   return place;
 }
 
@@ -139,7 +140,8 @@ bool validName(std::string_view name) {
 
 }  // namespace
 
-std::optional<std::string> iniFind(const std::string& file, std::string_view section, std::string_view entry) {
+std::optional<std::string> iniFind(const std::string& file, std::string_view section,
+                                   std::string_view entry) {
   IniFile ini;
   if (!load(file, &ini)) return std::nullopt;
   Place place = locate(ini, trimmed(section), trimmed(entry));
@@ -148,12 +150,14 @@ std::optional<std::string> iniFind(const std::string& file, std::string_view sec
   return trimmed(std::string_view(line).substr(line.find('=') + 1));
 }
 
-std::string iniRead(const std::string& file, std::string_view section, std::string_view entry, std::string_view deflt) {
+std::string iniRead(const std::string& file, std::string_view section, std::string_view entry,
+                    std::string_view deflt) {
   auto found = iniFind(file, section, entry);
   return found ? *found : std::string(deflt);
 }
 
-int64_t iniReadInt(const std::string& file, std::string_view section, std::string_view entry, int64_t deflt) {
+int64_t iniReadInt(const std::string& file, std::string_view section, std::string_view entry,
+                   int64_t deflt) {
   auto found = iniFind(file, section, entry);
   if (!found || found->empty()) return deflt;
   size_t i = 0;
@@ -174,14 +178,17 @@ int64_t iniReadInt(const std::string& file, std::string_view section, std::strin
   return negative ? static_cast<int64_t>(0 - n) : static_cast<int64_t>(n);
 }
 
-int64_t iniReadInt(const std::string& file, std::string_view section, std::string_view entry, int64_t deflt,
-                   int64_t least, int64_t most) {
+int64_t iniReadInt(const std::string& file, std::string_view section, std::string_view entry,
+                   int64_t deflt, int64_t least, int64_t most) {
   const int64_t n = iniReadInt(file, section, entry, deflt);
   return n < least || n > most ? deflt : n;
 }
 
-bool iniWrite(const std::string& file, std::string_view section, std::string_view entry, std::string_view value) {
-  if (!validName(section) || !validName(entry) || value.find_first_of("\r\n") != std::string_view::npos) return false;
+bool iniWrite(const std::string& file, std::string_view section, std::string_view entry,
+              std::string_view value) {
+  if (!validName(section) || !validName(entry) ||
+      value.find_first_of("\r\n") != std::string_view::npos)
+    return false;
   IniFile ini;
   if (!load(file, &ini)) return false;  // never replace a file we could not read
   std::string sectionName = trimmed(section), entryName = trimmed(entry);
@@ -194,7 +201,8 @@ bool iniWrite(const std::string& file, std::string_view section, std::string_vie
     // After the section's last non-blank line, so that a blank line before the next section stays.
     size_t at = place.sectionEnd;
     while (at > place.sectionLine + 1 && trimmed(ini.lines[at - 1]).empty()) --at;
-    ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(at), entryName + "=" + valueText);
+    ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(at),
+                     entryName + "=" + valueText);
   } else {
     if (!ini.lines.empty() && !trimmed(ini.lines.back()).empty()) ini.lines.emplace_back();
     ini.lines.push_back("[" + sectionName + "]");
@@ -204,7 +212,8 @@ bool iniWrite(const std::string& file, std::string_view section, std::string_vie
   return store(file, ini);
 }
 
-bool iniWriteInt(const std::string& file, std::string_view section, std::string_view entry, int64_t value) {
+bool iniWriteInt(const std::string& file, std::string_view section, std::string_view entry,
+                 int64_t value) {
   return iniWrite(file, section, entry, std::to_string(value));
 }
 

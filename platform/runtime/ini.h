@@ -17,18 +17,22 @@
 namespace runtime {
 
 // The entry's text, or nullopt when the file, the section or the entry is missing.
-std::optional<std::string> iniFind(const std::string& file, std::string_view section, std::string_view entry);
+std::optional<std::string> iniFind(const std::string& file, std::string_view section,
+                                   std::string_view entry);
 std::string iniRead(const std::string& file, std::string_view section, std::string_view entry,
                     std::string_view deflt = {});
 // The entry as a whole number; the default when it is missing, not a number or beyond 64 bits.
-int64_t iniReadInt(const std::string& file, std::string_view section, std::string_view entry, int64_t deflt = 0);
+int64_t iniReadInt(const std::string& file, std::string_view section, std::string_view entry,
+                   int64_t deflt = 0);
 // The same, and the default too when the number lies outside [least, most].
-int64_t iniReadInt(const std::string& file, std::string_view section, std::string_view entry, int64_t deflt,
-                   int64_t least, int64_t most);
+int64_t iniReadInt(const std::string& file, std::string_view section, std::string_view entry,
+                   int64_t deflt, int64_t least, int64_t most);
 
 // False when the file cannot be written (it is then unchanged). Section and entry names may not
 // contain line breaks, '[' ']' or '='; the value may not contain a line break (false, unchanged).
-bool iniWrite(const std::string& file, std::string_view section, std::string_view entry, std::string_view value);
-bool iniWriteInt(const std::string& file, std::string_view section, std::string_view entry, int64_t value);
+bool iniWrite(const std::string& file, std::string_view section, std::string_view entry,
+              std::string_view value);
+bool iniWriteInt(const std::string& file, std::string_view section, std::string_view entry,
+                 int64_t value);
 
 }  // namespace runtime

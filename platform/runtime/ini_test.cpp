@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace runtime {
 namespace {
@@ -16,8 +16,9 @@ namespace fs = std::filesystem;
 class Ini : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("ini_test_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("ini_test_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     file_ = (dir_ / "PLATEBOX.INI").string();
@@ -48,7 +49,9 @@ TEST_F(Ini, MissingFileSectionOrEntryReadsTheDefault) {
 }
 
 TEST_F(Ini, ReadsEntriesWithoutRegardToCase) {
-  write("; window positions\r\n[Main]\r\n  XPos = 10 \r\nYPos=-20\r\nWidth=abc\r\n\r\n[viewseasons]\r\nXPos=3\r\n");
+  write(
+      "; window positions\r\n[Main]\r\n  XPos = 10 "
+      "\r\nYPos=-20\r\nWidth=abc\r\n\r\n[viewseasons]\r\nXPos=3\r\n");
   EXPECT_EQ(iniReadInt(file_, "main", "xpos"), 10);
   EXPECT_EQ(iniReadInt(file_, "MAIN", "YPOS"), -20);
   EXPECT_EQ(iniReadInt(file_, "Main", "Width", 5), 5);  // not a number: the default
@@ -57,19 +60,23 @@ TEST_F(Ini, ReadsEntriesWithoutRegardToCase) {
 }
 
 TEST_F(Ini, WriteKeepsEveryOtherLine) {
-  const std::string before = "; kept\n[Main]\nXPos=10\n# also kept\nYPos=20\n\n[ViewSeasons]\nXPos=3\nodd line\n";
+  const std::string before =
+      "; kept\n[Main]\nXPos=10\n# also kept\nYPos=20\n\n[ViewSeasons]\nXPos=3\nodd line\n";
   write(before);
   ASSERT_TRUE(iniWriteInt(file_, "main", "ypos", 25));
-  EXPECT_EQ(contents(), "; kept\n[Main]\nXPos=10\n# also kept\nYPos=25\n\n[ViewSeasons]\nXPos=3\nodd line\n");
+  EXPECT_EQ(contents(),
+            "; kept\n[Main]\nXPos=10\n# also kept\nYPos=25\n\n[ViewSeasons]\nXPos=3\nodd line\n");
   ASSERT_TRUE(iniWriteInt(file_, "Main", "Maximized", 1));  // new entry at the end of its section
   EXPECT_EQ(contents(),
-            "; kept\n[Main]\nXPos=10\n# also kept\nYPos=25\nMaximized=1\n\n[ViewSeasons]\nXPos=3\nodd line\n");
+            "; kept\n[Main]\nXPos=10\n# also "
+            "kept\nYPos=25\nMaximized=1\n\n[ViewSeasons]\nXPos=3\nodd line\n");
   ASSERT_TRUE(iniWrite(file_, "ViewGames", "Format", "50C|~Date~@d2b@"));  // new section at the end
   EXPECT_EQ(iniRead(file_, "ViewGames", "Format"), "50C|~Date~@d2b@");
   EXPECT_EQ(iniReadInt(file_, "Main", "XPos"), 10);
   EXPECT_EQ(iniReadInt(file_, "ViewSeasons", "XPos"), 3);
   EXPECT_EQ(contents(),
-            "; kept\n[Main]\nXPos=10\n# also kept\nYPos=25\nMaximized=1\n\n[ViewSeasons]\nXPos=3\nodd line\n"
+            "; kept\n[Main]\nXPos=10\n# also "
+            "kept\nYPos=25\nMaximized=1\n\n[ViewSeasons]\nXPos=3\nodd line\n"
             "\n[ViewGames]\nFormat=50C|~Date~@d2b@\n");
 }
 

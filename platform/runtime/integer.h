@@ -11,14 +11,18 @@
 
 namespace runtime {
 
-inline int32_t wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+inline int32_t wrap32(int64_t v) {
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+}
 
 inline int32_t add32(int32_t a, int32_t b) { return wrap32(int64_t{a} + b); }
 inline int32_t sub32(int32_t a, int32_t b) { return wrap32(int64_t{a} - b); }
 inline int32_t mul32(int32_t a, int32_t b) { return wrap32(int64_t{a} * b); }
 inline int32_t div32(int32_t a, int32_t b) { return b == 0 ? 0 : wrap32(int64_t{a} / b); }
 inline int32_t mod32(int32_t a, int32_t b) { return b == 0 ? 0 : wrap32(int64_t{a} % b); }
-inline int32_t shl32(int32_t a, int count) { return static_cast<int32_t>(static_cast<uint32_t>(a) << (count & 31)); }
+inline int32_t shl32(int32_t a, int count) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) << (count & 31));
+}
 inline int32_t shr32(int32_t a, int count) { return a >> (count & 31); }  // arithmetic since C++20
 inline uint32_t shrLogical32(uint32_t a, int count) { return a >> (count & 31); }
 

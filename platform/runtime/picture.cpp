@@ -65,7 +65,8 @@ Picture parsePicture(std::string_view p) {
       }
       if (bAt(i)) pic.blankZero = true, ++i;
       // Room for at least one digit, and for the point when there are places.
-      if (i == p.size() && pic.width >= pic.places + (pic.places > 0 ? 2 : 1)) pic.kind = Kind::Number;
+      if (i == p.size() && pic.width >= pic.places + (pic.places > 0 ? 2 : 1))
+        pic.kind = Kind::Number;
       return pic;
     }
     case 'd':
@@ -77,14 +78,16 @@ Picture parsePicture(std::string_view p) {
       if (bAt(i)) pic.blankZero = true, ++i;
       if (i != p.size()) return pic;
       if ((c == 'd' || c == 'D') && form == 2) pic.kind = Kind::Date, pic.width = 10;
-      if ((c == 'd' || c == 'D') && form == 4) pic.kind = Kind::LongDate, pic.width = kLongDateWidth;
+      if ((c == 'd' || c == 'D') && form == 4)
+        pic.kind = Kind::LongDate, pic.width = kLongDateWidth;
       if ((c == 't' || c == 'T') && form == 6) pic.kind = Kind::Time, pic.width = kTimeWidth;
       return pic;
     }
     case 'k':
     case 'K': {
       size_t end = p.size();
-      if (end >= 3 && (p[end - 1] == 'b' || p[end - 1] == 'B') && (p[end - 2] == 'k' || p[end - 2] == 'K')) {
+      if (end >= 3 && (p[end - 1] == 'b' || p[end - 1] == 'B') &&
+          (p[end - 2] == 'k' || p[end - 2] == 'K')) {
         pic.blankZero = true;
         --end;
       }
@@ -95,8 +98,7 @@ Picture parsePicture(std::string_view p) {
       pic.kind = Kind::KeyIn;
       return pic;
     }
-    default:
-      return pic;
+    default: return pic;
   }
 }
 
@@ -134,14 +136,18 @@ std::string formatNumber(const Picture& pic, const Decimal& d) {
   Decimal r = d.rounded(pic.places);
   if (pic.blankZero && r.isZero()) return std::string(static_cast<size_t>(pic.width), ' ');
   std::string s = numberText(pic, r);
-  if (static_cast<int>(s.size()) > pic.width) return std::string(static_cast<size_t>(pic.width), '#');
+  if (static_cast<int>(s.size()) > pic.width)
+    return std::string(static_cast<size_t>(pic.width), '#');
   return fitRight(s, pic.width);
 }
 
-std::string twoDigits(int n) { return std::string{static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)}; }
+std::string twoDigits(int n) {
+  return std::string{static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
+}
 
 std::string formatDate(const Picture& pic, int64_t day) {
-  if (day == 0 || day < INT32_MIN || day > INT32_MAX) return std::string(static_cast<size_t>(pic.width), ' ');
+  if (day == 0 || day < INT32_MIN || day > INT32_MAX)
+    return std::string(static_cast<size_t>(pic.width), ' ');
   CivilDate c = civilDate(static_cast<int32_t>(day));
   if (c.year < 1 || c.year > 9999) return std::string(static_cast<size_t>(pic.width), '#');
   std::string year = std::to_string(c.year);
@@ -152,7 +158,8 @@ std::string formatDate(const Picture& pic, int64_t day) {
 std::string formatLongDate(int64_t day) {
   if (day == 0 || day < INT32_MIN || day > INT32_MAX) return {};
   CivilDate c = civilDate(static_cast<int32_t>(day));
-  return std::string(monthName(c.month)) + " " + std::to_string(c.day) + ", " + std::to_string(c.year);
+  return std::string(monthName(c.month)) + " " + std::to_string(c.day) + ", " +
+         std::to_string(c.year);
 }
 
 std::string formatTime(const Picture& pic, int64_t t) {
@@ -160,7 +167,8 @@ std::string formatTime(const Picture& pic, int64_t t) {
   t %= kTimeUnitsPerDay;
   if (t < 0) t += kTimeUnitsPerDay;
   int64_t seconds = t / kTimeUnitsPerSecond;
-  int h = static_cast<int>(seconds / 3600), m = static_cast<int>(seconds / 60 % 60), s = static_cast<int>(seconds % 60);
+  int h = static_cast<int>(seconds / 3600), m = static_cast<int>(seconds / 60 % 60),
+      s = static_cast<int>(seconds % 60);
   int h12 = h % 12 == 0 ? 12 : h % 12;
   return std::to_string(h12) + ":" + twoDigits(m) + ":" + twoDigits(s) + (h < 12 ? " AM" : " PM");
 }
@@ -196,7 +204,8 @@ std::string fillTemplate(const std::string& keyIn, std::string_view digits) {
 std::string formatKeyIn(const Picture& pic, const Value& v) {
   std::string s = clip(leftTrim(toText(v)));
   if (s.empty()) return std::string(static_cast<size_t>(pic.width), ' ');
-  if (!matchesTemplate(pic.keyIn, s) && allDigits(s) && static_cast<int>(s.size()) == templateDigits(pic.keyIn))
+  if (!matchesTemplate(pic.keyIn, s) && allDigits(s) &&
+      static_cast<int>(s.size()) == templateDigits(pic.keyIn))
     s = fillTemplate(pic.keyIn, s);
   return fitLeft(s, pic.width);
 }
@@ -226,8 +235,10 @@ std::optional<Value> parseNumber(const Picture& pic, std::string_view typed, std
   if (!d) return fail(error, "Invalid number");
   if (d->isNegative() && !pic.negative) return fail(error, "Negative numbers are not allowed");
   Decimal r = d->rounded(pic.places);
-  if (r != *d) return fail(error, "Too many decimal places (at most " + std::to_string(pic.places) + ")");
-  if (static_cast<int>(numberText(pic, r).size()) > pic.width) return fail(error, "Number too large for " + pic.text);
+  if (r != *d)
+    return fail(error, "Too many decimal places (at most " + std::to_string(pic.places) + ")");
+  if (static_cast<int>(numberText(pic, r).size()) > pic.width)
+    return fail(error, "Number too large for " + pic.text);
   if (pic.places == 0) return Value(r.truncated());
   return Value(r);
 }
@@ -249,7 +260,8 @@ std::optional<int32_t> parseDateText(std::string_view s) {
   size_t i = 0;
   auto number = [&](int* out, int maxDigits, int* count) {
     int n = 0, digits = 0;
-    while (i < s.size() && isDigit(s[i]) && digits < maxDigits + 1) n = n * 10 + (s[i++] - '0'), ++digits;
+    while (i < s.size() && isDigit(s[i]) && digits < maxDigits + 1)
+      n = n * 10 + (s[i++] - '0'), ++digits;
     if (count) *count = digits;
     *out = n;
     return digits > 0 && digits <= maxDigits;
@@ -339,7 +351,8 @@ std::optional<Value> parseKeyIn(const Picture& pic, std::string_view typed, std:
     return fail(error, "Entry required: " + pic.keyIn);
   }
   if (matchesTemplate(pic.keyIn, s)) return Value(s);
-  if (allDigits(s) && static_cast<int>(s.size()) == templateDigits(pic.keyIn)) return Value(fillTemplate(pic.keyIn, s));
+  if (allDigits(s) && static_cast<int>(s.size()) == templateDigits(pic.keyIn))
+    return Value(fillTemplate(pic.keyIn, s));
   return fail(error, "Invalid entry: expected " + pic.keyIn);
 }
 
@@ -348,49 +361,41 @@ std::optional<Value> parseKeyIn(const Picture& pic, std::string_view typed, std:
 std::string formatValue(std::string_view picture, const Value& v) {
   Picture pic = parsePicture(picture);
   switch (pic.kind) {
-    case Kind::Text:
-      return fitLeft(toText(v), pic.width);
-    case Kind::Number:
-      return formatNumber(pic, toDecimal(v));
-    case Kind::Date:
-      return formatDate(pic, toInteger(v));
-    case Kind::LongDate:
-      return formatLongDate(toInteger(v));
-    case Kind::Time:
-      return formatTime(pic, toInteger(v));
-    case Kind::KeyIn:
-      return formatKeyIn(pic, v);
-    case Kind::Unknown:
-      break;
+    case Kind::Text: return fitLeft(toText(v), pic.width);
+    case Kind::Number: return formatNumber(pic, toDecimal(v));
+    case Kind::Date: return formatDate(pic, toInteger(v));
+    case Kind::LongDate: return formatLongDate(toInteger(v));
+    case Kind::Time: return formatTime(pic, toInteger(v));
+    case Kind::KeyIn: return formatKeyIn(pic, v);
+    case Kind::Unknown: break;
   }
   return toText(v);
 }
 
-std::optional<Value> parseInput(std::string_view picture, std::string_view typed, std::string* error) {
+std::optional<Value> parseInput(std::string_view picture, std::string_view typed,
+                                std::string* error) {
   Picture pic = parsePicture(picture);
   switch (pic.kind) {
     case Kind::Text: {
       std::string s = clip(typed);
       if (static_cast<int>(s.size()) > pic.width)
-        return fail(error, "Text is too long (at most " + std::to_string(pic.width) + " characters)");
+        return fail(error,
+                    "Text is too long (at most " + std::to_string(pic.width) + " characters)");
       return Value(s);
     }
-    case Kind::Number:
-      return parseNumber(pic, typed, error);
+    case Kind::Number: return parseNumber(pic, typed, error);
     case Kind::Date:
-    case Kind::LongDate:
-      return parseDate(pic, typed, error);
-    case Kind::Time:
-      return parseTime(pic, typed, error);
-    case Kind::KeyIn:
-      return parseKeyIn(pic, typed, error);
-    case Kind::Unknown:
-      break;
+    case Kind::LongDate: return parseDate(pic, typed, error);
+    case Kind::Time: return parseTime(pic, typed, error);
+    case Kind::KeyIn: return parseKeyIn(pic, typed, error);
+    case Kind::Unknown: break;
   }
   return fail(error, "Unknown picture " + pic.text);
 }
 
-bool isValidPicture(std::string_view picture) { return parsePicture(picture).kind != Kind::Unknown; }
+bool isValidPicture(std::string_view picture) {
+  return parsePicture(picture).kind != Kind::Unknown;
+}
 
 int pictureWidth(std::string_view picture) {
   Picture pic = parsePicture(picture);

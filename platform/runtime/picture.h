@@ -55,7 +55,8 @@ std::string formatValue(std::string_view picture, const Value& v);
 
 // Typed text to a value; nullopt with *error set ("Invalid number", "Invalid date", ...) when
 // it does not fit the picture. `error` may be null.
-std::optional<Value> parseInput(std::string_view picture, std::string_view typed, std::string* error);
+std::optional<Value> parseInput(std::string_view picture, std::string_view typed,
+                                std::string* error);
 
 // True when `picture` is one of the pictures above.
 bool isValidPicture(std::string_view picture);

@@ -30,7 +30,7 @@ TEST(Pictures, FormatAndReadBack) {
       {"n4b", L(0), "    ", true},
       {"n4", L(0), "   0", true},
       {"n4b", L(9999), "9999", true},
-      {"n4b", L(10000), "####", false},   // never cut
+      {"n4b", L(10000), "####", false},  // never cut
       {"n2b", L(7), " 7", true},
       {"n3b", L(162), "162", true},
       {"n-6.3b", D("0.429"), " 0.429", true},
@@ -73,7 +73,8 @@ TEST(Pictures, FormatAndReadBack) {
     std::string error;
     auto read = parseInput(c.picture, c.shown, &error);
     ASSERT_TRUE(read.has_value()) << c.picture << " '" << c.shown << "': " << error;
-    EXPECT_EQ(compareValues(*read, c.value), 0) << c.picture << " '" << c.shown << "' read as " << toText(*read);
+    EXPECT_EQ(compareValues(*read, c.value), 0)
+        << c.picture << " '" << c.shown << "' read as " << toText(*read);
   }
 }
 
@@ -115,7 +116,8 @@ TEST(Pictures, TypedInputBecomesAValue) {
     auto v = parseInput(c.picture, c.typed, &error);
     ASSERT_TRUE(v.has_value()) << c.picture << " '" << c.typed << "': " << error;
     EXPECT_EQ(v->index(), c.expected.index()) << c.picture << " '" << c.typed << "'";
-    EXPECT_EQ(compareValues(*v, c.expected), 0) << c.picture << " '" << c.typed << "' read as " << toText(*v);
+    EXPECT_EQ(compareValues(*v, c.expected), 0)
+        << c.picture << " '" << c.typed << "' read as " << toText(*v);
   }
 }
 
@@ -161,7 +163,8 @@ TEST(Pictures, InputThatDoesNotFitIsRefused) {
   };
   for (const auto& c : cases) {
     std::string error;
-    EXPECT_FALSE(parseInput(c.picture, c.typed, &error).has_value()) << c.picture << " '" << c.typed << "'";
+    EXPECT_FALSE(parseInput(c.picture, c.typed, &error).has_value())
+        << c.picture << " '" << c.typed << "'";
     EXPECT_EQ(error, c.error) << c.picture << " '" << c.typed << "'";
   }
   EXPECT_FALSE(parseInput("n2b", "100", nullptr).has_value());  // no error text wanted
@@ -172,10 +175,11 @@ TEST(Pictures, KnownPicturesAndTheirWidths) {
     const char* picture;
     int width;  // 0: not a picture
   } cases[] = {
-      {"s30", 30}, {"@s25@", 25}, {"n4b", 4}, {"n-6.3b", 6}, {"n7.2b", 7}, {"N3", 3}, {"d2", 10},
-      {"d2b", 10}, {"D4", 18}, {"T6", 11}, {"K#####KB", 5}, {"K###-####KB", 8}, {"", 0}, {"@", 0},
-      {"s", 0},    {"s0", 0},  {"n", 0},     {"n2.2", 0},   {"n3.2", 0}, {"n4.2", 4}, {"n4x", 0}, {"d9", 0},
-      {"K#", 0},   {"KK", 0},  {"n99999999999", 0},
+      {"s30", 30},     {"@s25@", 25},      {"n4b", 4},  {"n-6.3b", 6}, {"n7.2b", 7},
+      {"N3", 3},       {"d2", 10},         {"d2b", 10}, {"D4", 18},    {"T6", 11},
+      {"K#####KB", 5}, {"K###-####KB", 8}, {"", 0},     {"@", 0},      {"s", 0},
+      {"s0", 0},       {"n", 0},           {"n2.2", 0}, {"n3.2", 0},   {"n4.2", 4},
+      {"n4x", 0},      {"d9", 0},          {"K#", 0},   {"KK", 0},     {"n99999999999", 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(pictureWidth(c.picture), c.width) << c.picture;
@@ -193,7 +197,8 @@ namespace {
 // Whatever typed text a picture accepts, the text it then shows reads back as the same value;
 // nothing typed crashes the reader.
 TEST(Pictures, AcceptedInputRoundTrips) {
-  const char* pictures[] = {"n2b", "n4", "n-6.3b", "n7.2b", "N7", "N-9.2", "d2b", "D4", "T6", "K###-####KB", "s5"};
+  const char* pictures[] = {"n2b", "n4", "n-6.3b", "n7.2b",       "N7", "N-9.2",
+                            "d2b", "D4", "T6",     "K###-####KB", "s5"};
   const char alphabet[] = "0123456789 -.,/:apmAPMJunejK#x";
   std::mt19937 rng(7);
   for (int round = 0; round < 30000; ++round) {
@@ -209,8 +214,10 @@ TEST(Pictures, AcceptedInputRoundTrips) {
     }
     std::string shown = formatValue(picture, *v);
     auto again = parseInput(picture, shown, &error);
-    ASSERT_TRUE(again.has_value()) << picture << " '" << typed << "' shown as '" << shown << "': " << error;
-    EXPECT_EQ(compareValues(*again, *v), 0) << picture << " '" << typed << "' shown as '" << shown << "'";
+    ASSERT_TRUE(again.has_value())
+        << picture << " '" << typed << "' shown as '" << shown << "': " << error;
+    EXPECT_EQ(compareValues(*again, *v), 0)
+        << picture << " '" << typed << "' shown as '" << shown << "'";
   }
 }
 

@@ -45,14 +45,11 @@ std::optional<Value> readField(const uint8_t* p, uint8_t type, uint16_t size, ui
     case kFieldShort:
       return Value(int64_t{static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8))});
     case kFieldLong:
-      return Value(int64_t{static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
-                                                uint32_t{p[3]} << 24)});
-    case kFieldDecimal:
-      return Value(Decimal::unpack(p, size, places));
-    case kFieldString:
-      return Value(std::string(reinterpret_cast<const char*>(p), size));
-    default:
-      return std::nullopt;
+      return Value(int64_t{static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 |
+                                                uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24)});
+    case kFieldDecimal: return Value(Decimal::unpack(p, size, places));
+    case kFieldString: return Value(std::string(reinterpret_cast<const char*>(p), size));
+    default: return std::nullopt;
   }
 }
 
@@ -74,7 +71,8 @@ bool writeField(uint8_t* p, uint8_t type, uint16_t size, uint8_t places, const V
   if (type != kFieldShort && type != kFieldLong) return false;
   if (number->rounded(0) != *number) return false;
   int64_t whole = number->truncated();
-  int64_t lo = type == kFieldShort ? INT16_MIN : INT32_MIN, hi = type == kFieldShort ? INT16_MAX : INT32_MAX;
+  int64_t lo = type == kFieldShort ? INT16_MIN : INT32_MIN,
+          hi = type == kFieldShort ? INT16_MAX : INT32_MAX;
   if (*number < Decimal(lo) || *number > Decimal(hi)) return false;
   uint32_t bits = static_cast<uint32_t>(static_cast<int32_t>(whole));
   int bytes = type == kFieldShort ? 2 : 4;

@@ -22,11 +22,11 @@ TEST(Values, CompareByTheProgramsRules) {
       {*Decimal::parse("0.429"), *Decimal::parse("0.43"), -1},
       {int64_t{-1}, *Decimal::parse("-0.5"), -1},
       {std::string("Hawks"), std::string("Hawks     "), 0},  // trailing blanks do not count
-      {std::string(" Hawks"), std::string("Hawks"), -1},    // leading ones do
-      {std::string("hawks"), std::string("Hawks"), 1},      // values keep their case
+      {std::string(" Hawks"), std::string("Hawks"), -1},     // leading ones do
+      {std::string("hawks"), std::string("Hawks"), 1},       // values keep their case
       {std::string(""), std::string("   "), 0},
-      {std::string("  12"), int64_t{12}, 0},                // a text that is a number
-      {std::string("abc"), int64_t{12}, 1},                 // numbers sort before other text
+      {std::string("  12"), int64_t{12}, 0},  // a text that is a number
+      {std::string("abc"), int64_t{12}, 1},   // numbers sort before other text
       {int64_t{INT64_MAX}, int64_t{INT64_MIN}, 1},
   };
   for (const auto& c : cases) {

@@ -34,21 +34,37 @@ WindowDesc MainFrame() {
   d.icon = "Application";
   d.at = {0, 0, 520, 300};
   d.menu = {
-      MenuDesc{"&File", "", 0, S::None,
-               {Item("&Seasons", "View/Edit Ball Seasons", 1), Item("&Teams", "View/Edit Team Information", 2),
-                Item("Team &Roster", "View/Edit Team Roster", 3), Item("&Games", "View/Edit Game Records", 4),
+      MenuDesc{"&File",
+               "",
+               0,
+               S::None,
+               {Item("&Seasons", "View/Edit Ball Seasons", 1),
+                Item("&Teams", "View/Edit Team Information", 2),
+                Item("Team &Roster", "View/Edit Team Roster", 3),
+                Item("&Games", "View/Edit Game Records", 4),
                 Item("Team S&tatistics", "View Team Statistics", 5), MenuDesc{},
-                Item("Set &Active Season", "Set the active season", 6), Item("P&rint Setup...", "Setup Printer", 7),
-                MenuDesc{}, Item("E&xit", "Exit this application", 0, S::Exit)}},
-      MenuDesc{"&Edit", "", 0, S::None,
+                Item("Set &Active Season", "Set the active season", 6),
+                Item("P&rint Setup...", "Setup Printer", 7), MenuDesc{},
+                Item("E&xit", "Exit this application", 0, S::Exit)}},
+      MenuDesc{"&Edit",
+               "",
+               0,
+               S::None,
                {Item("Cu&t", "Remove item to Windows Clipboard", 0, S::Cut),
                 Item("&Copy", "Copy item to Windows Clipboard", 0, S::Copy),
                 Item("&Paste", "Paste contents of Windows Clipboard", 0, S::Paste)}},
-      MenuDesc{"&Window", "Create and Arrange windows", 0, S::None,
+      MenuDesc{"&Window",
+               "Create and Arrange windows",
+               0,
+               S::None,
                {Item("T&ile", "Make all open windows visible", 0, S::Tile),
                 Item("&Cascade", "Stack all open windows", 0, S::Cascade),
-                Item("&Arrange Icons", "Align all window icons", 0, S::ArrangeIcons), Item("-", "", 0, S::WindowList)}},
-      MenuDesc{"&Help", "Windows Help", 0, S::None,
+                Item("&Arrange Icons", "Align all window icons", 0, S::ArrangeIcons),
+                Item("-", "", 0, S::WindowList)}},
+      MenuDesc{"&Help",
+               "Windows Help",
+               0,
+               S::None,
                {Item("&Contents", "View the contents of the help file", 0, S::HelpContents),
                 Item("&Search for Help On...", "Search for help on a subject", 0, S::HelpSearch),
                 Item("&How to Use Help", "How to use Windows Help", 0, S::HelpOnHelp), MenuDesc{},
@@ -97,7 +113,8 @@ WindowDesc ListWindow(const char* title, int width, std::string format) {
 
 WindowDesc GamesWindow() {
   return ListWindow("Game Information", 318,
-                    "50C|~Date~@d2b@105L(2)|~Opponent~C(0)@s25@35L(8)|~Outcome~C(0)@s4@[31L(10)|~For~C(0)@n2b@10L(3)|~"
+                    "50C|~Date~@d2b@105L(2)|~Opponent~C(0)@s25@35L(8)|~Outcome~C(0)@s4@[31L(10)|~"
+                    "For~C(0)@n2b@10L(3)|~"
                     "Against~C(0)@n2b@](60)|~Runs Scored~45L(2)~Game Type~C(0)@s10@");
 }
 
@@ -109,11 +126,15 @@ int64_t Day(const char* date) {
 Procedure Games() {
   Window w{GamesWindow()};
   w.setRows(1, {
-      {Day("06/14/1997"), std::string("Eagles"), std::string("Won"), int64_t{5}, int64_t{3}, std::string("League")},
-      {Day("06/07/1997"), std::string("Owls"), std::string("Tie"), int64_t{4}, int64_t{4}, std::string("Tournament")},
-      {Day("05/31/1997"), std::string("Ravens"), std::string("Lost"), int64_t{2}, int64_t{11}, std::string("League")},
-      {Day("05/24/1997"), std::string("Falcons"), std::string("Won"), int64_t{7}, int64_t{1}, std::string("Non-League")},
-  });
+                   {Day("06/14/1997"), std::string("Eagles"), std::string("Won"), int64_t{5},
+                    int64_t{3}, std::string("League")},
+                   {Day("06/07/1997"), std::string("Owls"), std::string("Tie"), int64_t{4},
+                    int64_t{4}, std::string("Tournament")},
+                   {Day("05/31/1997"), std::string("Ravens"), std::string("Lost"), int64_t{2},
+                    int64_t{11}, std::string("League")},
+                   {Day("05/24/1997"), std::string("Falcons"), std::string("Won"), int64_t{7},
+                    int64_t{1}, std::string("Non-League")},
+               });
   w.setSelection(1, 1);
   w.setThumb(1, 0);
   while (Event e = co_await w.nextEvent()) {
@@ -133,7 +154,7 @@ Procedure Stats() {
   Window w{StatsWindow()};
   struct Line {
     const char* name;
-    int64_t figures[12];   // AB 1B 2B 3B HR BB SO HBP SAC SB RBI Runs
+    int64_t figures[12];  // AB 1B 2B 3B HR BB SO HBP SAC SB RBI Runs
   } lines[] = {
       {"Baker, Ann", {4, 1, 1, 0, 0, 1, 0, 0, 0, 1, 2, 1}},
       {"Diaz, Carl", {3, 0, 0, 0, 1, 1, 1, 0, 1, 0, 3, 1}},
@@ -171,7 +192,8 @@ Procedure Main(std::string shot, bool stats) {
         if (!shot.empty())
           QTimer::singleShot(300, [&w, shot] {
             bool ok = w.widget()->grab().save(QString::fromStdString(shot));
-            std::fprintf(ok ? stdout : stderr, ok ? "wrote %s\n" : "could not write %s\n", shot.c_str());
+            std::fprintf(ok ? stdout : stderr, ok ? "wrote %s\n" : "could not write %s\n",
+                         shot.c_str());
             w.close();
           });
         break;
@@ -197,7 +219,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--stats") {
       stats = true;
     } else {
-      std::fprintf(stderr, "ui_demo: unknown argument %s (use --shot FILE, --stats)\n", arg.c_str());
+      std::fprintf(stderr, "ui_demo: unknown argument %s (use --shot FILE, --stats)\n",
+                   arg.c_str());
       return 2;
     }
   }

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QFontMetrics>
 
-
 namespace runtime {
 
 namespace {
@@ -27,10 +26,12 @@ int PixelsToDialogX(int pixels) { return static_cast<int>(pixels / UnitX() + 0.5
 int PixelsToDialogY(int pixels) { return static_cast<int>(pixels / UnitY() + 0.5); }
 
 QRect ToPixels(const Rect& r) {
-  return QRect(DialogToPixelsX(r.x), DialogToPixelsY(r.y), DialogToPixelsX(r.width), DialogToPixelsY(r.height));
+  return QRect(DialogToPixelsX(r.x), DialogToPixelsY(r.y), DialogToPixelsX(r.width),
+               DialogToPixelsY(r.height));
 }
 Rect ToUnits(const QRect& r) {
-  return Rect{PixelsToDialogX(r.x()), PixelsToDialogY(r.y()), PixelsToDialogX(r.width()), PixelsToDialogY(r.height())};
+  return Rect{PixelsToDialogX(r.x()), PixelsToDialogY(r.y()), PixelsToDialogX(r.width()),
+              PixelsToDialogY(r.height())};
 }
 
 }  // namespace runtime

@@ -11,9 +11,10 @@
 namespace runtime {
 
 enum class EventCode : uint16_t {
-  None = 0,          // no event: the window's loop has ended
+  None = 0,  // no event: the window's loop has ended
   // Field events.
-  Accepted = 0x01,      // a button pressed, a list row or drop-list entry accepted, a tab chosen, a field's typed value taken
+  Accepted = 0x01,      // a button pressed, a list row or drop-list entry accepted, a tab chosen, a
+                        // field's typed value taken
   NewSelection = 0x02,  // a list's or drop list's highlight moved
   ScrollUp = 0x03,      // a list asked for one row up, down, a page, the top or the bottom
   ScrollDown = 0x04,
@@ -21,29 +22,33 @@ enum class EventCode : uint16_t {
   PageDown = 0x06,
   ScrollTop = 0x07,
   ScrollBottom = 0x08,
-  ScrollDrag = 0x09,    // a list's thumb was dragged; Event::position() is where it was let go (0..100)
-  AlertKey = 0x0A,      // an armed key on a list; Event::key() and Event::character()
-  Rejected = 0x0B,      // a typed value did not fit its field's picture or range; the field keeps its value
+  ScrollDrag =
+      0x09,         // a list's thumb was dragged; Event::position() is where it was let go (0..100)
+  AlertKey = 0x0A,  // an armed key on a list; Event::key() and Event::character()
+  Rejected =
+      0x0B,  // a typed value did not fit its field's picture or range; the field keeps its value
   // Window events.
-  OpenWindow = 0x201,   // the window has opened (always the first event)
-  CloseWindow = 0x202,  // the window is closing: the loop ends unless the procedure calls keepOpen()
-  Completed = 0x203,    // validateAll() found every field valid
-  GainFocus = 0x204,    // the window became the active window
-  Sized = 0x205,        // the window's size changed
-  Timer = 0x206,        // a tick of the window's timer
+  OpenWindow = 0x201,  // the window has opened (always the first event)
+  CloseWindow =
+      0x202,          // the window is closing: the loop ends unless the procedure calls keepOpen()
+  Completed = 0x203,  // validateAll() found every field valid
+  GainFocus = 0x204,  // the window became the active window
+  Sized = 0x205,      // the window's size changed
+  Timer = 0x206,      // a tick of the window's timer
   ComeToFront = 0x207,  // posted by another thread: bring this window to the front
   Minimize = 0x208,     // the window system minimized the window
-  FrontSettled = 0x209, // posted by a window to itself after coming to the front; no handler acts on it
+  FrontSettled =
+      0x209,  // posted by a window to itself after coming to the front; no handler acts on it
 };
 
 // The keys a list reports as alert keys.
 enum class AlertKeyCode : uint8_t {
   None = 0,
-  DoubleClick,   // left mouse button, twice
+  DoubleClick,  // left mouse button, twice
   Insert,
   Delete,
   CtrlEnter,
-  Character,     // a key that yields a character; Event::character() holds it
+  Character,  // a key that yields a character; Event::character() holds it
 };
 
 class Event {
@@ -68,14 +73,23 @@ class Event {
   // NewSelection caused by the right mouse button (the engine opens its popup menu then).
   bool rightButton() const { return rightButton_; }
 
-  Event& withPosition(int position) { position_ = position; return *this; }
+  Event& withPosition(int position) {
+    position_ = position;
+    return *this;
+  }
   Event& withKey(AlertKeyCode key, std::string character = {}) {
     key_ = key;
     character_ = std::move(character);
     return *this;
   }
-  Event& withRightButton(bool right) { rightButton_ = right; return *this; }
-  Event& withControl(int control) { control_ = control; return *this; }
+  Event& withRightButton(bool right) {
+    rightButton_ = right;
+    return *this;
+  }
+  Event& withControl(int control) {
+    control_ = control;
+    return *this;
+  }
 
  private:
   EventCode code_ = EventCode::None;

@@ -109,7 +109,8 @@ std::string Literal(std::string_view text) {
 
 // A line that is a topic's name alone: "~" and letters, digits and underscores.
 bool TopicLine(std::string_view line) {
-  return line.size() > 1 && line.front() == '~' && std::all_of(line.begin() + 1, line.end(), NameChar);
+  return line.size() > 1 && line.front() == '~' &&
+         std::all_of(line.begin() + 1, line.end(), NameChar);
 }
 
 }  // namespace
@@ -143,7 +144,9 @@ std::string ShownText(const HelpFile& file, std::string_view text) {
 std::vector<const HelpTopic*> HelpFile::search(std::string_view words) const {
   std::vector<std::string> wanted = Words(words);
   if (wanted.empty()) return {};
-  auto begins = [](const std::string& word, const std::string& with) { return word.compare(0, with.size(), with) == 0; };
+  auto begins = [](const std::string& word, const std::string& with) {
+    return word.compare(0, with.size(), with) == 0;
+  };
   struct Found {
     const HelpTopic* topic;
     int inTitle;  // how many of the words the title holds
@@ -158,8 +161,10 @@ std::vector<const HelpTopic*> HelpFile::search(std::string_view words) const {
     Found f{&t, 0, 0};
     bool all = true;
     for (const std::string& w : wanted) {
-      bool inTitle = std::any_of(title.begin(), title.end(), [&](const std::string& x) { return begins(x, w); });
-      int inText = static_cast<int>(std::count_if(text.begin(), text.end(), [&](const std::string& x) { return begins(x, w); }));
+      bool inTitle = std::any_of(title.begin(), title.end(),
+                                 [&](const std::string& x) { return begins(x, w); });
+      int inText = static_cast<int>(std::count_if(
+          text.begin(), text.end(), [&](const std::string& x) { return begins(x, w); }));
       if (!inTitle && inText == 0) {
         all = false;
         break;
@@ -180,7 +185,11 @@ std::vector<const HelpTopic*> HelpFile::search(std::string_view words) const {
 std::vector<HelpLink> HelpFile::links() const {
   std::vector<HelpLink> out;
   auto collect = [&out](const std::string& from, std::string_view text) {
-    ForEachLink(text, [](std::string_view) {}, [&](std::string_view name) { out.push_back({from, std::string(name)}); });
+    ForEachLink(
+        text, [](std::string_view) {},
+        [&](std::string_view name) {
+          out.push_back({from, std::string(name)});
+        });
   };
   if (!contentsTopic()) collect("", contents);
   for (const HelpTopic& t : topics) collect(t.name, t.text);
@@ -194,7 +203,8 @@ HelpFile HelpFile::parse(std::string_view text) {
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find('\n', start);
-    std::string line = TrimRight(std::string(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start)));
+    std::string line = TrimRight(std::string(
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start)));
     if (TopicLine(line)) {
       if (titleNext) f.topics.back().title = TitleOf(f.topics.back().name);
       f.topics.push_back(HelpTopic{line, {}, {}});
@@ -280,12 +290,15 @@ QUrl PageUrl(const QString& page, const QString& words = {}) {
   return url;
 }
 
-QUrl TopicUrl(std::string_view name) { return PageUrl(toQ(name.substr(!name.empty() && name.front() == '~' ? 1 : 0))); }
+QUrl TopicUrl(std::string_view name) {
+  return PageUrl(toQ(name.substr(!name.empty() && name.front() == '~' ? 1 : 0)));
+}
 
 // The rich-text browser, whose pages come from the viewer rather than from files.
 class HelpPages final : public QTextBrowser {
  public:
-  HelpPages(QWidget* parent, std::function<QString(const QUrl&)> page) : QTextBrowser(parent), page_(std::move(page)) {}
+  HelpPages(QWidget* parent, std::function<QString(const QUrl&)> page)
+      : QTextBrowser(parent), page_(std::move(page)) {}
   QVariant loadResource(int type, const QUrl& url) override {
     if (url.scheme() == kScheme) return page_(url);
     return QTextBrowser::loadResource(type, url);
@@ -304,8 +317,10 @@ class HelpViewer final : public QWidget {
     resize(DialogToPixelsX(360), DialogToPixelsY(260));
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    back_ = new QPushButton(style()->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("&Back"), this);
-    forward_ = new QPushButton(style()->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("&Forward"), this);
+    back_ =
+        new QPushButton(style()->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("&Back"), this);
+    forward_ = new QPushButton(style()->standardIcon(QStyle::SP_ArrowForward),
+                               QStringLiteral("&Forward"), this);
     auto* contents = new QPushButton(QStringLiteral("&Contents"), this);
     auto* label = new QLabel(QStringLiteral("&Search:"), this);
     search_ = new QLineEdit(this);
@@ -342,12 +357,14 @@ class HelpViewer final : public QWidget {
     connect(forward_, &QPushButton::clicked, pages_, &QTextBrowser::forward);
     connect(pages_, &QTextBrowser::backwardAvailable, back_, &QWidget::setEnabled);
     connect(pages_, &QTextBrowser::forwardAvailable, forward_, &QWidget::setEnabled);
-    for (auto [keys, go] : {std::pair{QKeySequence(Qt::ALT | Qt::Key_Left), &QTextBrowser::backward},
-                            std::pair{QKeySequence(Qt::ALT | Qt::Key_Right), &QTextBrowser::forward}}) {
+    for (auto [keys, go] :
+         {std::pair{QKeySequence(Qt::ALT | Qt::Key_Left), &QTextBrowser::backward},
+          std::pair{QKeySequence(Qt::ALT | Qt::Key_Right), &QTextBrowser::forward}}) {
       auto* shortcut = new QShortcut(keys, this);
       connect(shortcut, &QShortcut::activated, pages_, go);
     }
-    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+            &QWidget::close);
     connect(contents, &QPushButton::clicked, this, [this] { showContents(); });
     connect(search_, &QLineEdit::returnPressed, this, [this] { showFound(); });
     connect(find, &QPushButton::clicked, this, [this] { showFound(); });
@@ -407,37 +424,44 @@ class HelpViewer final : public QWidget {
     if (path == QLatin1String("-guide")) return Page("How to Use Help", kGuide);
     if (missing_)
       return Page("Help", g_helpName.empty() ? "No help file has been named for this program."
-                                             : "The help file \"" + Literal(g_helpName) + "\" could not be found.");
+                                             : "The help file \"" + Literal(g_helpName) +
+                                                   "\" could not be found.");
     if (path == QLatin1String("-contents")) {
       std::string text = file_.contents.empty() ? std::string() : Linked(file_.contents) + "\n\n";
       for (const HelpTopic& t : file_.topics) text += "- " + Link(t) + "\n";
       return Page("Contents", text);
     }
-    if (path == QLatin1String("-search")) return searchPage(fromQ(QUrlQuery(url).queryItemValue(QStringLiteral("words"), QUrl::FullyDecoded))); 
+    if (path == QLatin1String("-search"))
+      return searchPage(
+          fromQ(QUrlQuery(url).queryItemValue(QStringLiteral("words"), QUrl::FullyDecoded)));
     const HelpTopic* t = file_.find(fromQ(path));
     if (!t)
-      return Page("Help", "The topic \"" + Literal("~" + fromQ(path)) + "\" is not in the help file \"" + Literal(g_helpName) + "\".");
+      return Page("Help", "The topic \"" + Literal("~" + fromQ(path)) +
+                              "\" is not in the help file \"" + Literal(g_helpName) + "\".");
     return Page(t->title, Linked(t->text));
   }
 
   QString searchPage(const std::string& words) {
     if (words.empty())
-      return Page("Search",
-                  "Type one or more words in the Search line above and press Enter. The topics that hold "
-                  "every word are listed here, those with the words in their titles first.\n\n"
-                  "A word also finds the longer words it begins: \"total\" finds \"totals\" too. "
-                  "Capitals do not matter.");
+      return Page(
+          "Search",
+          "Type one or more words in the Search line above and press Enter. The topics that hold "
+          "every word are listed here, those with the words in their titles first.\n\n"
+          "A word also finds the longer words it begins: \"total\" finds \"totals\" too. "
+          "Capitals do not matter.");
     std::vector<const HelpTopic*> found = file_.search(words);
     if (found.empty())
-      return Page("Search", "No topics found for \"" + Literal(words) + "\".\n\n"
-                            "Try fewer words, or the first letters of a word.");
+      return Page("Search", "No topics found for \"" + Literal(words) +
+                                "\".\n\n"
+                                "Try fewer words, or the first letters of a word.");
     std::string text = "Topics found for \"" + Literal(words) + "\":\n\n";
     for (const HelpTopic* t : found) text += "- " + Link(*t) + "\n";
     return Page("Search", text);
   }
 
   static std::string Link(const HelpTopic& t) {
-    return "[" + Literal(t.title) + "](" + fromQ(TopicUrl(t.name).toString(QUrl::FullyEncoded)) + ")";
+    return "[" + Literal(t.title) + "](" + fromQ(TopicUrl(t.name).toString(QUrl::FullyEncoded)) +
+           ")";
   }
 
   // A text of the file with each link to one of its topics shown as that topic's title; other
@@ -506,7 +530,8 @@ class HelpViewer final : public QWidget {
         move(place.topLeft());
         break;
       }
-    if (iniRead(g_memory, kSection, "Maximize") == "Yes") setWindowState(windowState() | Qt::WindowMaximized);
+    if (iniRead(g_memory, kSection, "Maximize") == "Yes")
+      setWindowState(windowState() | Qt::WindowMaximized);
   }
 
   void savePosition() const {
@@ -553,7 +578,9 @@ void OpenHelpSearch() { Viewer().showSearch(); }
 void OpenHelpOnHelp() { Viewer().showGuide(); }
 
 std::string HelpViewerTitle() { return g_viewer ? g_viewer->title_ : std::string(); }
-std::string HelpViewerText() { return g_viewer ? fromQ(g_viewer->pages_->toPlainText()) : std::string(); }
+std::string HelpViewerText() {
+  return g_viewer ? fromQ(g_viewer->pages_->toPlainText()) : std::string();
+}
 QWidget* HelpViewerWidget() { return g_viewer; }
 
 }  // namespace runtime

@@ -36,8 +36,8 @@ class QWidget;
 namespace runtime {
 
 struct HelpTopic {
-  std::string name;    // "~Season_Information"
-  std::string title;   // the line after the name; else the name without "~", underscores as blanks
+  std::string name;   // "~Season_Information"
+  std::string title;  // the line after the name; else the name without "~", underscores as blanks
   std::string text;
 };
 
@@ -48,10 +48,10 @@ struct HelpLink {
 };
 
 struct HelpFile {
-  std::string contents;              // the text of "~Contents", else the text before the first topic
-  std::vector<HelpTopic> topics;     // in file order
+  std::string contents;           // the text of "~Contents", else the text before the first topic
+  std::vector<HelpTopic> topics;  // in file order
   const HelpTopic* find(std::string_view name) const;  // without regard to case; "~" optional
-  const HelpTopic* contentsTopic() const;               // "~Contents", or null
+  const HelpTopic* contentsTopic() const;              // "~Contents", or null
   // The topics that hold every word (as a word or a word's beginning, in any case) in their
   // title or their text as shown, best first: the more of the words a title holds, the
   // earlier; then the more often the text holds them; then in file order. The contents page,

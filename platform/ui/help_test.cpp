@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,7 +13,6 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include "platform/runtime/ini.h"
 #include "platform/ui/ui_test_support.h"
@@ -47,9 +47,11 @@ TEST(HelpFile, TheLineAfterATopicLineIsItsTitleAndTheRestItsText) {
     const char* title;
     const char* text;
   } cases[] = {
-      {"~Season_Information", "The Seasons List", "The seasons, in year order.\nAdd, change or delete a season here."},
+      {"~Season_Information", "The Seasons List",
+       "The seasons, in year order.\nAdd, change or delete a season here."},
       // A link at the start of a line is no topic line.
-      {"~Teams", "Teams of the Season", "The teams of the active season. See also\n~Season_Information."},
+      {"~Teams", "Teams of the Season",
+       "The teams of the active season. See also\n~Season_Information."},
       // A blank line after the topic line: the title comes from the name.
       {"~Team_Roster", "Team Roster", "The players of a team."},
       {"~Last_Topic", "Last Topic", ""},
@@ -123,8 +125,10 @@ TEST(HelpFile, ListsEveryLinkWithTheTopicItStandsIn) {
   HelpFile f = HelpFile::parse(kStats);
   std::vector<std::pair<std::string, std::string>> links;
   for (const HelpLink& l : f.links()) links.emplace_back(l.from, l.to);
-  EXPECT_EQ(links, (std::vector<std::pair<std::string, std::string>>{
-                       {"~Contents", "~Earned_Runs"}, {"~Contents", "~Pitching"}, {"~Pitching", "~Earned_Runs"}}));
+  EXPECT_EQ(links,
+            (std::vector<std::pair<std::string, std::string>>{{"~Contents", "~Earned_Runs"},
+                                                              {"~Contents", "~Pitching"},
+                                                              {"~Pitching", "~Earned_Runs"}}));
   // Without a contents topic the lines before the first topic are the contents.
   HelpFile g = HelpFile::parse("See ~Teams.\n~Teams\nTeams\nNo links, and a lone ~ is none.\n");
   ASSERT_EQ(g.links().size(), 1u);
@@ -228,14 +232,17 @@ TEST_F(HelpViewerTest, ATopicIsItsTitleInBoldAndItsParagraphsReflowed) {
   EXPECT_EQ(title.text(), QStringLiteral("Season Information"));
   EXPECT_GE(title.charFormat().fontWeight(), QFont::Bold);
   // The file's hard-wrapped lines are one paragraph, which the page wraps to its width.
-  EXPECT_TRUE(HasBlock("This window lists every season, in year order; several seasons of the same year are in the order of their descriptions."));
+  EXPECT_TRUE(
+      HasBlock("This window lists every season, in year order; several seasons of the same year "
+               "are in the order of their descriptions."));
   // The link shows its topic's title.
   EXPECT_TRUE(HasBlock("Add opens an empty season form. See also Teams of the Season."));
   EXPECT_EQ(HelpViewerText().find("~Teams"), std::string::npos);
   // A list keeps its items, each item its continued line; a table keeps its rows and cells.
   EXPECT_TRUE(HasBlock("Add: a new season."));
   EXPECT_TRUE(HasBlock("Delete: the highlighted season, with its teams."));
-  for (const char* cell : {"Key", "Does", "Insert", "Add", "Delete"}) EXPECT_TRUE(HasBlock(cell)) << cell;
+  for (const char* cell : {"Key", "Does", "Insert", "Add", "Delete"})
+    EXPECT_TRUE(HasBlock(cell)) << cell;
 
   // Narrowed, the paragraph takes more lines instead of running out of the window.
   QTextBlock paragraph = Page()->document()->findBlock(
@@ -304,7 +311,8 @@ TEST_F(HelpViewerTest, SearchListsTheTopicsWithEveryWordOrSaysNoneWasFound) {
   EXPECT_TRUE(HasBlock("Teams of the Season"));
   // "several" holds the letters but not the word.
   EXPECT_FALSE(HasBlock("Season Information"));
-  QTest::mouseClick(Page()->viewport(), Qt::LeftButton, {}, LinkAt(QStringLiteral("Teams of the Season")));
+  QTest::mouseClick(Page()->viewport(), Qt::LeftButton, {},
+                    LinkAt(QStringLiteral("Teams of the Season")));
   EXPECT_TRUE(RunUntil([] { return HelpViewerTitle() == "Teams of the Season"; }));
   QTest::keyClick(HelpViewerWidget(), Qt::Key_Left, Qt::AltModifier);
   EXPECT_TRUE(HasBlock("Topics found for \"era\":"));
@@ -326,7 +334,8 @@ TEST_F(HelpViewerTest, SaysWhatIsMissingAndShowsItsOwnGuide) {
 
   OpenHelpTopic("~Game_Information");
   EXPECT_EQ(HelpViewerTitle(), "Help");
-  EXPECT_TRUE(HasBlock("The topic \"~Game_Information\" is not in the help file \"" + path_ + "\"."));
+  EXPECT_TRUE(
+      HasBlock("The topic \"~Game_Information\" is not in the help file \"" + path_ + "\"."));
 
   SetHelpFile(QDir(dir_.path()).filePath("MISSING.HLP").toStdString());
   OpenHelpTopic("~Teams");

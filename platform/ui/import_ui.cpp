@@ -56,10 +56,11 @@ QString BrowseForFile(QWidget* parent, const larkspur::OpenFileRequest& r) {
   QFileDialog dialog(parent, QString::fromLatin1(r.title ? r.title : ""));
   dialog.setObjectName(QStringLiteral("OpenFileDialog"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setFileMode(QFileDialog::ExistingFile);   // the file and its path must exist
+  dialog.setFileMode(QFileDialog::ExistingFile);  // the file and its path must exist
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setNameFilter(toQ(QtFileFilter(r.filter ? r.filter : "")));
-  if (r.defaultExtension && *r.defaultExtension) dialog.setDefaultSuffix(QString::fromLatin1(r.defaultExtension));
+  if (r.defaultExtension && *r.defaultExtension)
+    dialog.setDefaultSuffix(QString::fromLatin1(r.defaultExtension));
   if (r.initialDirectory && *r.initialDirectory) {
     QString dir = QString::fromLatin1(r.initialDirectory).replace('\\', '/');
     if (QDir(dir).exists()) dialog.setDirectory(dir);
@@ -89,7 +90,7 @@ int PickFile(char* name, size_t nameCapacity, char* owner, size_t ownerCapacity,
   QLineEdit* fileName = entry(0, "File&name :", 80, "Filename");
   QLineEdit* ownerEntry = entry(1, "O&wner :", 80, "Owner");
   QLineEdit* optionsEntry = entry(2, "O&ptions :", 255, "Options");
-  ownerEntry->setEchoMode(QLineEdit::Password);   // the owner string is a password
+  ownerEntry->setEchoMode(QLineEdit::Password);  // the owner string is a password
   auto* dots = new QPushButton(QStringLiteral("..."), &d);
   dots->setObjectName(QStringLiteral("Browse"));
   dots->setAutoDefault(false);
@@ -100,7 +101,8 @@ int PickFile(char* name, size_t nameCapacity, char* owner, size_t ownerCapacity,
 
   int dialogError = 0;
   QObject::connect(dots, &QPushButton::clicked, &d, [&] {
-    larkspur::OpenFileRequest r = browse ? *browse : larkspur::OpenFileRequest{"Open Larkspur File", "", "", ""};
+    larkspur::OpenFileRequest r =
+        browse ? *browse : larkspur::OpenFileRequest{"Open Larkspur File", "", "", ""};
     QString chosen = BrowseForFile(&d, r);
     if (chosen.isEmpty()) return;
     if (static_cast<size_t>(chosen.toLatin1().size()) >= std::min<size_t>(nameCapacity, 81)) {
@@ -133,7 +135,8 @@ int PickItem(const char* caption, const char* prompt, const char* const* items, 
   label->setBuddy(list);
   for (size_t i = 0; i < count; ++i) list->addItem(QString::fromLatin1(items[i] ? items[i] : ""));
   if (count > 0) list->setCurrentRow(0);
-  list->setMinimumWidth(QFontMetrics(list->font()).averageCharWidth() * 24);  // names of 20 characters
+  list->setMinimumWidth(QFontMetrics(list->font()).averageCharWidth() *
+                        24);  // names of 20 characters
   QObject::connect(list, &QListWidget::itemDoubleClicked, &d, &QDialog::accept);
   auto* layout = new QVBoxLayout(&d);
   layout->addWidget(label);
@@ -150,7 +153,8 @@ std::string QtFileFilter(const std::string& pairs) {
   size_t start = 0;
   for (;;) {
     size_t bar = pairs.find('|', start);
-    parts.push_back(pairs.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+    parts.push_back(
+        pairs.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
     if (bar == std::string::npos) break;
     start = bar + 1;
   }
@@ -171,12 +175,15 @@ std::string QtFileFilter(const std::string& pairs) {
     // The description already names its patterns ("Larkspur Files (*.lkf)"): the dialog
     // takes the patterns from the last parentheses, so they are given there in full.
     size_t open = description.rfind('(');
-    if (open != std::string::npos && description.back() == ')') description = TrimRight(description.substr(0, open));
-    std::string shown = open != std::string::npos ? parts[i].substr(open + 1, parts[i].size() - open - 2) : "";
+    if (open != std::string::npos && description.back() == ')')
+      description = TrimRight(description.substr(0, open));
+    std::string shown =
+        open != std::string::npos ? parts[i].substr(open + 1, parts[i].size() - open - 2) : "";
     std::string all = patterns;
     if (!shown.empty() && shown != "*.*") {
       bool present = false;
-      for (size_t q = 0; (q = all.find(shown, q)) != std::string::npos; q += shown.size()) present = true;
+      for (size_t q = 0; (q = all.find(shown, q)) != std::string::npos; q += shown.size())
+        present = true;
       if (!present) all = shown + " " + all;
     }
     if (!out.empty()) out += ";;";

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -14,7 +15,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "platform/ui/ui_test_support.h"
 
@@ -50,15 +50,17 @@ TEST(ImportUi, FileNameOwnerAndOptionsComeBackOnOkAndTheOwnerIsNeverShown) {
     static_cast<QDialog*>(d)->accept();
   });
   const larkspur::ImportUi& ui = QtImportUi();
-  EXPECT_EQ(ui.pickFile(name, sizeof name, owner, sizeof owner, options, sizeof options, nullptr), 1);
+  EXPECT_EQ(ui.pickFile(name, sizeof name, owner, sizeof owner, options, sizeof options, nullptr),
+            1);
   EXPECT_TRUE(masked);
   EXPECT_STREQ(name, "/data/TEAMS.LKF");
   EXPECT_STREQ(owner, "secret");
   EXPECT_STREQ(options, "TCF=c:\\larkspur.tcf");
 
   WhenModal([](QWidget* d) { static_cast<QDialog*>(d)->reject(); });
-  EXPECT_EQ(ui.pickFile(name, sizeof name, owner, sizeof owner, options, sizeof options, nullptr), 0);
-  EXPECT_STREQ(name, "/data/TEAMS.LKF");   // untouched on Cancel
+  EXPECT_EQ(ui.pickFile(name, sizeof name, owner, sizeof owner, options, sizeof options, nullptr),
+            0);
+  EXPECT_STREQ(name, "/data/TEAMS.LKF");  // untouched on Cancel
 }
 
 TEST(ImportUi, TheDotsButtonOpensTheOpenFileDialogOfTheRequest) {
@@ -66,7 +68,8 @@ TEST(ImportUi, TheDotsButtonOpensTheOpenFileDialogOfTheRequest) {
   std::string path = QDir(dir.path()).filePath("GAMES.LKF").toStdString();
   std::ofstream(path) << "x";
   std::string initial = dir.path().toStdString();
-  larkspur::OpenFileRequest request{"Open Larkspur File", "Larkspur Files (*.lkf)|*.LKF|All Files (*.*)|*.*", "LKF",
+  larkspur::OpenFileRequest request{"Open Larkspur File",
+                                    "Larkspur Files (*.lkf)|*.LKF|All Files (*.*)|*.*", "LKF",
                                     initial.c_str()};
   char name[81] = "";
   char owner[81] = "";
@@ -74,12 +77,15 @@ TEST(ImportUi, TheDotsButtonOpensTheOpenFileDialogOfTheRequest) {
   QString title, suffix, directory;
   QStringList filters;
   WhenModal([&](QWidget* d) {
-    d->findChild<QPushButton*>("Browse")->click();   // runs the file dialog; continues below
+    d->findChild<QPushButton*>("Browse")->click();  // runs the file dialog; continues below
   });
   QTimer::singleShot(0, [&] {
     QFileDialog* files = nullptr;
-    testing::RunUntil([&] { return (files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) != nullptr; },
-                      3000);
+    testing::RunUntil(
+        [&] {
+          return (files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) != nullptr;
+        },
+        3000);
     ASSERT_NE(files, nullptr);
     title = files->windowTitle();
     suffix = files->defaultSuffix();
@@ -91,7 +97,9 @@ TEST(ImportUi, TheDotsButtonOpensTheOpenFileDialogOfTheRequest) {
       if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->accept();
     });
   });
-  EXPECT_EQ(QtImportUi().pickFile(name, sizeof name, owner, sizeof owner, options, sizeof options, &request), 1);
+  EXPECT_EQ(QtImportUi().pickFile(name, sizeof name, owner, sizeof owner, options, sizeof options,
+                                  &request),
+            1);
   EXPECT_EQ(title, "Open Larkspur File");
   EXPECT_EQ(suffix, "LKF");
   EXPECT_EQ(filters, (QStringList{"Larkspur Files (*.lkf *.LKF)", "All Files (*)"}));

@@ -16,7 +16,9 @@ class KeystrokeWatch : public QObject {
   bool eventFilter(QObject*, QEvent* e) override {
     switch (e->type()) {
       case QEvent::KeyPress:
-      case QEvent::ShortcutOverride: g_last = Keystroke::Key; break;  // a shortcut takes its key before it is pressed
+      case QEvent::ShortcutOverride:
+        g_last = Keystroke::Key;
+        break;  // a shortcut takes its key before it is pressed
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick:
         switch (static_cast<QMouseEvent*>(e)->button()) {

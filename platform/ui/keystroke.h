@@ -9,8 +9,8 @@
 namespace runtime {
 
 enum class Keystroke {
-  None,        // nothing pressed yet, or the right click forgotten
-  Key,         // a key on the keyboard
+  None,  // nothing pressed yet, or the right click forgotten
+  Key,   // a key on the keyboard
   LeftClick,
   RightClick,
   OtherClick,  // the middle button and the rest

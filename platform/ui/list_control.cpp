@@ -49,8 +49,10 @@ FittedText FitText(const QFont& font, const QString& text, int width) {
   constexpr double kSmallest = 0.7;
   QFont smaller = font;
   auto scaleTo = [&](double s) {
-    if (font.pointSizeF() > 0) smaller.setPointSizeF(font.pointSizeF() * s);
-    else smaller.setPixelSize(std::max(1, static_cast<int>(font.pixelSize() * s)));
+    if (font.pointSizeF() > 0)
+      smaller.setPointSizeF(font.pointSizeF() * s);
+    else
+      smaller.setPixelSize(std::max(1, static_cast<int>(font.pixelSize() * s)));
   };
   double s = std::max(kSmallest, width / QFontMetricsF(font).horizontalAdvance(text));
   for (;;) {
@@ -72,7 +74,8 @@ class PageModel : public QAbstractTableModel {
     for (const auto& row : rows) {
       std::vector<QString> line;
       for (size_t c = 0; c < format_.columns.size(); ++c)
-        line.push_back(c < row.size() ? toQ(formatValue(format_.columns[c].picture, row[c])) : QString());
+        line.push_back(c < row.size() ? toQ(formatValue(format_.columns[c].picture, row[c]))
+                                      : QString());
       texts_.push_back(std::move(line));
     }
     endResetModel();
@@ -108,7 +111,8 @@ class ColumnDelegate : public QStyledItemDelegate {
  public:
   ColumnDelegate(const ListFormat& f, QObject* parent) : QStyledItemDelegate(parent), format_(f) {}
 
-  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+  void paint(QPainter* p, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
     QStyleOptionViewItem o(option);
     initStyleOption(&o, index);
     const ListColumn& c = format_.columns[index.column()];
@@ -144,7 +148,8 @@ class ColumnDelegate : public QStyledItemDelegate {
 // group that scrolls sideways stays over the group's viewport while its columns move under it.
 class ListHeader : public QHeaderView {
  public:
-  ListHeader(const ListFormat& f, QWidget* parent) : QHeaderView(Qt::Horizontal, parent), format_(f) {
+  ListHeader(const ListFormat& f, QWidget* parent)
+      : QHeaderView(Qt::Horizontal, parent), format_(f) {
     setSectionsClickable(false);
     setSectionsMovable(false);
     setSectionResizeMode(QHeaderView::Fixed);
@@ -205,7 +210,7 @@ class ListView : public QTreeView {
  public:
   ListView(ListControl* list, QWidget* parent) : QTreeView(parent), list_(list) {}
 
-  bool edgeBorder = false;   // a line down the viewport's right edge (a sideways group's border)
+  bool edgeBorder = false;  // a line down the viewport's right edge (a sideways group's border)
 
  protected:
   void keyPressEvent(QKeyEvent* e) override {
@@ -315,7 +320,8 @@ class ListView : public QTreeView {
 
 }  // namespace
 
-ListControl::ListControl(ListFormat format, QWidget* parent) : QWidget(parent), format_(std::move(format)) {
+ListControl::ListControl(ListFormat format, QWidget* parent)
+    : QWidget(parent), format_(std::move(format)) {
   // A group given a width wider than its columns widens its last column to fill it.
   for (const ListGroup& g : format_.groups) {
     int sum = 0;
@@ -371,8 +377,8 @@ ListControl::ListControl(ListFormat format, QWidget* parent) : QWidget(parent), 
     sideways_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     static_cast<ListView*>(sideways_)->edgeBorder = g.rightBorder;
     // The heading band is drawn over the viewport, not with the columns: redraw it whole.
-    connect(sideways_->horizontalScrollBar(), &QScrollBar::valueChanged, sideways_->header()->viewport(),
-            qOverload<>(&QWidget::update));
+    connect(sideways_->horizontalScrollBar(), &QScrollBar::valueChanged,
+            sideways_->header()->viewport(), qOverload<>(&QWidget::update));
     row->addWidget(sideways_);
     // The columns after the group take the rest of the width (an empty part when there are none).
     QTreeView* after = addPart(g.last + 1, columns - 1);
@@ -474,7 +480,8 @@ void ListControl::setSelection(int row) {
     return;
   }
   QModelIndex i = model_->index(row - 1, 0);
-  view_->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  view_->selectionModel()->setCurrentIndex(
+      i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   if (!sideways_) {
     view_->scrollTo(i);
     return;
@@ -522,7 +529,9 @@ QTreeView* ListControl::view(int column) const {
   return view_;
 }
 
-QScrollBar* ListControl::sidewaysBar() const { return sideways_ ? sideways_->horizontalScrollBar() : nullptr; }
+QScrollBar* ListControl::sidewaysBar() const {
+  return sideways_ ? sideways_->horizontalScrollBar() : nullptr;
+}
 
 void ListControl::scrollSideways(int columns) {
   if (!sideways_) return;

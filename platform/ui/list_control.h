@@ -58,8 +58,8 @@ class ListControl : public QWidget {
 
   void setRows(std::vector<std::vector<Value>> rows);
   int rowCount() const;
-  QString cellText(int row, int column) const;     // 1-based row, 0-based column
-  int selection() const;                           // 1-based; 0 when none
+  QString cellText(int row, int column) const;  // 1-based row, 0-based column
+  int selection() const;                        // 1-based; 0 when none
   void setSelection(int row);
   int visibleRows() const;
   void setScrollBarVisible(bool visible);
@@ -85,10 +85,10 @@ class ListControl : public QWidget {
 
   ListFormat format_;
   PageModel* model_;
-  QTreeView* view_;                 // the first part; it takes the focus
-  std::vector<QTreeView*> parts_;   // left to right
-  int sidewaysGroup_ = -1;          // the first group with "S(n)"; it scrolls sideways
-  QTreeView* sideways_ = nullptr;   // its part
+  QTreeView* view_;                // the first part; it takes the focus
+  std::vector<QTreeView*> parts_;  // left to right
+  int sidewaysGroup_ = -1;         // the first group with "S(n)"; it scrolls sideways
+  QTreeView* sideways_ = nullptr;  // its part
   QScrollBar* bar_;
   int thumb_ = 0;
   std::set<AlertKeyCode> armed_;

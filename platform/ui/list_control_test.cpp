@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QHeaderView>
@@ -13,7 +14,6 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeView>
-#include <gtest/gtest.h>
 
 #include "platform/runtime/picture.h"
 #include "platform/ui/message_box.h"
@@ -29,7 +29,8 @@ using testing::Settle;
 
 constexpr int kList = 1;
 constexpr const char* kGames =
-    "50C|~Date~@d2b@105L(2)|~Opponent~C(0)@s25@35L(8)|~Outcome~C(0)@s4@[31L(10)|~For~C(0)@n2b@10L(3)|~Against~C(0)@n2b@]"
+    "50C|~Date~@d2b@105L(2)|~Opponent~C(0)@s25@35L(8)|~Outcome~C(0)@s4@[31L(10)|~For~C(0)@n2b@10L("
+    "3)|~Against~C(0)@n2b@]"
     "(60)|~Runs Scored~45L(2)~Game Type~C(0)@s10@";
 
 // 14 June 1997 as a day number (day 0 a Sunday): found through the picture itself.
@@ -53,7 +54,8 @@ Procedure ListWindow(std::vector<Event>* seen, std::string title, std::string fo
   list.tip = "Browsing Records";
   d.controls.push_back(list);
   Window w{d};
-  w.armAlertKeys(kList, {AlertKeyCode::DoubleClick, AlertKeyCode::Insert, AlertKeyCode::Delete, AlertKeyCode::CtrlEnter});
+  w.armAlertKeys(kList, {AlertKeyCode::DoubleClick, AlertKeyCode::Insert, AlertKeyCode::Delete,
+                         AlertKeyCode::CtrlEnter});
   while (Event e = co_await w.nextEvent()) seen->push_back(e);
 }
 
@@ -65,10 +67,13 @@ struct ListTest : ::testing::Test {
     ASSERT_NE(w, nullptr);
     list = static_cast<ListControl*>(w->controlWidget(kList));
     w->setRows(kList, {
-        {Day("06/14/1997"), std::string("Eagles"), std::string("Won"), int64_t{5}, int64_t{3}, std::string("League")},
-        {Day("06/07/1997"), std::string("Owls"), std::string("Tie"), int64_t{0}, int64_t{0}, std::string("Tournament")},
-        {int64_t{0}, std::string("Hawks"), std::string("Lost"), int64_t{2}, int64_t{11}, std::string("Non-League")},
-    });
+                          {Day("06/14/1997"), std::string("Eagles"), std::string("Won"), int64_t{5},
+                           int64_t{3}, std::string("League")},
+                          {Day("06/07/1997"), std::string("Owls"), std::string("Tie"), int64_t{0},
+                           int64_t{0}, std::string("Tournament")},
+                          {int64_t{0}, std::string("Hawks"), std::string("Lost"), int64_t{2},
+                           int64_t{11}, std::string("Non-League")},
+                      });
     w->setSelection(kList, 1);
   }
   void TearDown() override {
@@ -94,7 +99,7 @@ TEST_F(ListTest, RowsAreShownThroughTheColumnsPictures) {
   EXPECT_EQ(w->cellText(kList, 1, 0), "06/14/1997");
   EXPECT_EQ(w->cellText(kList, 1, 1), "Eagles                   ");
   EXPECT_EQ(w->cellText(kList, 1, 3), " 5");
-  EXPECT_EQ(w->cellText(kList, 2, 3), "  ");        // n2b: zero is blank
+  EXPECT_EQ(w->cellText(kList, 2, 3), "  ");          // n2b: zero is blank
   EXPECT_EQ(w->cellText(kList, 3, 0), "          ");  // d2b: day 0 is blank
   EXPECT_EQ(w->cellText(kList, 3, 4), "11");
 
@@ -117,11 +122,14 @@ TEST_F(ListTest, KeysAndTheScrollBarAreReportedNotActedOn) {
     Qt::KeyboardModifiers mods;
     EventCode code;
   } keys[] = {
-      {Qt::Key_Up, {}, EventCode::ScrollUp},          {Qt::Key_Down, {}, EventCode::ScrollDown},
-      {Qt::Key_PageUp, {}, EventCode::PageUp},        {Qt::Key_PageDown, {}, EventCode::PageDown},
+      {Qt::Key_Up, {}, EventCode::ScrollUp},
+      {Qt::Key_Down, {}, EventCode::ScrollDown},
+      {Qt::Key_PageUp, {}, EventCode::PageUp},
+      {Qt::Key_PageDown, {}, EventCode::PageDown},
       {Qt::Key_Home, Qt::ControlModifier, EventCode::ScrollTop},
       {Qt::Key_End, Qt::ControlModifier, EventCode::ScrollBottom},
-      {Qt::Key_Insert, {}, EventCode::AlertKey},      {Qt::Key_Delete, {}, EventCode::AlertKey},
+      {Qt::Key_Insert, {}, EventCode::AlertKey},
+      {Qt::Key_Delete, {}, EventCode::AlertKey},
       {Qt::Key_Return, Qt::ControlModifier, EventCode::AlertKey},
       {Qt::Key_Return, {}, EventCode::Accepted},
   };
@@ -241,7 +249,8 @@ struct StatsTest : ListTest {
     w = TopWindow(thread);
     ASSERT_NE(w, nullptr);
     list = static_cast<ListControl*>(w->controlWidget(kList));
-    w->setRows(kList, {StatsRow("Ann Baker", 10), StatsRow("Carl Diaz", 20), StatsRow("Eve Fox", 30)});
+    w->setRows(kList,
+               {StatsRow("Ann Baker", 10), StatsRow("Carl Diaz", 20), StatsRow("Eve Fox", 30)});
     w->setSelection(kList, 1);
     Settle();
     players = list->view(0);
@@ -270,7 +279,8 @@ TEST_F(StatsTest, TheGroupHasAViewportOfItsOwnBesideThePlayerColumn) {
   // The group starts where the player column ends; its scroll bar lies under it alone.
   EXPECT_EQ(cell(1, 1).left(), cell(1, 0).right() + 1);
   EXPECT_TRUE(across->isVisible());
-  EXPECT_EQ(across->mapTo(w->widget(), QPoint(0, 0)).x(), group->mapTo(w->widget(), QPoint(0, 0)).x());
+  EXPECT_EQ(across->mapTo(w->widget(), QPoint(0, 0)).x(),
+            group->mapTo(w->widget(), QPoint(0, 0)).x());
   EXPECT_EQ(across->width(), group->viewport()->width());
   EXPECT_EQ(across->maximum(), 12 * DialogToPixelsX(22) - DialogToPixelsX(110));
   // The figures are shown through their pictures in the group's part.
@@ -305,7 +315,7 @@ TEST_F(StatsTest, ThePlayerColumnStaysWhileTheGroupScrolls) {
   QImage bandBefore = group->header()->grab().toImage();
 
   seen.clear();
-  QTest::keyClick(players, Qt::Key_Right);   // a column to the right
+  QTest::keyClick(players, Qt::Key_Right);  // a column to the right
   Settle();
   EXPECT_EQ(across->value(), DialogToPixelsX(22));
   across->triggerAction(QAbstractSlider::SliderPageStepAdd);
@@ -318,22 +328,25 @@ TEST_F(StatsTest, ThePlayerColumnStaysWhileTheGroupScrolls) {
 
   EXPECT_EQ(cell(2, 0), player);
   EXPECT_EQ(cell(2, 1).left(), ab.left() - across->maximum());
-  EXPECT_EQ(cell(2, 12).right(), group->viewport()->mapTo(w->widget(), QPoint(group->viewport()->width() - 1, 0)).x());
+  EXPECT_EQ(cell(2, 12).right(),
+            group->viewport()->mapTo(w->widget(), QPoint(group->viewport()->width() - 1, 0)).x());
 
   // The heading "Game Stats" stays over the viewport: the upper half of the heading is drawn the
   // same, the column headings under it have moved.
   QImage bandAfter = group->header()->grab().toImage();
   int half = bandBefore.height() / 2;
-  EXPECT_EQ(bandBefore.copy(0, 0, bandBefore.width(), half - 1), bandAfter.copy(0, 0, bandAfter.width(), half - 1));
+  EXPECT_EQ(bandBefore.copy(0, 0, bandBefore.width(), half - 1),
+            bandAfter.copy(0, 0, bandAfter.width(), half - 1));
   EXPECT_NE(bandBefore.copy(0, half + 1, bandBefore.width(), half - 1),
             bandAfter.copy(0, half + 1, bandAfter.width(), half - 1));
 
   // Left comes back a column at a time, from the group's part as from the player's.
   QTest::keyClick(group, Qt::Key_Left);
   Settle();
-  int start = 0;   // of the last column that begins left of the viewport's edge
+  int start = 0;  // of the last column that begins left of the viewport's edge
   for (int c = 1; c <= 12; ++c)
-    if (group->header()->sectionPosition(c) < across->maximum()) start = group->header()->sectionPosition(c);
+    if (group->header()->sectionPosition(c) < across->maximum())
+      start = group->header()->sectionPosition(c);
   EXPECT_EQ(across->value(), start);
   for (int i = 0; i < 12; ++i) QTest::keyClick(players, Qt::Key_Left);
   Settle();
@@ -344,7 +357,8 @@ TEST_F(StatsTest, ThePlayerColumnStaysWhileTheGroupScrolls) {
 TEST_F(StatsTest, OneSelectionAcrossBothPartsAndTheSameEvents) {
   across->setValue(across->maximum());
   seen.clear();
-  QTest::mouseClick(group->viewport(), Qt::LeftButton, {}, group->visualRect(group->model()->index(1, 10)).center());
+  QTest::mouseClick(group->viewport(), Qt::LeftButton, {},
+                    group->visualRect(group->model()->index(1, 10)).center());
   Settle();
   EXPECT_EQ(w->selection(kList), 2);
   ASSERT_EQ(codes(), std::vector<EventCode>{EventCode::NewSelection});
@@ -353,7 +367,8 @@ TEST_F(StatsTest, OneSelectionAcrossBothPartsAndTheSameEvents) {
   EXPECT_EQ(across->value(), across->maximum()) << "a click does not move the group";
 
   seen.clear();
-  QTest::mouseClick(players->viewport(), Qt::RightButton, {}, players->visualRect(players->model()->index(2, 0)).center());
+  QTest::mouseClick(players->viewport(), Qt::RightButton, {},
+                    players->visualRect(players->model()->index(2, 0)).center());
   Settle();
   EXPECT_EQ(w->selection(kList), 3);
   ASSERT_EQ(codes(), std::vector<EventCode>{EventCode::NewSelection});
@@ -371,9 +386,12 @@ TEST_F(StatsTest, OneSelectionAcrossBothPartsAndTheSameEvents) {
     Qt::KeyboardModifiers mods;
     EventCode code;
   } keys[] = {
-      {group, Qt::Key_Down, {}, EventCode::ScrollDown},     {group, Qt::Key_PageUp, {}, EventCode::PageUp},
-      {group, Qt::Key_Insert, {}, EventCode::AlertKey},     {group, Qt::Key_Return, Qt::ControlModifier, EventCode::AlertKey},
-      {players, Qt::Key_Up, {}, EventCode::ScrollUp},       {players, Qt::Key_Delete, {}, EventCode::AlertKey},
+      {group, Qt::Key_Down, {}, EventCode::ScrollDown},
+      {group, Qt::Key_PageUp, {}, EventCode::PageUp},
+      {group, Qt::Key_Insert, {}, EventCode::AlertKey},
+      {group, Qt::Key_Return, Qt::ControlModifier, EventCode::AlertKey},
+      {players, Qt::Key_Up, {}, EventCode::ScrollUp},
+      {players, Qt::Key_Delete, {}, EventCode::AlertKey},
   };
   for (const Case& c : keys) {
     seen.clear();
@@ -383,14 +401,15 @@ TEST_F(StatsTest, OneSelectionAcrossBothPartsAndTheSameEvents) {
     EXPECT_EQ(w->selection(kList), 1);
   }
   seen.clear();
-  QWheelEvent down(QPointF(5, 5), group->viewport()->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120), Qt::NoButton,
-                   {}, Qt::NoScrollPhase, false);
+  QWheelEvent down(QPointF(5, 5), group->viewport()->mapToGlobal(QPointF(5, 5)), {},
+                   QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
   QApplication::sendEvent(group->viewport(), &down);
   Settle();
   EXPECT_EQ(codes(), std::vector<EventCode>{EventCode::ScrollDown});
 
   seen.clear();
-  QTest::mouseDClick(group->viewport(), Qt::LeftButton, {}, group->visualRect(group->model()->index(0, 11)).center());
+  QTest::mouseDClick(group->viewport(), Qt::LeftButton, {},
+                     group->visualRect(group->model()->index(0, 11)).center());
   Settle();
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back().key(), AlertKeyCode::DoubleClick);
@@ -408,10 +427,14 @@ TEST(ListControl, HeadingsThatDoNotFitShrinkAndThenAreCut) {
   const QString heading = "Against";
   const double full = QFontMetricsF(font).horizontalAdvance(heading);
   struct Case {
-    double share;   // the box's width as a part of the heading's own
-    bool smaller;   // drawn in a smaller font
-    bool whole;     // the whole heading is drawn
-  } cases[] = {{1.2, false, true}, {1.0, false, true}, {0.85, true, true}, {0.4, true, false}, {0.0, true, false}};
+    double share;  // the box's width as a part of the heading's own
+    bool smaller;  // drawn in a smaller font
+    bool whole;    // the whole heading is drawn
+  } cases[] = {{1.2, false, true},
+               {1.0, false, true},
+               {0.85, true, true},
+               {0.4, true, false},
+               {0.0, true, false}};
   for (const Case& c : cases) {
     const int width = static_cast<int>(std::ceil(full * c.share));
     FittedText fit = FitText(font, heading, width);
@@ -425,7 +448,8 @@ TEST(ListControl, HeadingsThatDoNotFitShrinkAndThenAreCut) {
 }
 
 TEST(ListControl, ColumnsAfterASidewaysGroupStayInAPartOfTheirOwn) {
-  ListControl list(*ParseListFormat("[20L@n4b@20L@n4b@20L@n4b@]~Figures~S(30)40L@s10@", nullptr), nullptr);
+  ListControl list(*ParseListFormat("[20L@n4b@20L@n4b@20L@n4b@]~Figures~S(30)40L@s10@", nullptr),
+                   nullptr);
   list.resize(300, 150);
   list.show();
   Settle();

@@ -110,7 +110,8 @@ class Parser {
         f.columns.push_back(std::move(c));
         return true;
       } else {
-        return fail(done() ? "column without a picture" : std::string("unexpected '") + ch + "'"), false;
+        return fail(done() ? "column without a picture" : std::string("unexpected '") + ch + "'"),
+               false;
       }
     }
   }

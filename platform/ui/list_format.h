@@ -17,24 +17,24 @@ namespace runtime {
 enum class Align : char { Left = 'L', Right = 'R', Center = 'C', Decimal = 'D' };
 
 struct ListColumn {
-  int width = 0;              // dialog units
+  int width = 0;  // dialog units
   Align align = Align::Left;
-  int indent = 0;             // dialog units from the aligned edge
+  int indent = 0;  // dialog units from the aligned edge
   bool rightBorder = false;
-  std::string heading;        // empty: no heading
+  std::string heading;  // empty: no heading
   Align headingAlign = Align::Left;
   int headingIndent = 0;
-  std::string picture;        // without the "@"s
-  int group = -1;             // index into ListFormat::groups, -1 when in none
+  std::string picture;  // without the "@"s
+  int group = -1;       // index into ListFormat::groups, -1 when in none
 };
 
 struct ListGroup {
-  int first = 0, last = 0;    // column indices
-  int width = 0;              // 0 when not given
+  int first = 0, last = 0;  // column indices
+  int width = 0;            // 0 when not given
   bool rightBorder = false;
   std::string heading;
   Align headingAlign = Align::Center;
-  int scrollWidth = 0;        // "S(n)": the group scrolls sideways within n; 0 when it does not
+  int scrollWidth = 0;  // "S(n)": the group scrolls sideways within n; 0 when it does not
 };
 
 struct ListFormat {

@@ -7,7 +7,8 @@ namespace runtime {
 namespace {
 
 constexpr const char* kGames =
-    "50C|~Date~@d2b@105L(2)|~Opponent~C(0)@s25@35L(8)|~Outcome~C(0)@s4@[31L(10)|~For~C(0)@n2b@10L(3)|~Against~C(0)@n2b@]"
+    "50C|~Date~@d2b@105L(2)|~Opponent~C(0)@s25@35L(8)|~Outcome~C(0)@s4@[31L(10)|~For~C(0)@n2b@10L("
+    "3)|~Against~C(0)@n2b@]"
     "(60)|~Runs Scored~45L(2)~Game Type~C(0)@s10@";
 
 TEST(ListFormat, TheGamesListHasSixColumnsAndTheRunsGroup) {
@@ -23,9 +24,12 @@ TEST(ListFormat, TheGamesListHasSixColumnsAndTheRunsGroup) {
     const char* picture;
     int group;
   } want[] = {
-      {50, Align::Center, 0, true, "Date", "d2b", -1},      {105, Align::Left, 2, true, "Opponent", "s25", -1},
-      {35, Align::Left, 8, true, "Outcome", "s4", -1},      {31, Align::Left, 10, true, "For", "n2b", 0},
-      {10, Align::Left, 3, true, "Against", "n2b", 0},      {45, Align::Left, 2, false, "Game Type", "s10", -1},
+      {50, Align::Center, 0, true, "Date", "d2b", -1},
+      {105, Align::Left, 2, true, "Opponent", "s25", -1},
+      {35, Align::Left, 8, true, "Outcome", "s4", -1},
+      {31, Align::Left, 10, true, "For", "n2b", 0},
+      {10, Align::Left, 3, true, "Against", "n2b", 0},
+      {45, Align::Left, 2, false, "Game Type", "s10", -1},
   };
   ASSERT_EQ(f->columns.size(), std::size(want));
   for (size_t i = 0; i < std::size(want); ++i) {
@@ -75,8 +79,16 @@ TEST(ListFormat, SimpleListsAndASidewaysScrollingGroup) {
 }
 
 TEST(ListFormat, MalformedFormatsAreRefusedWithThePlace) {
-  const char* bad[] = {"", "L@s30@", "120@s30@", "120L(2@s30@", "120L~Name@s30@", "120L@s30", "[120L@s30@",
-                       "[]", "120L@s30@[20L@n4b@]S()", "120L(2)"};
+  const char* bad[] = {"",
+                       "L@s30@",
+                       "120@s30@",
+                       "120L(2@s30@",
+                       "120L~Name@s30@",
+                       "120L@s30",
+                       "[120L@s30@",
+                       "[]",
+                       "120L@s30@[20L@n4b@]S()",
+                       "120L(2)"};
   for (const char* text : bad) {
     std::string error;
     EXPECT_FALSE(ParseListFormat(text, &error)) << text;

@@ -43,7 +43,8 @@ Responder* CurrentResponder() { return g_responder; }
 
 int32_t Message(std::string_view text, std::string_view caption, int32_t icon, int32_t buttons,
                 int32_t defaultButton) {
-  if ((buttons & (ButtonOk | ButtonYes | ButtonNo | ButtonAbort | ButtonRetry | ButtonIgnore | ButtonCancel)) == 0)
+  if ((buttons & (ButtonOk | ButtonYes | ButtonNo | ButtonAbort | ButtonRetry | ButtonIgnore |
+                  ButtonCancel)) == 0)
     buttons = ButtonOk;
   int32_t first = 0;
   for (const ButtonName& b : kButtons)
@@ -51,7 +52,8 @@ int32_t Message(std::string_view text, std::string_view caption, int32_t icon, i
       first = b.button;
       break;
     }
-  if ((defaultButton & buttons) == 0 || (defaultButton & (defaultButton - 1)) != 0) defaultButton = first;
+  if ((defaultButton & buttons) == 0 || (defaultButton & (defaultButton - 1)) != 0)
+    defaultButton = first;
 
   if (g_responder) {
     MessageShown shown{std::string(text), std::string(caption), icon, buttons, defaultButton};
@@ -60,7 +62,8 @@ int32_t Message(std::string_view text, std::string_view caption, int32_t icon, i
     return (answer & buttons) ? answer : defaultButton;
   }
 
-  QMessageBox box(QtIcon(icon), toQ(caption), toQ(text), QMessageBox::NoButton, QApplication::activeWindow());
+  QMessageBox box(QtIcon(icon), toQ(caption), toQ(text), QMessageBox::NoButton,
+                  QApplication::activeWindow());
   for (const ButtonName& b : kButtons)
     if (buttons & b.button) {
       QPushButton* button = box.addButton(b.qt);
@@ -82,7 +85,8 @@ int PopupMenu(std::string_view items) {
   size_t start = 0;
   for (;;) {
     size_t bar = items.find('|', start);
-    std::string_view item = items.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
+    std::string_view item =
+        items.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
     bool enabled = true;
     if (!item.empty() && item.front() == '~') {
       enabled = false;

@@ -35,8 +35,9 @@ enum MessageButton : int32_t {
 // Shows a modal message box and returns the button pressed. `buttons` of 0 means OK alone;
 // a `defaultButton` that is not among them falls back to the first button. Closing the box
 // without a button answers Cancel when it is offered, else the default.
-int32_t Message(std::string_view text, std::string_view caption = {}, int32_t icon = IconInformation,
-                int32_t buttons = ButtonOk, int32_t defaultButton = 0);
+int32_t Message(std::string_view text, std::string_view caption = {},
+                int32_t icon = IconInformation, int32_t buttons = ButtonOk,
+                int32_t defaultButton = 0);
 
 // A popup menu at the mouse pointer from "&Add|~&Change|~&Delete" ("|" separates items, a
 // leading "~" shows an item disabled, "-" alone is a separator). Returns the 1-based number of
@@ -62,7 +63,7 @@ struct MessageShown {
 };
 
 struct PopupShown {
-  std::vector<std::string> items;   // as shown, "&" kept, "~" removed
+  std::vector<std::string> items;  // as shown, "&" kept, "~" removed
   std::vector<bool> enabled;
 };
 
@@ -75,7 +76,7 @@ class Responder {
   std::vector<MessageShown> messages;
   std::vector<PopupShown> popups;
   int beeps = 0;
-  int waitCursors = 0;    // how often the wait cursor was put up
+  int waitCursors = 0;  // how often the wait cursor was put up
 };
 
 // Installs `responder` (null: the real boxes again). The caller keeps it alive.

@@ -2,11 +2,11 @@
 // without one, the real box is shown and answered by a click.
 #include "platform/ui/message_box.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 namespace runtime {
 namespace {
@@ -19,12 +19,14 @@ struct ResponderTest : ::testing::Test {
 
 TEST_F(ResponderTest, RecordsTextCaptionIconButtonsAndDefaultAndReturnsTheScriptedButton) {
   r.answerMessage = [](const MessageShown&) { return ButtonNo; };
-  int32_t pressed = Message("Adding this record creates a duplicate entry for the key:Season description key",
-                            "Duplicate Key Error", IconInformation, ButtonYes | ButtonNo | ButtonCancel, ButtonNo);
+  int32_t pressed = Message(
+      "Adding this record creates a duplicate entry for the key:Season description key",
+      "Duplicate Key Error", IconInformation, ButtonYes | ButtonNo | ButtonCancel, ButtonNo);
   EXPECT_EQ(pressed, ButtonNo);
   ASSERT_EQ(r.messages.size(), 1u);
   const MessageShown& m = r.messages[0];
-  EXPECT_EQ(m.text, "Adding this record creates a duplicate entry for the key:Season description key");
+  EXPECT_EQ(m.text,
+            "Adding this record creates a duplicate entry for the key:Season description key");
   EXPECT_EQ(m.caption, "Duplicate Key Error");
   EXPECT_EQ(m.icon, 32516);
   EXPECT_EQ(m.buttons, ButtonYes | ButtonNo | ButtonCancel);
@@ -36,10 +38,13 @@ TEST_F(ResponderTest, ButtonsAndDefaultsAreMadeConsistent) {
     int32_t buttons, defaultButton, answer;
     int32_t shownButtons, shownDefault, result;
   } cases[] = {
-      {0, 0, 0, ButtonOk, ButtonOk, ButtonOk},                               // no buttons: OK
-      {ButtonYes | ButtonNo, ButtonCancel, 0, ButtonYes | ButtonNo, ButtonYes, ButtonYes},  // default not offered
-      {ButtonRetry | ButtonCancel, ButtonCancel, ButtonOk, ButtonRetry | ButtonCancel, ButtonCancel, ButtonCancel},
-      {ButtonRetry | ButtonCancel, ButtonCancel, ButtonRetry, ButtonRetry | ButtonCancel, ButtonCancel, ButtonRetry},
+      {0, 0, 0, ButtonOk, ButtonOk, ButtonOk},  // no buttons: OK
+      {ButtonYes | ButtonNo, ButtonCancel, 0, ButtonYes | ButtonNo, ButtonYes,
+       ButtonYes},  // default not offered
+      {ButtonRetry | ButtonCancel, ButtonCancel, ButtonOk, ButtonRetry | ButtonCancel, ButtonCancel,
+       ButtonCancel},
+      {ButtonRetry | ButtonCancel, ButtonCancel, ButtonRetry, ButtonRetry | ButtonCancel,
+       ButtonCancel, ButtonRetry},
   };
   for (const Case& c : cases) {
     r.messages.clear();
@@ -65,7 +70,10 @@ TEST_F(ResponderTest, PopupMenusShowDisabledItemsAndNeverChooseThem) {
 
 TEST_F(ResponderTest, BeepsAndWaitCursorsAreCounted) {
   Beep(150, 16);
-  { WaitCursor wait; EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor); }
+  {
+    WaitCursor wait;
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  }
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(r.beeps, 1);
   EXPECT_EQ(r.waitCursors, 1);
@@ -82,8 +90,8 @@ TEST(RealMessageBox, ShowsTheTextAndReturnsTheButtonClicked) {
     defaultIsNo = box->defaultButton() == box->button(QMessageBox::No);
     box->button(QMessageBox::Yes)->click();
   });
-  EXPECT_EQ(Message("Do you want to save the changes to this record?", "Update Cancelled", IconExclamation,
-                    ButtonYes | ButtonNo | ButtonCancel, ButtonNo),
+  EXPECT_EQ(Message("Do you want to save the changes to this record?", "Update Cancelled",
+                    IconExclamation, ButtonYes | ButtonNo | ButtonCancel, ButtonNo),
             ButtonYes);
   EXPECT_EQ(text, "Do you want to save the changes to this record?");
   EXPECT_EQ(title, "Update Cancelled");

@@ -18,14 +18,15 @@ namespace {
 
 // The procedure state of the process. Procedures are coroutines on the GUI thread and never
 // run in parallel, so none of this needs a lock.
-int32_t g_current = 0;      // the thread whose procedure is running
-int32_t g_lastThread = 0;   // the last number given
-int g_live = 0;             // started procedures not yet returned
-bool g_mainEnded = false;   // RunMain's procedure has returned
+int32_t g_current = 0;     // the thread whose procedure is running
+int32_t g_lastThread = 0;  // the last number given
+int g_live = 0;            // started procedures not yet returned
+bool g_mainEnded = false;  // RunMain's procedure has returned
 
 void QuitWhenAllEnded() {
   if (g_mainEnded && g_live == 0)
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
 }
 
 // The body of a started thread: the procedure, then the bookkeeping of its end.
@@ -50,7 +51,8 @@ int32_t CurrentThread() { return g_current; }
 int StartedProcedures() { return g_live; }
 
 int32_t Start(ProcedureFunction procedure, int32_t /*stackSize*/) {
-  static const bool installed = (setThreadNumberSource(&CurrentThread), true);  // for the window list
+  static const bool installed =
+      (setThreadNumberSource(&CurrentThread), true);  // for the window list
   (void)installed;
   int32_t thread = ++g_lastThread;
   ++g_live;
@@ -77,7 +79,7 @@ int RunMain(ProcedureFunction main) {
   Start([main = std::move(main)]() -> Procedure {
     co_await main();
     g_mainEnded = true;
-    CloseAllWindows();   // each remaining window runs its own closing steps
+    CloseAllWindows();  // each remaining window runs its own closing steps
   });
   QuitWhenAllEnded();
   return QCoreApplication::exec();

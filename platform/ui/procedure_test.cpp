@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <QPushButton>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_test_support.h"
@@ -85,15 +85,16 @@ TEST(Procedures, TwoCallersWaitingOnTheirOwnFormsResumeWhenTheirFormCloses) {
   // While its form is open, the browse takes no input.
   EXPECT_FALSE(browseA->controlWidget(kOk)->isEnabled());
 
-  Press(formB, kOk);   // B's form first, although A's opened first
+  Press(formB, kOk);  // B's form first, although A's opened first
   ASSERT_TRUE(RunUntil([&] { return TopWindow(b) == nullptr; }));
   EXPECT_EQ(TopWindow(a), formA);
   Press(formA, kOk);
   ASSERT_TRUE(RunUntil([&] { return TopWindow(a) == nullptr; }));
 
   std::string ta = std::to_string(a), tb = std::to_string(b);
-  EXPECT_EQ(log, (std::vector<std::string>{"B form ok on thread " + tb, "B back on thread " + tb, "B ended",
-                                           "A form ok on thread " + ta, "A back on thread " + ta, "A ended"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"B form ok on thread " + tb, "B back on thread " + tb,
+                                           "B ended", "A form ok on thread " + ta,
+                                           "A back on thread " + ta, "A ended"}));
   EXPECT_EQ(CurrentThread(), 0);
 }
 
@@ -143,14 +144,15 @@ TEST(Procedures, ComeToFrontPostedByThreadNumberRestoresTheWindow) {
   EXPECT_EQ(seen.front(), EventCode::OpenWindow);
   w->minimize();
   ASSERT_TRUE(RunUntil([&] { return w->isMinimized(); }));
-  ASSERT_TRUE(RunUntil([&] { return std::count(seen.begin(), seen.end(), EventCode::Minimize) == 1; }));
+  ASSERT_TRUE(
+      RunUntil([&] { return std::count(seen.begin(), seen.end(), EventCode::Minimize) == 1; }));
 
   EXPECT_TRUE(PostToThread(thread, EventCode::ComeToFront));
   ASSERT_TRUE(RunUntil([&] { return !seen.empty() && seen.back() == EventCode::FrontSettled; }));
   EXPECT_FALSE(w->isMinimized());
   EXPECT_FALSE(PostToThread(thread + 1000, EventCode::ComeToFront));
 
-  w->widget()->close();   // the close box
+  w->widget()->close();  // the close box
   ASSERT_TRUE(RunUntil([&] { return TopWindow(thread) == nullptr; }));
   ASSERT_GE(seen.size(), 2u);
   EXPECT_EQ(seen[seen.size() - 2], EventCode::CloseWindow);
@@ -180,8 +182,8 @@ TEST(Procedures, TheCloseEventEndsTheLoopUnlessTheProcedureKeepsTheWindowOpen) {
 
 Procedure Enlisted(const char* procedure) {
   Window w{SmallWindow(procedure)};
-  EnlistWindow(static_cast<uint32_t>(w.handle()), static_cast<uint16_t>(w.handle()), 0, "Mainwindow", "Listed",
-               procedure);
+  EnlistWindow(static_cast<uint32_t>(w.handle()), static_cast<uint16_t>(w.handle()), 0,
+               "Mainwindow", "Listed", procedure);
   while (Event e = co_await w.nextEvent()) {
   }
   DelistWindow(static_cast<uint32_t>(w.handle()));

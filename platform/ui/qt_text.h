@@ -9,7 +9,9 @@
 
 namespace runtime {
 
-inline QString toQ(std::string_view s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+inline QString toQ(std::string_view s) {
+  return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
 inline std::string fromQ(const QString& s) { return s.toLatin1().toStdString(); }
 
 }  // namespace runtime

@@ -25,7 +25,8 @@ namespace runtime {
 
 // ---- Window ----------------------------------------------------------------------------
 
-Window::Window(const WindowDesc& description) : core_((WatchKeystrokes(), std::make_unique<WindowCore>(this, description))) {}
+Window::Window(const WindowDesc& description)
+    : core_((WatchKeystrokes(), std::make_unique<WindowCore>(this, description))) {}
 Window::~Window() = default;
 
 Window::Awaiter Window::nextEvent() { return Awaiter{core_.get()}; }
@@ -64,7 +65,8 @@ void Window::setPosition(const Rect& r) {
   QRect px = ToPixels(r);
   if (core_->sub_) {
     QSize extra = core_->frameExtra();
-    core_->sub_->setGeometry(px.x(), px.y(), px.width() + extra.width(), px.height() + extra.height());
+    core_->sub_->setGeometry(px.x(), px.y(), px.width() + extra.width(),
+                             px.height() + extra.height());
   } else {
     core_->top_->setGeometry(px);
   }
@@ -168,7 +170,10 @@ void Window::setText(int n, std::string_view text) {
     case ControlType::Check: static_cast<QCheckBox*>(c->widget)->setText(t); break;
     case ControlType::Group: static_cast<QGroupBox*>(c->widget)->setTitle(t); break;
     case ControlType::Entry:
-    case ControlType::Spin: c->edit->setText(t); c->edit->setModified(true); break;
+    case ControlType::Spin:
+      c->edit->setText(t);
+      c->edit->setModified(true);
+      break;
     case ControlType::Tab:
       if (QTabWidget* sheet = core_->sheetOf(*c)) sheet->setTabText(core_->tabIndex(*c), t);
       break;
@@ -345,15 +350,19 @@ int Window::selection(int n) const {
   const WindowCore::Control* c = core_->control(n);
   if (ListControl* list = AsList(c)) return list->selection();
   if (QComboBox* box = AsDrop(c)) return box->currentIndex() + 1;
-  if (c && c->d.type == ControlType::Sheet) return static_cast<QTabWidget*>(c->widget)->currentIndex() + 1;
+  if (c && c->d.type == ControlType::Sheet)
+    return static_cast<QTabWidget*>(c->widget)->currentIndex() + 1;
   return 0;
 }
 void Window::setSelection(int n, int row) {
   WindowCore::Control* c = core_->control(n);
   core_->programmatic_ = true;
-  if (ListControl* list = AsList(c)) list->setSelection(row);
-  else if (QComboBox* box = AsDrop(c)) box->setCurrentIndex(row - 1);
-  else if (c && c->d.type == ControlType::Sheet) static_cast<QTabWidget*>(c->widget)->setCurrentIndex(row - 1);
+  if (ListControl* list = AsList(c))
+    list->setSelection(row);
+  else if (QComboBox* box = AsDrop(c))
+    box->setCurrentIndex(row - 1);
+  else if (c && c->d.type == ControlType::Sheet)
+    static_cast<QTabWidget*>(c->widget)->setCurrentIndex(row - 1);
   core_->programmatic_ = false;
 }
 int Window::visibleRows(int n) const {
@@ -375,7 +384,8 @@ int Window::thumb(int n) const {
   return list ? list->thumb() : 0;
 }
 void Window::armAlertKeys(int n, std::vector<AlertKeyCode> keys) {
-  if (ListControl* list = AsList(core_->control(n))) list->armAlertKeys(std::set<AlertKeyCode>(keys.begin(), keys.end()));
+  if (ListControl* list = AsList(core_->control(n)))
+    list->armAlertKeys(std::set<AlertKeyCode>(keys.begin(), keys.end()));
 }
 void Window::setItems(int n, std::vector<std::string> items) {
   QComboBox* box = AsDrop(core_->control(n));
@@ -394,11 +404,13 @@ std::vector<std::string> Window::items(int n) const {
 }
 void Window::setProgress(int n, int value) {
   const WindowCore::Control* c = core_->control(n);
-  if (c && c->d.type == ControlType::Progress) static_cast<QProgressBar*>(c->widget)->setValue(value);
+  if (c && c->d.type == ControlType::Progress)
+    static_cast<QProgressBar*>(c->widget)->setValue(value);
 }
 int Window::progress(int n) const {
   const WindowCore::Control* c = core_->control(n);
-  return c && c->d.type == ControlType::Progress ? static_cast<QProgressBar*>(c->widget)->value() : 0;
+  return c && c->d.type == ControlType::Progress ? static_cast<QProgressBar*>(c->widget)->value()
+                                                 : 0;
 }
 
 QWidget* Window::widget() const { return core_->top_; }

@@ -51,26 +51,26 @@ class Window {
   void keepOpen();                                // called on the close event: the loop goes on
 
   int32_t thread() const;
-  int32_t handle() const;          // unique among the windows of the process
+  int32_t handle() const;  // unique among the windows of the process
   const WindowDesc& description() const;
 
   // The window.
   std::string title() const;
   void setTitle(std::string_view title);
-  Rect position() const;           // of the normal (not maximized) window, in dialog units
-  Rect clientArea() const;         // the client area as it is now (maximized too): 0, 0, width, height
+  Rect position() const;    // of the normal (not maximized) window, in dialog units
+  Rect clientArea() const;  // the client area as it is now (maximized too): 0, 0, width, height
   void setPosition(const Rect& r);
   bool resizable() const;
   bool isMaximized() const;
   void setMaximized(bool maximized);
   bool isMinimized() const;
   void minimize();
-  void restore();                  // from minimized, back to normal or maximized
+  void restore();  // from minimized, back to normal or maximized
   bool isActive() const;
-  void activate();                 // brings the window to the front and makes it active
-  int timer() const;               // hundredths of a second; 0 = none
+  void activate();    // brings the window to the front and makes it active
+  int timer() const;  // hundredths of a second; 0 = none
   void setTimer(int hundredths);
-  std::string statusText(int zone) const;   // zones from 1
+  std::string statusText(int zone) const;  // zones from 1
   void setStatusText(int zone, std::string_view text);
   void setIcon(std::string_view icon);
   void setMinimumSize(int width, int height);
@@ -79,7 +79,7 @@ class Window {
   int controlCount() const;
   std::string text(int control) const;
   void setText(int control, std::string_view text);
-  Rect controlPosition(int control) const;   // relative to the window's client area
+  Rect controlPosition(int control) const;  // relative to the window's client area
   void setControlPosition(int control, const Rect& r);
   // A frame's menu items and tool bar buttons are enabled by their number too (a number
   // that is no control's); every item and button with that number follows.
@@ -107,7 +107,7 @@ class Window {
   // scroll bar and its thumb (0..100). Drop lists: their entries and selected entry.
   void setRows(int control, std::vector<std::vector<Value>> rows);
   int rowCount(int control) const;
-  std::string cellText(int control, int row, int column) const;   // as shown
+  std::string cellText(int control, int row, int column) const;  // as shown
   int selection(int control) const;
   void setSelection(int control, int row);
   int visibleRows(int control) const;

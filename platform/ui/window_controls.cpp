@@ -10,11 +10,11 @@
 
 #include <algorithm>
 
-#include <QCheckBox>
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -65,7 +65,8 @@ void WindowCore::buildClient() {
     } else if (desc_.kind == WindowKind::Dialog) {
       client_->setWindowFlags(Qt::Dialog);
     }
-    if (!desc_.resizable) client_->setWindowFlags(client_->windowFlags() | Qt::MSWindowsFixedSizeDialogHint);
+    if (!desc_.resizable)
+      client_->setWindowFlags(client_->windowFlags() | Qt::MSWindowsFixedSizeDialogHint);
     if (desc_.modal) client_->setWindowModality(Qt::ApplicationModal);
     client_->resize(r.width(), r.height());
     if (desc_.at.x != 0 || desc_.at.y != 0) client_->move(r.topLeft());
@@ -136,12 +137,8 @@ void WindowCore::NameControls() {
       case ControlType::Button:
       case ControlType::Check:
       case ControlType::Group:
-      case ControlType::Tab:
-        name = SpokenText(c.d.text);
-        break;
-      default:
-        name = !prompt.isEmpty() ? prompt : SpokenText(c.d.tip);
-        break;
+      case ControlType::Tab: name = SpokenText(c.d.text); break;
+      default: name = !prompt.isEmpty() ? prompt : SpokenText(c.d.tip); break;
     }
     if (name.isEmpty()) name = SpokenText(c.d.tip);
     c.widget->setAccessibleName(name);
@@ -156,14 +153,16 @@ namespace {
 // Presses the window's default button for Enter on a drop list whose popup is closed.
 class EnterPressesDefault : public QObject {
  public:
-  EnterPressesDefault(QComboBox* box, std::function<void()> press) : QObject(box), press_(std::move(press)) {}
+  EnterPressesDefault(QComboBox* box, std::function<void()> press)
+      : QObject(box), press_(std::move(press)) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
     if (e->type() != QEvent::KeyPress) return false;
     auto* key = static_cast<QKeyEvent*>(e);
     auto* box = static_cast<QComboBox*>(watched);
-    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !box->view()->isVisible()) {
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        !box->view()->isVisible()) {
       press_();
       return true;
     }
@@ -195,7 +194,8 @@ void WindowCore::buildControl(ControlDesc d) {
       }
       connect(b, &QPushButton::clicked, this, [this, n] { post(Event(EventCode::Accepted, n)); });
       if (c.d.cancelButton) {
-        auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), client_, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+        auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), client_, nullptr, nullptr,
+                                  Qt::WidgetWithChildrenShortcut);
         connect(esc, &QShortcut::activated, b, [b] {
           if (b->isEnabled()) b->click();
         });
@@ -254,7 +254,9 @@ void WindowCore::buildControl(ControlDesc d) {
       } else {
         w = new ListControl(*format, client_);
       }
-      static_cast<ListControl*>(w)->post = [this, n](const Event& e) { post(Event(e).withControl(n)); };
+      static_cast<ListControl*>(w)->post = [this, n](const Event& e) {
+        post(Event(e).withControl(n));
+      };
       break;
     }
     case ControlType::Sheet: {
@@ -275,7 +277,8 @@ void WindowCore::buildControl(ControlDesc d) {
     }
     case ControlType::Display: {
       auto* label = new QLabel(client_);
-      label->setAlignment((IsNumberPicture(c.d.picture) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+      label->setAlignment((IsNumberPicture(c.d.picture) ? Qt::AlignRight : Qt::AlignLeft) |
+                          Qt::AlignVCenter);
       w = label;
       break;
     }
@@ -295,7 +298,8 @@ void WindowCore::buildControl(ControlDesc d) {
       auto* label = new QLabel(client_);
       QIcon icon = RuntimeIcon(c.d.icon.empty() ? c.d.text : c.d.icon);
       QRect r = ToPixels(c.d.at);
-      if (!icon.isNull()) label->setPixmap(icon.pixmap(std::max(16, std::min(r.width(), r.height()))));
+      if (!icon.isNull())
+        label->setPixmap(icon.pixmap(std::max(16, std::min(r.width(), r.height()))));
       label->setAlignment(Qt::AlignCenter);
       w = label;
       break;
@@ -316,8 +320,10 @@ void WindowCore::buildControl(ControlDesc d) {
   if (c.d.type != ControlType::Tab) {
     w->setGeometry(ToPixels(c.d.at));
     if (!c.d.tip.empty()) w->setToolTip(toQ(c.d.tip));
-    if (!c.d.hint.empty()) w->setStatusTip(toQ(c.d.hint));
-    else if (!c.d.tip.empty() && c.d.type == ControlType::Button) w->setStatusTip(toQ(c.d.tip));
+    if (!c.d.hint.empty())
+      w->setStatusTip(toQ(c.d.hint));
+    else if (!c.d.tip.empty() && c.d.type == ControlType::Button)
+      w->setStatusTip(toQ(c.d.tip));
   }
   if (c.d.disabled) w->setEnabled(false);
   if (c.edit) {
@@ -427,7 +433,8 @@ void WindowCore::show(Control& c) {
       break;
     }
     case ControlType::Display:
-      static_cast<QLabel*>(c.widget)->setText(toQ(c.d.picture.empty() ? toText(valueOf(c)) : formatValue(c.d.picture, valueOf(c))));
+      static_cast<QLabel*>(c.widget)->setText(
+          toQ(c.d.picture.empty() ? toText(valueOf(c)) : formatValue(c.d.picture, valueOf(c))));
       break;
     case ControlType::Check:
       static_cast<QCheckBox*>(c.widget)->setChecked(toInteger(valueOf(c)) != 0);
@@ -448,7 +455,8 @@ void WindowCore::show(Control& c) {
       break;
     }
     case ControlType::Progress:
-      if (c.d.use.read) static_cast<QProgressBar*>(c.widget)->setValue(static_cast<int>(toInteger(valueOf(c))));
+      if (c.d.use.read)
+        static_cast<QProgressBar*>(c.widget)->setValue(static_cast<int>(toInteger(valueOf(c))));
       break;
     default: break;
   }
@@ -465,7 +473,8 @@ int WindowCore::tabIndex(const Control& tab) const {
 
 QTabWidget* WindowCore::sheetOf(const Control& tab) const {
   const Control* sheet = control(tab.d.parent);
-  return sheet && sheet->d.type == ControlType::Sheet ? static_cast<QTabWidget*>(sheet->widget) : nullptr;
+  return sheet && sheet->d.type == ControlType::Sheet ? static_cast<QTabWidget*>(sheet->widget)
+                                                      : nullptr;
 }
 
 bool WindowCore::effectivelyVisible(const Control& c) const {

@@ -87,13 +87,13 @@ class WindowCore : public QObject {
   WindowDesc desc_;
   int32_t thread_;
   int32_t handle_;
-  QPointer<QWidget> top_;        // the top-level widget or the MDI sub-window
-  QPointer<QWidget> client_;     // where the controls are; its size is the window's size
+  QPointer<QWidget> top_;     // the top-level widget or the MDI sub-window
+  QPointer<QWidget> client_;  // where the controls are; its size is the window's size
   QMainWindow* frame_ = nullptr;
   bool hintShown_ = false;  // a dialog's hint stands on the frame's status line
   QMdiArea* mdi_ = nullptr;
   QMdiSubWindow* sub_ = nullptr;
-  std::vector<QLabel*> zones_;   // zones 2..n of a frame's status line
+  std::vector<QLabel*> zones_;  // zones 2..n of a frame's status line
   QTimer* timer_ = nullptr;
   int timerHundredths_ = 0;
   std::map<int, Control> controls_;
@@ -105,12 +105,12 @@ class WindowCore : public QObject {
   std::deque<Event> queue_;
   std::coroutine_handle<> waiting_;
   bool resumeScheduled_ = false;
-  bool closeTaken_ = false;     // the close event was taken; the loop ends unless kept open
+  bool closeTaken_ = false;  // the close event was taken; the loop ends unless kept open
   bool ended_ = false;
   bool opened_ = false;
   bool validating_ = false;
-  bool closing_ = false;        // the runtime itself closes the widgets
-  bool programmatic_ = false;   // a change made by the program raises no event
+  bool closing_ = false;       // the runtime itself closes the widgets
+  bool programmatic_ = false;  // a change made by the program raises no event
   bool wasMinimized_ = false;
   QSize lastSize_;
   // An MDI child's position and client size while it was last neither maximized nor minimized
@@ -137,9 +137,9 @@ class WindowCore : public QObject {
 
 // The open-window registry (window_registry.cpp). Nothing runs in parallel: the windows are
 // made, driven and closed on the one GUI thread.
-extern std::vector<WindowCore*> g_open;        // in the order the windows opened
-extern WindowCore* g_frame;                    // the open frame, whose MDI area takes the children
-extern QPointer<QMainWindow> g_closedFrame;    // a frame whose window closed while children lived
+extern std::vector<WindowCore*> g_open;      // in the order the windows opened
+extern WindowCore* g_frame;                  // the open frame, whose MDI area takes the children
+extern QPointer<QMainWindow> g_closedFrame;  // a frame whose window closed while children lived
 extern int32_t g_lastHandle;
 // Deletes a frame kept for its children once no window is open.
 void ForgetClosedFrame();

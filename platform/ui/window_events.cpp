@@ -58,7 +58,8 @@ Event WindowCore::take() {
   Event e = queue_.front();
   queue_.pop_front();
   if (e.code() == EventCode::CloseWindow) closeTaken_ = true;
-  if (e.code() == EventCode::Completed || (e.code() == EventCode::Rejected && validating_)) validating_ = false;
+  if (e.code() == EventCode::Completed || (e.code() == EventCode::Rejected && validating_))
+    validating_ = false;
   return e;
 }
 

@@ -30,7 +30,8 @@ namespace {
 // let the pointer and the arrow keys highlight it (choosing it still does nothing).
 class MenuHintStyle final : public QProxyStyle {
  public:
-  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* data) const override {
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* data) const override {
     if (hint == SH_Menu_AllowActiveAndDisabled) return 1;
     return QProxyStyle::styleHint(hint, option, widget, data);
   }
@@ -164,8 +165,12 @@ void WindowCore::standard(MenuDesc::Standard s) {
     case MenuDesc::Standard::Cut: edit("cut"); break;
     case MenuDesc::Standard::Copy: edit("copy"); break;
     case MenuDesc::Standard::Paste: edit("paste"); break;
-    case MenuDesc::Standard::Tile: if (mdi_) mdi_->tileSubWindows(); break;
-    case MenuDesc::Standard::Cascade: if (mdi_) mdi_->cascadeSubWindows(); break;
+    case MenuDesc::Standard::Tile:
+      if (mdi_) mdi_->tileSubWindows();
+      break;
+    case MenuDesc::Standard::Cascade:
+      if (mdi_) mdi_->cascadeSubWindows();
+      break;
     case MenuDesc::Standard::ArrangeIcons:
       if (mdi_) {
         int x = 0;

@@ -5,7 +5,6 @@
 #include <QMainWindow>
 #include <QPointer>
 
-
 namespace runtime {
 
 std::vector<WindowCore*> g_open;

@@ -6,19 +6,19 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
-#include <QMenuBar>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
-#include <gtest/gtest.h>
 
 #include "platform/ui/icons.h"
 #include "platform/ui/keystroke.h"
@@ -34,7 +34,16 @@ using testing::Settle;
 
 // The game form's fields, reduced: the innings (n2b, 0 to 99), the opponent (s25), a tab
 // sheet whose second tab holds the runs, and OK.
-enum { kInnings = 1, kOpponent = 2, kSheet = 3, kTabGame = 4, kTabRuns = 5, kRunsFor = 6, kGameType = 7, kOk = 8 };
+enum {
+  kInnings = 1,
+  kOpponent = 2,
+  kSheet = 3,
+  kTabGame = 4,
+  kTabRuns = 5,
+  kRunsFor = 6,
+  kGameType = 7,
+  kOk = 8
+};
 
 struct Game {
   int64_t innings = 9;
@@ -56,11 +65,13 @@ WindowDesc GameForm(Game* g) {
   };
   ControlDesc c;
   c = {};
-  c.number = kInnings, c.type = ControlType::Spin, c.picture = "n2b", c.low = 0, c.high = 99, c.at = {60, 30, 40, 12};
+  c.number = kInnings, c.type = ControlType::Spin, c.picture = "n2b", c.low = 0, c.high = 99,
+  c.at = {60, 30, 40, 12};
   c.parent = kTabGame, c.tip = "Enter the number of innings played", c.use = bindInt(&g->innings);
   d.controls.push_back(c);
   c = {};
-  c.number = kOpponent, c.type = ControlType::Entry, c.picture = "s25", c.at = {60, 46, 120, 12}, c.parent = kTabGame;
+  c.number = kOpponent, c.type = ControlType::Entry, c.picture = "s25", c.at = {60, 46, 120, 12},
+  c.parent = kTabGame;
   c.use = bindText(&g->opponent);
   d.controls.push_back(c);
   c = {};
@@ -73,15 +84,18 @@ WindowDesc GameForm(Game* g) {
   c.number = kTabRuns, c.type = ControlType::Tab, c.text = "Runs", c.parent = kSheet;
   d.controls.push_back(c);
   c = {};
-  c.number = kRunsFor, c.type = ControlType::Spin, c.picture = "n2b", c.low = 0, c.high = 99, c.at = {60, 30, 40, 12};
+  c.number = kRunsFor, c.type = ControlType::Spin, c.picture = "n2b", c.low = 0, c.high = 99,
+  c.at = {60, 30, 40, 12};
   c.parent = kTabRuns, c.use = bindInt(&g->runsFor);
   d.controls.push_back(c);
   c = {};
-  c.number = kGameType, c.type = ControlType::DropList, c.choices = {"League", "Non-League", "Tournament"};
+  c.number = kGameType, c.type = ControlType::DropList,
+  c.choices = {"League", "Non-League", "Tournament"};
   c.at = {60, 62, 80, 12}, c.parent = kTabGame, c.use = bindText(&g->gameType);
   d.controls.push_back(c);
   c = {};
-  c.number = kOk, c.type = ControlType::Button, c.text = "OK", c.at = {160, 120, 50, 14}, c.defaultButton = true;
+  c.number = kOk, c.type = ControlType::Button, c.text = "OK", c.at = {160, 120, 50, 14},
+  c.defaultButton = true;
   d.controls.push_back(c);
   return d;
 }
@@ -167,7 +181,8 @@ TEST_F(FormTest, TypedValuesOutsideThePictureOrRangeAreRejectedWithABeep) {
     bool accepted;
     int64_t stored;
   } cases[] = {
-      {"100", false, 9}, {"-1", false, 9}, {"1x", false, 9}, {"99", true, 99}, {"", true, 0}, {"7", true, 7},
+      {"100", false, 9}, {"-1", false, 9}, {"1x", false, 9},
+      {"99", true, 99},  {"", true, 0},    {"7", true, 7},
   };
   for (const Case& c : cases) {
     int64_t before = game.innings;
@@ -239,7 +254,7 @@ TEST_F(FormTest, ATabShowsOnlyItsOwnControlsAndChoosingItIsAnEvent) {
   w->setText(kTabGame, "Hawks Game Information");
   EXPECT_EQ(sheet->tabText(0), "Hawks Game Information");
   EXPECT_EQ(w->text(kTabGame), "Hawks Game Information");
-  w->select(kTabGame);   // chosen by the program: no event
+  w->select(kTabGame);  // chosen by the program: no event
   Settle();
   EXPECT_EQ(count(EventCode::Accepted, kSheet), 1);
   EXPECT_TRUE(w->controlWidget(kInnings)->isVisible());
@@ -282,13 +297,20 @@ WindowDesc Frame() {
   d.kind = WindowKind::Frame;
   d.title = "Plateboard";
   d.at = {0, 0, 500, 320};
-  MenuDesc file{"&File", "", 0, MenuDesc::Standard::None,
-                {MenuDesc{"&Seasons", "View/Edit Ball Seasons", 101, MenuDesc::Standard::None, {}},
-                 MenuDesc{},
-                 MenuDesc{"E&xit", "Exit this application", 0, MenuDesc::Standard::Exit, {}}}};
-  MenuDesc window{"&Window", "Create and Arrange windows", 0, MenuDesc::Standard::None,
-                  {MenuDesc{"T&ile", "Make all open windows visible", 0, MenuDesc::Standard::Tile, {}},
-                   MenuDesc{"-", "", 0, MenuDesc::Standard::WindowList, {}}}};
+  MenuDesc file{
+      "&File",
+      "",
+      0,
+      MenuDesc::Standard::None,
+      {MenuDesc{"&Seasons", "View/Edit Ball Seasons", 101, MenuDesc::Standard::None, {}},
+       MenuDesc{}, MenuDesc{"E&xit", "Exit this application", 0, MenuDesc::Standard::Exit, {}}}};
+  MenuDesc window{
+      "&Window",
+      "Create and Arrange windows",
+      0,
+      MenuDesc::Standard::None,
+      {MenuDesc{"T&ile", "Make all open windows visible", 0, MenuDesc::Standard::Tile, {}},
+       MenuDesc{"-", "", 0, MenuDesc::Standard::WindowList, {}}}};
   d.menu = {file, window};
   d.toolbar = {ToolDesc{"Season", "View/Edit Season Information", "Season", 201},
                ToolDesc{"Exit", "Exit this Program", "Exit", 0, MenuDesc::Standard::Exit}};
@@ -347,14 +369,15 @@ TEST(Frame, MenuItemsAndToolButtonsAreEventsAndStandardItemsActByThemselves) {
   frame->setStatusText(3, "Saturday, June 14, 1997");
   EXPECT_EQ(frame->statusText(2), "1997 Spring League");
   EXPECT_EQ(frame->statusText(3), "Saturday, June 14, 1997");
-  season->showStatusText(bar);   // what pointing at the button does
+  season->showStatusText(bar);  // what pointing at the button does
   EXPECT_EQ(frame->statusText(1), "View/Edit Season Information");
 
   // A child opens inside the frame; its timer ticks.
   std::vector<Event> childSeen;
   int32_t child = Start([&] { return Child(&childSeen); });
   ASSERT_TRUE(RunUntil([&] {
-    return std::any_of(childSeen.begin(), childSeen.end(), [](const Event& e) { return e.code() == EventCode::Timer; });
+    return std::any_of(childSeen.begin(), childSeen.end(),
+                       [](const Event& e) { return e.code() == EventCode::Timer; });
   }));
   auto* mdi = main->findChild<QMdiArea*>();
   ASSERT_EQ(mdi->subWindowList().size(), 1);
@@ -370,7 +393,7 @@ TEST(Frame, MenuItemsAndToolButtonsAreEventsAndStandardItemsActByThemselves) {
   for (QAction* a : window->actions()) listed |= a->text().contains("Season Information");
   EXPECT_TRUE(listed);
 
-  QTest::mouseClick(bar->widgetForAction(bar->actions()[1]), Qt::LeftButton);   // Exit
+  QTest::mouseClick(bar->widgetForAction(bar->actions()[1]), Qt::LeftButton);  // Exit
   ASSERT_TRUE(RunUntil([&] { return frame == nullptr; }));
   EXPECT_EQ(seen.back().code(), EventCode::CloseWindow);
   // The child outlives the frame's window until it closes itself.
@@ -420,20 +443,24 @@ TEST(Frame, TheHintZoneShowsTheHintUnderThePointerAndClearsWhenItLeaves) {
   struct Case {
     int item;
     const char* hint;
-  } cases[] = {{2, "Exit this application"}, {0, "View/Edit Ball Seasons"}, {1, ""}, {2, "Exit this application"}};
+  } cases[] = {{2, "Exit this application"},
+               {0, "View/Edit Ball Seasons"},
+               {1, ""},
+               {2, "Exit this application"}};
   for (const Case& c : cases) {
     pointAt(file, file->actionGeometry(file->actions()[c.item]).center());
     EXPECT_EQ(hint(), c.hint) << c.item;
   }
   pointAt(away, middle);
   EXPECT_EQ(hint(), "");
-  QTest::keyClick(file, Qt::Key_Up);   // up from nothing: the last item
-  QTest::keyClick(file, Qt::Key_Up);   // the disabled one
+  QTest::keyClick(file, Qt::Key_Up);  // up from nothing: the last item
+  QTest::keyClick(file, Qt::Key_Up);  // the disabled one
   Settle();
   EXPECT_EQ(hint(), "View/Edit Ball Seasons");
-  QTest::keyClick(file, Qt::Key_Return);   // choosing a disabled item does nothing
+  QTest::keyClick(file, Qt::Key_Return);  // choosing a disabled item does nothing
   Settle();
-  EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const Event& e) { return e.accepted(101); }), 0);
+  EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const Event& e) { return e.accepted(101); }),
+            0);
   QTest::keyClick(file, Qt::Key_Escape);
   ASSERT_TRUE(RunUntil([&] { return !file->isVisible(); }));
   EXPECT_EQ(hint(), "");
@@ -458,7 +485,8 @@ TEST(Frame, TheHintZoneShowsTheHintUnderThePointerAndClearsWhenItLeaves) {
     d.title = "Season Information";
     d.at = {10, 10, 200, 120};
     ControlDesc close;
-    close.number = 1, close.type = ControlType::Button, close.text = "Close", close.tip = "Close Season File";
+    close.number = 1, close.type = ControlType::Button, close.text = "Close",
+    close.tip = "Close Season File";
     close.at = {20, 20, 50, 14};
     d.controls = {close};
     int32_t child = Start([&]() -> Procedure {
@@ -466,7 +494,8 @@ TEST(Frame, TheHintZoneShowsTheHintUnderThePointerAndClearsWhenItLeaves) {
       while (Event e = co_await w.nextEvent())
         if (e.accepted(1)) w.close();
     });
-    ASSERT_TRUE(RunUntil([&] { return TopWindow(child) && TopWindow(child)->controlWidget(1)->isVisible(); }));
+    ASSERT_TRUE(RunUntil(
+        [&] { return TopWindow(child) && TopWindow(child)->controlWidget(1)->isVisible(); }));
     QWidget* button = TopWindow(child)->controlWidget(1);
     if (kind == WindowKind::MdiChild) {
       pointAt(button, button->rect().center());
@@ -543,7 +572,8 @@ TEST(WindowProperties, PositionSizeAndStateAreReadAndWritten) {
   Settle();
   EXPECT_EQ(w->position(), r);
   ASSERT_TRUE(RunUntil([&] {
-    return std::any_of(seen.begin(), seen.end(), [](const Event& e) { return e.code() == EventCode::Sized; });
+    return std::any_of(seen.begin(), seen.end(),
+                       [](const Event& e) { return e.code() == EventCode::Sized; });
   }));
 
   w->setMaximized(true);
@@ -634,13 +664,16 @@ TEST(WindowAccess, APromptMayLabelAControlBeforeIt) {
   d.title = "Labels";
   d.at = {0, 0, 200, 100};
   ControlDesc teams;
-  teams.number = 1, teams.type = ControlType::DropList, teams.at = {40, 4, 100, 14}, teams.tip = "Select the team";
+  teams.number = 1, teams.type = ControlType::DropList, teams.at = {40, 4, 100, 14},
+  teams.tip = "Select the team";
   teams.choices = {"Hawks", "Owls"};
   ControlDesc prompt;
-  prompt.number = 2, prompt.type = ControlType::Prompt, prompt.text = "&Team:", prompt.at = {4, 6, 30, 10};
+  prompt.number = 2, prompt.type = ControlType::Prompt,
+  prompt.text = "&Team:", prompt.at = {4, 6, 30, 10};
   prompt.labels = 1;
   ControlDesc list;
-  list.number = 3, list.type = ControlType::List, list.format = "120L(2)@s30@", list.at = {4, 24, 120, 60};
+  list.number = 3, list.type = ControlType::List, list.format = "120L(2)@s30@",
+  list.at = {4, 24, 120, 60};
   list.tip = "Viewing Team Roster";
   d.controls = {teams, prompt, list};
   int32_t thread = Start([&]() -> Procedure {

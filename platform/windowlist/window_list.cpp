@@ -22,8 +22,9 @@ bool sameName(std::string_view a, std::string_view b) { return compareClippedNoC
 
 void setThreadNumberSource(int32_t (*current)()) { threadSource = current; }
 
-int32_t EnlistWindow(uint32_t systemHandle, uint16_t clientHandle, int32_t /*flag*/, std::string_view parent,
-                     std::string_view caption, std::string_view procedure) {
+int32_t EnlistWindow(uint32_t systemHandle, uint16_t clientHandle, int32_t /*flag*/,
+                     std::string_view parent, std::string_view caption,
+                     std::string_view procedure) {
   Listed item;
   item.systemHandle = systemHandle;
   item.entry.clear();
@@ -49,13 +50,14 @@ int32_t DelistWindow(uint32_t systemHandle) {
   return static_cast<int32_t>(list.size());
 }
 
-int32_t FindProcedureWindows(WindowListQueue& queue, std::string_view parent, std::string_view caption,
-                             std::string_view procedure) {
+int32_t FindProcedureWindows(WindowListQueue& queue, std::string_view parent,
+                             std::string_view caption, std::string_view procedure) {
   queue.clear();
   for (const auto& w : windows()) {
     if (!sameName(w.entry.procedure.text(), procedure)) continue;
     if (clippedLength(parent) != 0 && !sameName(w.entry.parent.text(), parent)) continue;
-    if (clippedLength(caption) != 0 && compareClipped(w.entry.caption.text(), caption) != 0) continue;
+    if (clippedLength(caption) != 0 && compareClipped(w.entry.caption.text(), caption) != 0)
+      continue;
     queue.push_back(w.entry);
   }
   return static_cast<int32_t>(queue.size());

@@ -49,16 +49,16 @@ void setThreadNumberSource(int32_t (*current)());
 
 // Enters a window. `flag` is kept for the caller's sake and has no effect. Returns the number of
 // windows listed after the call.
-int32_t EnlistWindow(uint32_t systemHandle, uint16_t clientHandle, int32_t flag, std::string_view parent,
-                     std::string_view caption, std::string_view procedure);
+int32_t EnlistWindow(uint32_t systemHandle, uint16_t clientHandle, int32_t flag,
+                     std::string_view parent, std::string_view caption, std::string_view procedure);
 // Removes the window with that system handle; an unknown handle is ignored. Returns the number
 // of windows listed after the call.
 int32_t DelistWindow(uint32_t systemHandle);
 // Empties `queue`, then appends an entry for every listed window of `procedure`, in the order
 // they entered, and returns their number. `parent` and `caption`, when not empty, narrow the
 // search to windows with that parent name or caption.
-int32_t FindProcedureWindows(WindowListQueue& queue, std::string_view parent, std::string_view caption,
-                             std::string_view procedure);
+int32_t FindProcedureWindows(WindowListQueue& queue, std::string_view parent,
+                             std::string_view caption, std::string_view procedure);
 // The windows whose parent is `parent` no longer name it (their parent name becomes empty).
 // `flag` has no effect. Returns the number of windows released.
 int32_t ReleaseParent(std::string_view parent, int32_t flag);

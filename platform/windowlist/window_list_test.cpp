@@ -20,7 +20,8 @@ class WindowList : public ::testing::Test {
   }
   void open(uint32_t handle, int32_t thread, const char* procedure, const char* caption) {
     runningThread = thread;
-    EnlistWindow(handle, static_cast<uint16_t>(handle & 0xFFFF), 0, "Mainwindow", caption, procedure);
+    EnlistWindow(handle, static_cast<uint16_t>(handle & 0xFFFF), 0, "Mainwindow", caption,
+                 procedure);
   }
 };
 

@@ -82,8 +82,8 @@ struct Pipe {
 };
 
 struct ChildResult {
-  std::string output;   // what the body returned (empty when it died first)
-  int status = 0;       // as from waitpid
+  std::string output;  // what the body returned (empty when it died first)
+  int status = 0;      // as from waitpid
   bool timedOut = false;
   bool finished() const { return !timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
   // "exit 3", "signal 9", "timed out": how a child that did not finish ended.

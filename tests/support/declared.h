@@ -143,7 +143,9 @@ class DeclaredFile {
 // given, the import windows.
 inline void registerRuntime(const larkspur::ImportUi* ui = nullptr) {
   static larkspur::RuntimeServices services{};
-  services.postError = [](ControlBlock* cb, int code) { runtimeRecord().errors.push_back({cb, code}); };
+  services.postError = [](ControlBlock* cb, int code) {
+    runtimeRecord().errors.push_back({cb, code});
+  };
   services.textResult = [](const char* t, size_t n) { runtimeRecord().text.assign(t, n); };
   services.pump = [] { ++runtimeRecord().pumps; };
   services.keepWaiting = [](const char* file, uint32_t seconds) {

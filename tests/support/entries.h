@@ -78,9 +78,9 @@ inline std::string classify(const Snapshot& s, const Model& oldState, const Mode
   if (!s.fault().empty()) return "fault: " + s.fault();
   if (s.entries == oldState) return "old";
   if (s.entries == newState) return "new";
-  return "neither state (" + std::to_string(s.entries.size()) + " entries; against old: " +
-         firstDifference(s.entries, oldState) + "; against new: " +
-         firstDifference(s.entries, newState) + ")";
+  return "neither state (" + std::to_string(s.entries.size()) +
+         " entries; against old: " + firstDifference(s.entries, oldState) +
+         "; against new: " + firstDifference(s.entries, newState) + ")";
 }
 
 }  // namespace lktest

@@ -74,7 +74,9 @@ class LeagueFile {
         case Kind::Long: e.type = 6; break;
         case Kind::Short: e.type = 2; break;
         case Kind::Text: e.type = 18, e.length = f.size; break;
-        case Kind::Decimal: e.type = 10, e.decimalSize = uint8_t(f.size), e.places = f.places; break;
+        case Kind::Decimal:
+          e.type = 10, e.decimalSize = uint8_t(f.size), e.places = f.places;
+          break;
       }
       fields_.push_back(e);
     }
@@ -113,7 +115,8 @@ class LeagueFile {
   int32_t must(uint16_t op, std::vector<larkspur::Arg> args = {}) {
     int32_t r = call(op, std::move(args));
     if (error()) {
-      std::fprintf(stderr, "%s: operation %u failed with %d\n", layout_.label.c_str(), unsigned(op), error());
+      std::fprintf(stderr, "%s: operation %u failed with %d\n", layout_.label.c_str(), unsigned(op),
+                   error());
       std::fflush(stderr);
       std::_Exit(1);
     }
@@ -124,11 +127,16 @@ class LeagueFile {
     must(10);
     must(25, {lktest::u16Arg(kReadWriteDenyNone)});
   }
-  int open() { call(larkspur::Op::Open, {lktest::u16Arg(kReadWriteDenyNone)}); return error(); }
+  int open() {
+    call(larkspur::Op::Open, {lktest::u16Arg(kReadWriteDenyNone)});
+    return error();
+  }
 
   uint8_t* record() { return record_.data(); }
   const uint8_t* record() const { return record_.data(); }
-  size_t offsetOf(const char* name) const { return layout_.fields[size_t(layout_.field(name) - 1)].offset; }
+  size_t offsetOf(const char* name) const {
+    return layout_.fields[size_t(layout_.field(name) - 1)].offset;
+  }
   int32_t longAt(const char* name) const { return get32(record_.data() + offsetOf(name)); }
   void setLong(const char* name, int64_t v) { put32(record_.data() + offsetOf(name), v); }
   // Packs `r` into the record buffer and adds it (operation 1); the error posted.

@@ -1,7 +1,7 @@
 // The record layouts of the league's files (ROSTER, TEAMS, GAMES, STATS) as the benchmark and
-// the reliability campaign declare them: every field at its offset with its type, and every key with its flags and
-// components. One layout drives both the engine's control block and the peer's table, so the
-// two store the same records under the same keys.
+// the reliability campaign declare them: every field at its offset with its type, and every key
+// with its flags and components. One layout drives both the engine's control block and the peer's
+// table, so the two store the same records under the same keys.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -20,8 +20,8 @@ struct Field {
 
 struct Key {
   std::string label;
-  uint8_t flags;                 // 0x07 duplicates, 0x06 unique, 0x16 primary
-  std::vector<int> components;   // field numbers from 1; negative for descending
+  uint8_t flags;                // 0x07 duplicates, 0x06 unique, 0x16 primary
+  std::vector<int> components;  // field numbers from 1; negative for descending
 };
 
 struct Layout {
@@ -64,10 +64,10 @@ inline Layout rosterLayout() {
   l.add(Kind::Text, 30, "ADDRESS1").add(Kind::Text, 30, "ADDRESS2").add(Kind::Text, 25, "CITY");
   l.add(Kind::Text, 2, "STATE").add(Kind::Text, 5, "ZIPCODE").add(Kind::Text, 8, "PHONE");
   l.add(Kind::Text, 30, "FULLNAME");
-  l.longs(24, {"HITS", "ATBATS", "SINGLES", "DOUBLES", "TRIPLES", "HOMERUNS", "BBALLS", "HITBP",
-               "FIELDCHOICE", "ROE", "STRIKEOUTS", "SACFLY", "SACBUNT", "SAC", "STOLENBASES",
-               "CSTEALING", "PICKEDOFF", "RBI", "RUNS", "PUTOUTS", "ASSISTS", "ERRORS",
-               "DOUBLEPLAYS", "TRIPLEPLAYS"});
+  l.longs(24, {"HITS",    "ATBATS",  "SINGLES",     "DOUBLES",   "TRIPLES",     "HOMERUNS",
+               "BBALLS",  "HITBP",   "FIELDCHOICE", "ROE",       "STRIKEOUTS",  "SACFLY",
+               "SACBUNT", "SAC",     "STOLENBASES", "CSTEALING", "PICKEDOFF",   "RBI",
+               "RUNS",    "PUTOUTS", "ASSISTS",     "ERRORS",    "DOUBLEPLAYS", "TRIPLEPLAYS"});
   l.add(Kind::Decimal, 4, "INNINGSPITCHED", 2);
   l.longs(9, {"UNEARNED", "EARNED", "HITSALLOWED", "HRUNS", "SO", "WILDPITCH", "INTWALKS",
               "HITBATSMAN", "BALKS"});
@@ -92,10 +92,11 @@ inline Layout teamsLayout() {
   l.add(Kind::Long, 4, "SEASYSID").add(Kind::Long, 4, "TEASYSID").add(Kind::Text, 25, "TEAMNAME");
   l.add(Kind::Short, 2, "ERACALC").add(Kind::Short, 2, "GAMESWON").add(Kind::Long, 4, "GAMESLOST");
   l.add(Kind::Short, 2, "GAMESPLAYED").add(Kind::Decimal, 3, "WINLOSSPCT", 3);
-  l.longs(26, {"HITS", "ATBATS", "SINGLES", "DOUBLES", "TRIPLES", "HOMERUNS", "BBALLS", "HITBP",
-               "FIELDCHOICE", "ROE", "STRIKEOUTS", "SACFLY", "SACBUNT", "SAC", "STOLENBASES",
-               "CSTEALING", "PICKEDOFF", "RBI", "RUNS", "PUTOUTS", "ASSISTS", "ERRORS",
-               "DOUBLEPLAYS", "TRIPLEPLAYS", "INTWALKS", "HITBATSMEN"});
+  l.longs(26, {"HITS",     "ATBATS",    "SINGLES",     "DOUBLES",   "TRIPLES",     "HOMERUNS",
+               "BBALLS",   "HITBP",     "FIELDCHOICE", "ROE",       "STRIKEOUTS",  "SACFLY",
+               "SACBUNT",  "SAC",       "STOLENBASES", "CSTEALING", "PICKEDOFF",   "RBI",
+               "RUNS",     "PUTOUTS",   "ASSISTS",     "ERRORS",    "DOUBLEPLAYS", "TRIPLEPLAYS",
+               "INTWALKS", "HITBATSMEN"});
   l.add(Kind::Decimal, 4, "INNINGSPITCHED", 2);
   l.longs(7, {"UNEARNED", "EARNED", "HITSALLOWED", "HRUNS", "SO", "WILDPITCH", "BALKS"});
   l.add(Kind::Decimal, 3, "BATAVG", 3).add(Kind::Decimal, 3, "SLUGAVG", 3);
@@ -123,10 +124,10 @@ inline Layout gamesLayout() {
 inline Layout statsLayout() {
   Layout l("STATS", "STS");
   l.add(Kind::Long, 4, "GAMSYSID").add(Kind::Long, 4, "TEASYSID").add(Kind::Long, 4, "PLASYSID");
-  l.longs(24, {"HITS", "ATBATS", "SINGLES", "DOUBLES", "TRIPLES", "HOMERUNS", "BBALLS", "HITBP",
-               "FIELDCHOICE", "ROE", "STRIKEOUTS", "SACFLY", "SACBUNT", "SAC", "RBI",
-               "STOLENBASES", "CSTEALING", "PICKEDOFF", "RUNS", "PUTOUTS", "ASSISTS", "ERRORS",
-               "DOUBLEPLAYS", "TRIPLEPLAYS"});
+  l.longs(24, {"HITS",    "ATBATS",  "SINGLES",     "DOUBLES",     "TRIPLES",     "HOMERUNS",
+               "BBALLS",  "HITBP",   "FIELDCHOICE", "ROE",         "STRIKEOUTS",  "SACFLY",
+               "SACBUNT", "SAC",     "RBI",         "STOLENBASES", "CSTEALING",   "PICKEDOFF",
+               "RUNS",    "PUTOUTS", "ASSISTS",     "ERRORS",      "DOUBLEPLAYS", "TRIPLEPLAYS"});
   l.add(Kind::Decimal, 3, "INNINGSPITCHED", 2);
   l.longs(10, {"UNEARNED", "EARNED", "HITSALLOWED", "HRUNS", "SO", "WALKS", "INTWALKS",
                "HITBATSMAN", "WILDPITCH", "BALKS"});

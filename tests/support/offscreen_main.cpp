@@ -6,8 +6,8 @@
 
 #include <cstdlib>
 
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 std::vector<std::function<void()>>& OffscreenTestSetUp() {
   static std::vector<std::function<void()>> steps;

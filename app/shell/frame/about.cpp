@@ -18,7 +18,8 @@ namespace {
 
 enum AboutControl : int { kLogo = 1, kProduct, kPurpose, kNotice, kOk };
 
-runtime::ControlDesc Control(int number, runtime::ControlType type, std::string text, runtime::Rect at) {
+runtime::ControlDesc Control(int number, runtime::ControlType type, std::string text,
+                             runtime::Rect at) {
   runtime::ControlDesc c;
   c.number = number;
   c.type = type;
@@ -36,10 +37,13 @@ runtime::WindowDesc AboutDescription() {
   d.centered = true;
   d.controls = {
       Control(kLogo, runtime::ControlType::Image, "", {8, 6, 52, 52}),
-      Control(kProduct, runtime::ControlType::Prompt, "Plateboard For Windows V2.0", {68, 10, 176, 10}),
-      Control(kPurpose, runtime::ControlType::Prompt, "Baseball and softball team statistics", {68, 24, 176, 10}),
+      Control(kProduct, runtime::ControlType::Prompt, "Plateboard For Windows V2.0",
+              {68, 10, 176, 10}),
+      Control(kPurpose, runtime::ControlType::Prompt, "Baseball and softball team statistics",
+              {68, 24, 176, 10}),
       // The program's texts are 8-bit, one byte a character: \xA9 is the copyright sign.
-      Control(kNotice, runtime::ControlType::Prompt, "\xA9 2026 The Plateboard developers", {68, 38, 176, 10}),
+      Control(kNotice, runtime::ControlType::Prompt, "\xA9 2026 The Plateboard developers",
+              {68, 38, 176, 10}),
       Control(kOk, runtime::ControlType::Button, "OK", {100, 64, 50, 14}),
   };
   d.controls.back().defaultButton = true;
@@ -82,7 +86,8 @@ QPixmap PlateboardLogo(int size) {
   // Home plate at the bottom, the three bases.
   p.setPen(QPen(QColor(60, 60, 60), 1));
   p.setBrush(Qt::white);
-  p.drawPolygon(QPolygonF({QPointF(44, 78), QPointF(56, 78), QPointF(56, 83), QPointF(50, 88), QPointF(44, 83)}));
+  p.drawPolygon(QPolygonF(
+      {QPointF(44, 78), QPointF(56, 78), QPointF(56, 83), QPointF(50, 88), QPointF(44, 83)}));
   for (QPointF base : {QPointF(80, 52), QPointF(50, 22), QPointF(20, 52)})
     p.drawRect(QRectF(base.x() - 3.5, base.y() - 3.5, 7, 7));
 
@@ -123,7 +128,8 @@ runtime::Procedure AboutWindow() {
   while (runtime::Event e = co_await w.nextEvent()) {
     if (ObeyWindowNotification(w, e)) continue;
     if (e.is(runtime::EventCode::OpenWindow))
-      runtime::EnlistWindow(handle, static_cast<uint16_t>(handle), 0, "Mainwindow", "About window", "AboutWindow");
+      runtime::EnlistWindow(handle, static_cast<uint16_t>(handle), 0, "Mainwindow", "About window",
+                            "AboutWindow");
     else if (e.accepted(kOk))
       w.close();
   }

@@ -40,7 +40,9 @@ TEST_F(AboutWindowTest, OpensOnceShowsItsNoticesAndOkClosesIt) {
     QWidget* line = w->controlWidget(2 + i);
     EXPECT_TRUE(line->font().bold()) << lines[i];
     // Each line fits its place in the window.
-    EXPECT_LE(line->fontMetrics().horizontalAdvance(qobject_cast<QLabel*>(line)->text()), line->width()) << lines[i];
+    EXPECT_LE(line->fontMetrics().horizontalAdvance(qobject_cast<QLabel*>(line)->text()),
+              line->width())
+        << lines[i];
   }
   auto* logo = qobject_cast<QLabel*>(w->controlWidget(1));
   ASSERT_NE(logo, nullptr);
@@ -51,7 +53,8 @@ TEST_F(AboutWindowTest, OpensOnceShowsItsNoticesAndOkClosesIt) {
   EXPECT_GT(image.pixelColor(image.width() / 2, image.height() * 8 / 100).green(), 100);
   EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() * 81 / 100), QColor(Qt::white));
   EXPECT_EQ(w->text(5), "OK");
-  EXPECT_EQ(qobject_cast<QLabel*>(w->controlWidget(4))->text(), QString::fromUtf8("\u00a9 2026 The Plateboard developers"));
+  EXPECT_EQ(qobject_cast<QLabel*>(w->controlWidget(4))->text(),
+            QString::fromUtf8("\u00a9 2026 The Plateboard developers"));
 
   if (const char* shots = std::getenv("PLATEBOX_TEST_SHOTS"))
     w->widget()->grab().save(QString::fromStdString(std::string(shots) + "/about.png"));

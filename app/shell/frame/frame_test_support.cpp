@@ -17,7 +17,8 @@ namespace {
 const bool kRunAsTheProgram = (OffscreenTestSetUp().push_back([] {
   QApplication::setQuitOnLastWindowClosed(false);
   app::installRuntimeServices();
-}), true);
+}),
+                               true);
 
 }  // namespace
 
@@ -34,7 +35,8 @@ runtime::ProcedureFunction StandIn(std::string procedure, bool enlists) {
     while (runtime::Event e = co_await w.nextEvent()) {
       if (ObeyWindowNotification(w, e)) continue;
       if (e.is(runtime::EventCode::OpenWindow) && enlists)
-        runtime::EnlistWindow(handle, static_cast<uint16_t>(handle), 0, "Mainwindow", procedure, procedure);
+        runtime::EnlistWindow(handle, static_cast<uint16_t>(handle), 0, "Mainwindow", procedure,
+                              procedure);
       if (e.is(runtime::EventCode::FrontSettled)) ++StandIns()[procedure].settled;
       if (e.is(runtime::EventCode::CloseWindow)) SaveWindowPosition(procedure, "PLATEBOX.INI");
     }

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QDir>
 #include <QMainWindow>
@@ -15,10 +16,9 @@
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QToolBar>
-#include <gtest/gtest.h>
 
-#include "app/shell/globals.h"
 #include "app/shell/frame/main_frame.h"
+#include "app/shell/globals.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/procedure.h"
 #include "platform/ui/ui_test_support.h"
@@ -107,7 +107,9 @@ class FrameTest : public ::testing::Test {
   void StartFrame();
   // Closes the frame as "E&xit" does and waits until every procedure has returned.
   void CloseFrame();
-  std::string path(const char* name) const { return QDir(dir_.path()).filePath(name).toStdString(); }
+  std::string path(const char* name) const {
+    return QDir(dir_.path()).filePath(name).toStdString();
+  }
 
   QTemporaryDir dir_;
   std::string saved_;

@@ -8,12 +8,12 @@
 #include <set>
 #include <sstream>
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QTest>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include "app/shell/frame/frame_test_support.h"
 #include "platform/ui/help.h"
@@ -22,7 +22,9 @@ namespace app::testing {
 namespace {
 
 runtime::HelpFile Shipped() {
-  std::ifstream in(QDir(QCoreApplication::applicationDirPath()).filePath("PLATEBOX.HLP").toStdString(), std::ios::binary);
+  std::ifstream in(
+      QDir(QCoreApplication::applicationDirPath()).filePath("PLATEBOX.HLP").toStdString(),
+      std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return runtime::HelpFile::parse(text.str());
@@ -99,7 +101,8 @@ TEST(HelpFile, EveryLinkLeadsToATopicAndEveryTopicIsInTheContents) {
   }
   // Topic names are unique: a second topic of a name could never be opened.
   std::set<std::string> names;
-  for (const runtime::HelpTopic& t : help.topics) EXPECT_TRUE(names.insert(t.name).second) << t.name;
+  for (const runtime::HelpTopic& t : help.topics)
+    EXPECT_TRUE(names.insert(t.name).second) << t.name;
 }
 
 // The shipped file in the viewer: the contents page a list of titles, the search over it.
@@ -145,7 +148,8 @@ TEST(HelpFile, ReadsAsPagesInTheViewer) {
   search("era");
   page = runtime::HelpViewerText();
   EXPECT_NE(page.find("How the Averages Are Worked Out"), std::string::npos) << page;
-  EXPECT_EQ(page.find("Sharing One Set of Files"), std::string::npos) << "\"several\" is not \"era\"";
+  EXPECT_EQ(page.find("Sharing One Set of Files"), std::string::npos)
+      << "\"several\" is not \"era\"";
   shoot("found");
   search("bunting");
   EXPECT_NE(runtime::HelpViewerText().find("No topics found for \"bunting\"."), std::string::npos);

@@ -121,13 +121,14 @@ runtime::WindowDesc BuildFrameDescription() {
             Item("&Cascade", "Stack all open windows", 0, S::Cascade),
             Item("&Arrange Icons", "Align all window icons", 0, S::ArrangeIcons),
             Item("-", "", 0, S::WindowList)}),
-      Menu("&Reports", "Report Menu",
-           {Item("&Game Statistics Report", "Print Game Statistics Report", kGameStatsReport),
-            Item("Team &Base Running Report", "Print Team Base Running Report", kBaseRunningReport),
-            Item("Team &Fielding Stats Report", "Print Team Fielding Stats Report", kFieldingReport),
-            Item("Team &Hitting Stats Report", "Print Team Hitting Stats Report", kHittingReport),
-            Item("Team &Pitching Stats Report", "Print Team Pitching Stats Report", kPitchingReport),
-            Item("Team &Roster Report", "Print a Team Roster", kRosterReport)}),
+      Menu(
+          "&Reports", "Report Menu",
+          {Item("&Game Statistics Report", "Print Game Statistics Report", kGameStatsReport),
+           Item("Team &Base Running Report", "Print Team Base Running Report", kBaseRunningReport),
+           Item("Team &Fielding Stats Report", "Print Team Fielding Stats Report", kFieldingReport),
+           Item("Team &Hitting Stats Report", "Print Team Hitting Stats Report", kHittingReport),
+           Item("Team &Pitching Stats Report", "Print Team Pitching Stats Report", kPitchingReport),
+           Item("Team &Roster Report", "Print a Team Roster", kRosterReport)}),
       Menu("&Help", "Windows Help",
            {Item("&Contents", "View the contents of the help file", 0, S::HelpContents),
             Item("&Search for Help On...", "Search for help on a subject", 0, S::HelpSearch),
@@ -190,11 +191,14 @@ void Carry(Window& w, int command) {
 
 std::string StatusDate(int32_t day) {
   int n = runtime::weekday(day);
-  std::string name = runtime::clip(std::string_view(kDayNames).substr(static_cast<size_t>(9 * n), 9));
+  std::string name =
+      runtime::clip(std::string_view(kDayNames).substr(static_cast<size_t>(9 * n), 9));
   return name + ", " + runtime::formatValue("D4", runtime::Value(int64_t{day}));
 }
 
-std::string StatusTime(int32_t time) { return runtime::formatValue("T6", runtime::Value(int64_t{time})); }
+std::string StatusTime(int32_t time) {
+  return runtime::formatValue("T6", runtime::Value(int64_t{time}));
+}
 
 runtime::WindowDesc& MainFrameDescription() {
   static runtime::WindowDesc description = BuildFrameDescription();
@@ -240,11 +244,8 @@ bool ObeyWindowNotification(Window& w, const Event& e) {
       w.activate();
       w.post(EventCode::FrontSettled);
       return true;
-    case EventCode::Minimize:
-      w.minimize();
-      return true;
-    default:
-      return false;
+    case EventCode::Minimize: w.minimize(); return true;
+    default: return false;
   }
 }
 
@@ -263,22 +264,18 @@ runtime::Procedure Main() {
     if (ObeyWindowNotification(w, e)) continue;
     switch (e.code()) {
       case EventCode::OpenWindow:
-        runtime::EnlistWindow(handle, static_cast<uint16_t>(handle), 0, "", "Plateboard main menu", "Main");
+        runtime::EnlistWindow(handle, static_cast<uint16_t>(handle), 0, "", "Plateboard main menu",
+                              "Main");
         ShowStatus(w);
         break;
       case EventCode::GainFocus:
-      case EventCode::Timer:
-        ShowStatus(w);
-        break;
+      case EventCode::Timer: ShowStatus(w); break;
       case EventCode::Rejected:
         runtime::Beep(150, 16);
         w.display(e.control());
         break;
-      case EventCode::Accepted:
-        Carry(w, e.control());
-        break;
-      default:
-        break;
+      case EventCode::Accepted: Carry(w, e.control()); break;
+      default: break;
     }
   }
 

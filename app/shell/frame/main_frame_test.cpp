@@ -17,7 +17,9 @@ namespace app::testing {
 namespace {
 
 bool Matches(const std::string& text, const char* pattern) {
-  return QRegularExpression(QString::fromLatin1(pattern)).match(QString::fromStdString(text)).hasMatch();
+  return QRegularExpression(QString::fromLatin1(pattern))
+      .match(QString::fromStdString(text))
+      .hasMatch();
 }
 
 TEST(StatusLine, WeekdayAndLongDateAndTime) {
@@ -25,11 +27,9 @@ TEST(StatusLine, WeekdayAndLongDateAndTime) {
     int year, month, day;
     const char* shown;
   } dates[] = {
-      {1997, 6, 14, "Saturday, June 14, 1997"},
-      {1997, 6, 15, "Sunday, June 15, 1997"},
+      {1997, 6, 14, "Saturday, June 14, 1997"},     {1997, 6, 15, "Sunday, June 15, 1997"},
       {1997, 6, 18, "Wednesday, June 18, 1997"},  // the name that fills its nine characters
-      {2026, 12, 22, "Tuesday, December 22, 2026"},
-      {2000, 2, 29, "Tuesday, February 29, 2000"},
+      {2026, 12, 22, "Tuesday, December 22, 2026"}, {2000, 2, 29, "Tuesday, February 29, 2000"},
   };
   for (const Case& c : dates) {
     auto day = runtime::dayNumber(c.year, c.month, c.day);
@@ -64,14 +64,17 @@ TEST_F(FrameStart, FirstStartInAnEmptyFolderCreatesConfigAndShowsNoSeason) {
   EXPECT_EQ(Glo.TeaSysid, 0);
   EXPECT_EQ(w->statusText(2), "");
   std::string date = w->statusText(3);
-  EXPECT_TRUE(Matches(date,
-                      "^(Sunday|Monday|Tuesday|Wednesday|Thursday|Friday|Saturday), "
-                      "(January|February|March|April|May|June|July|August|September|October|November|December) "
-                      "[1-9][0-9]?, [0-9]{4}$"))
+  EXPECT_TRUE(Matches(
+      date,
+      "^(Sunday|Monday|Tuesday|Wednesday|Thursday|Friday|Saturday), "
+      "(January|February|March|April|May|June|July|August|September|October|November|December) "
+      "[1-9][0-9]?, [0-9]{4}$"))
       << date;
   // Taken around midnight the date may move on between the two readings.
-  EXPECT_TRUE(date == StatusDate(runtime::today()) || date == StatusDate(runtime::today() - 1)) << date;
-  EXPECT_TRUE(Matches(w->statusText(4), "^(1[0-2]|[1-9]):[0-5][0-9]:[0-5][0-9] (AM|PM)$")) << w->statusText(4);
+  EXPECT_TRUE(date == StatusDate(runtime::today()) || date == StatusDate(runtime::today() - 1))
+      << date;
+  EXPECT_TRUE(Matches(w->statusText(4), "^(1[0-2]|[1-9]):[0-5][0-9]:[0-5][0-9] (AM|PM)$"))
+      << w->statusText(4);
   EXPECT_EQ(responder_.messages.size(), 0u);
 
   runtime::WindowListQueue queue;
@@ -142,9 +145,11 @@ TEST_F(FrameMenus, ItemsOfUnregisteredWindowsAreDisabledUntilTheyRegister) {
   EXPECT_FALSE(ToolButton("Games")->isEnabled());
   EXPECT_FALSE(Frame()->enabled(4));
   // What the frame carries out itself is always there.
-  for (const char* item : {"&About Plateboard V2.0", "P&rint Setup...", "E&xit", "&Contents", "T&ile"})
+  for (const char* item :
+       {"&About Plateboard V2.0", "P&rint Setup...", "E&xit", "&Contents", "T&ile"})
     EXPECT_TRUE(MenuItem(item) && MenuItem(item)->isEnabled()) << item;
-  for (const char* button : {"Help", "Exit"}) EXPECT_TRUE(ToolButton(button)->isEnabled()) << button;
+  for (const char* button : {"Help", "Exit"})
+    EXPECT_TRUE(ToolButton(button)->isEnabled()) << button;
 
   registerProcedure("ViewGames", StandIn("ViewGames", true));
   EXPECT_TRUE(MenuItem("&Games")->isEnabled());
@@ -211,7 +216,8 @@ TEST_F(FrameMenus, ClosingTheFrameClosesEveryWindowEachRunningItsClosingSteps) {
   MenuItem("Set &Active Season")->trigger();
   MenuItem("&About Plateboard V2.0")->trigger();
   ASSERT_TRUE(RunUntil([] {
-    return Listed("ViewSeasons") == 1 && Listed("AboutWindow") == 1 && StandIns()["ActiveSeason"].opened == 1;
+    return Listed("ViewSeasons") == 1 && Listed("AboutWindow") == 1 &&
+           StandIns()["ActiveSeason"].opened == 1;
   }));
   EXPECT_EQ(useCount(FileId::Season), 2);
 
@@ -253,7 +259,8 @@ TEST_F(FrameMenus, HelpItemsAndPrintSetupAreCarriedOut) {
   QDialog* setup = nullptr;
   EXPECT_TRUE(RunUntil([&setup] {
     for (QWidget* top : QApplication::topLevelWidgets())
-      if (auto* d = qobject_cast<QDialog*>(top); d && d->isVisible() && d->windowTitle().contains("Print"))
+      if (auto* d = qobject_cast<QDialog*>(top);
+          d && d->isVisible() && d->windowTitle().contains("Print"))
         setup = d;
     return setup != nullptr;
   }));
@@ -261,7 +268,9 @@ TEST_F(FrameMenus, HelpItemsAndPrintSetupAreCarriedOut) {
 
   // The help viewer goes with the frame.
   CloseFrame();
-  EXPECT_TRUE(RunUntil([] { return runtime::HelpViewerWidget() == nullptr || !runtime::HelpViewerWidget()->isVisible(); }));
+  EXPECT_TRUE(RunUntil([] {
+    return runtime::HelpViewerWidget() == nullptr || !runtime::HelpViewerWidget()->isVisible();
+  }));
 }
 
 // The program itself: started in an empty folder it creates CONFIG and keeps its frame open.

@@ -1,7 +1,7 @@
 #include "app/shell/frame/startup.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -13,8 +13,8 @@
 #include <QTimer>
 
 #include "app/shell/frame/about.h"
-#include "app/shell/globals.h"
 #include "app/shell/frame/main_frame.h"
+#include "app/shell/globals.h"
 #include "platform/runtime/files/driver_services.h"
 #include "platform/ui/help.h"
 #include "platform/ui/import_ui.h"
@@ -24,8 +24,11 @@
 namespace app {
 
 std::string keepWaitingText(const std::string& file, uint32_t seconds) {
-  return "Another station is holding the file " + file + ", and Plateboard has been waiting for "
-         "it for " + std::to_string(seconds) + " seconds.\n\nRetry keeps waiting; Cancel gives up "
+  return "Another station is holding the file " + file +
+         ", and Plateboard has been waiting for "
+         "it for " +
+         std::to_string(seconds) +
+         " seconds.\n\nRetry keeps waiting; Cancel gives up "
          "what was being done with the file.";
 }
 
@@ -33,7 +36,8 @@ void installRuntimeServices() {
   runtime::setImportUi(&runtime::QtImportUi());
   runtime::setPump([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
   runtime::setFatalDisplay([](int /*code*/, const std::string& message) {
-    runtime::Message(message, "Plateboard", runtime::IconHand, runtime::ButtonOk, runtime::ButtonOk);
+    runtime::Message(message, "Plateboard", runtime::IconHand, runtime::ButtonOk,
+                     runtime::ButtonOk);
   });
   runtime::setKeepWaiting([](const std::string& file, uint32_t seconds) {
     return runtime::Message(keepWaitingText(file, seconds), "Plateboard", runtime::IconExclamation,
@@ -52,12 +56,14 @@ void scheduleScreenshotIfAsked() {
   std::string path(file);
   // PLATEBOX_SCREENSHOT_DELAY: seconds before the picture (3 when not given or not a number).
   int delay = 3;
-  if (const char* d = std::getenv("PLATEBOX_SCREENSHOT_DELAY"); d && std::atoi(d) > 0) delay = std::min(std::atoi(d), 3600);
+  if (const char* d = std::getenv("PLATEBOX_SCREENSHOT_DELAY"); d && std::atoi(d) > 0)
+    delay = std::min(std::atoi(d), 3600);
   QTimer::singleShot(delay * 1000, [path] {
     QScreen* screen = QGuiApplication::primaryScreen();
     QPixmap shot = screen ? screen->grabWindow(0) : QPixmap();
     bool ok = !shot.isNull() && shot.save(QString::fromStdString(path));
-    std::fprintf(stderr, ok ? "platebox: wrote %s\n" : "platebox: could not write %s\n", path.c_str());
+    std::fprintf(stderr, ok ? "platebox: wrote %s\n" : "platebox: could not write %s\n",
+                 path.c_str());
   });
 }
 

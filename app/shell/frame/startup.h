@@ -7,7 +7,8 @@
 
 namespace app {
 
-int runProgram(int argc, char** argv);  // start-up in order; the platebox executable's main calls it
+int runProgram(int argc,
+               char** argv);  // start-up in order; the platebox executable's main calls it
 
 // The storage engine registered with the services the runtime gives it: the import windows, a
 // pump that lets pending window events run while the engine waits for a lock, the question

@@ -23,43 +23,43 @@ namespace larkspur {
 
 namespace Op {
 enum Code : uint16_t {
-  Add = 1,                             // a new record from the buffer, its keys maintained
-  AtStart = 2,                         // whether a step backwards would find nothing
-  RebuildKeys = 3,                     // every key
-  Append = 4,                          // a new record; keys only marked as lacking it
-  BuildIndex = 5,                      // a dynamic index over given components
-  RebuildKey = 6,                      // one key
+  Add = 1,          // a new record from the buffer, its keys maintained
+  AtStart = 2,      // whether a step backwards would find nothing
+  RebuildKeys = 3,  // every key
+  Append = 4,       // a new record; keys only marked as lacking it
+  BuildIndex = 5,   // a dynamic index over given components
+  RebuildKey = 6,   // one key
   Close = 7,
-  Commit = 8,                          // the process's transaction
-  Copy = 9,                            // the table or disk file, to a new name
-  Create = 10,                         // the table empty, when missing (see CreateHow)
-  Delete = 11,                         // the current record
-  WouldDuplicate = 12,                 // whether the buffer would duplicate any unique key
-  Empty = 13,                          // every record of the table
-  AtEnd = 14,                          // whether a step forwards would find nothing
-  FetchByKey = 15,                     // the record whose key value the buffer holds
-  FetchRecord = 16,                    // by record number
-  FetchKeyRecord = 17,                 // by key and record number (the key is not used)
-  Hold = 18,                           // the next fetch holds its record, waiting for ever
-  HoldFor = 19,                        // the same, waiting up to s seconds
-  Lock = 20,                           // the table lock, waiting for ever
-  LockFor = 21,                        // the table lock, waiting up to s seconds
+  Commit = 8,           // the process's transaction
+  Copy = 9,             // the table or disk file, to a new name
+  Create = 10,          // the table empty, when missing (see CreateHow)
+  Delete = 11,          // the current record
+  WouldDuplicate = 12,  // whether the buffer would duplicate any unique key
+  Empty = 13,           // every record of the table
+  AtEnd = 14,           // whether a step forwards would find nothing
+  FetchByKey = 15,      // the record whose key value the buffer holds
+  FetchRecord = 16,     // by record number
+  FetchKeyRecord = 17,  // by key and record number (the key is not used)
+  Hold = 18,            // the next fetch holds its record, waiting for ever
+  HoldFor = 19,         // the same, waiting up to s seconds
+  Lock = 20,            // the table lock, waiting for ever
+  LockFor = 21,         // the table lock, waiting up to s seconds
   BeginTransaction = 22,
-  Name = 23,                           // the full path when open, else the declared name
-  Next = 24,                           // step forwards
-  Open = 25,                           // with an access and sharing mode
-  Pack = 26,                           // rebuild every key and cut the file to its used end
-  RecordNumber = 27,                   // of the current record
-  KeyRecordNumber = 28,                // the same, named by a key
+  Name = 23,             // the full path when open, else the declared name
+  Next = 24,             // step forwards
+  Open = 25,             // with an access and sharing mode
+  Pack = 26,             // rebuild every key and cut the file to its used end
+  RecordNumber = 27,     // of the current record
+  KeyRecordNumber = 28,  // the same, named by a key
   EndStream = 29,
-  Change = 30,                         // the current record becomes the buffer
-  Previous = 31,                       // step backwards
-  Records = 32,                        // how many records the table holds
-  KeyEntries = 33,                     // how many entries a key holds
-  BuildFilteredIndex = 34,             // a dynamic index with a filter
-  Release = 36,                        // the held record
-  Remove = 37,                         // the table; the disk file goes with its last table
-  Rename = 38,                         // the table or disk file
+  Change = 30,              // the current record becomes the buffer
+  Previous = 31,            // step backwards
+  Records = 32,             // how many records the table holds
+  KeyEntries = 33,          // how many entries a key holds
+  BuildFilteredIndex = 34,  // a dynamic index with a filter
+  Release = 36,             // the held record
+  Remove = 37,              // the table; the disk file goes with its last table
+  Rename = 38,              // the table or disk file
   RollBack = 40,
   SetRecordOrder = 41,                 // sequences: record order from the start
   SetRecordOrderFromKey = 42,          // record order from the buffer's key value
@@ -74,18 +74,18 @@ enum Code : uint16_t {
   Bytes = 52,                          // bytes of the disk file
   ChangeRecord = 54,                   // record r becomes current, then change
   BeginStream = 56,
-  WouldDuplicateKey = 57,              // whether the buffer would duplicate one key
-  Watch = 58,                          // the next fetch watches its record for changes
-  Send = 60,                           // a text: sub-functions, else driver options
-  Position = 61,                       // the current record's position text
-  KeyPosition = 62,                    // the same in a key's order
+  WouldDuplicateKey = 57,  // whether the buffer would duplicate one key
+  Watch = 58,              // the next fetch watches its record for changes
+  Send = 60,               // a text: sub-functions, else driver options
+  Position = 61,           // the current record's position text
+  KeyPosition = 62,        // the same in a key's order
   SetRecordOrderFromPosition = 63,
   SetKeyOrderFromPosition = 64,
-  SkipMemos = 65,                      // the next fetch leaves the memos unread
-  FetchPosition = 66,                  // by a record-order position
-  FetchKeyPosition = 67,               // by a key position
-  SequenceKey = 73,                    // the key of the last key-based set
-  Nothing = 74,                        // returns 0 at once
+  SkipMemos = 65,         // the next fetch leaves the memos unread
+  FetchPosition = 66,     // by a record-order position
+  FetchKeyPosition = 67,  // by a key position
+  SequenceKey = 73,       // the key of the last key-based set
+  Nothing = 74,           // returns 0 at once
   BlobRead = 75,
   BlobWrite = 76,
   BlobSize = 77,
@@ -118,31 +118,31 @@ constexpr const char* ValidateFile = "VALIDATEFILE";
 namespace Result {
 enum Code : int {
   Ok = 0,
-  NotFound = 2,            // no disk file, or no table of that name in it
+  NotFound = 2,  // no disk file, or no table of that name in it
   PathNotFound = 3,
   TooManyOpenFiles = 4,
-  AccessDenied = 5,        // also: a change of a record held elsewhere; a copy onto a table
+  AccessDenied = 5,  // also: a change of a record held elsewhere; a copy onto a table
   OutOfMemory = 8,
-  LockTimedOut = 32,       // the table lock not obtained in time; a file another station
-                           // holds, not waited for any longer (RuntimeServices::keepWaiting)
-  NoRecord = 33,           // no current record, no sequence set, no more records
+  LockTimedOut = 32,  // the table lock not obtained in time; a file another station
+                      // holds, not waited for any longer (RuntimeServices::keepWaiting)
+  NoRecord = 33,      // no current record, no sequence set, no more records
   RecordNotFound = 35,
-  InvalidFile = 36,        // not a Larkspur file
+  InvalidFile = 36,  // not a Larkspur file
   NotOpen = 37,
   DuplicateKey = 40,
-  RecordHeld = 43,         // held by another process
-  InvalidName = 45,        // an empty file name
-  KeysIncomplete = 46,     // a key misses records and must be rebuilt (after an open)
-  BadDeclaration = 47,     // invalid, or not matching the stored definition
+  RecordHeld = 43,      // held by another process
+  InvalidName = 45,     // an empty file name
+  KeysIncomplete = 46,  // a key misses records and must be rebuilt (after an open)
+  BadDeclaration = 47,  // invalid, or not matching the stored definition
   AlreadyOpen = 52,
-  CreateNotAllowed = 54,   // the declaration lacks Attribute::Create
+  CreateNotAllowed = 54,  // the declaration lacks Attribute::Create
   TransactionActive = 56,
   ExclusiveRequired = 63,
-  BadDescriptor = 75,      // an entry that is not a field, a bad key component
-  BadComponentText = 76,   // a dynamic index's component text
+  BadDescriptor = 75,     // an entry that is not a field, a bad key component
+  BadComponentText = 76,  // a dynamic index's component text
   UnsupportedType = 79,
-  NotSupported = 80,       // an operation code or argument the engine does not take
-  Changed = 89,            // the record was changed by another station since it was watched
+  NotSupported = 80,  // an operation code or argument the engine does not take
+  Changed = 89,       // the record was changed by another station since it was watched
 };
 }  // namespace Result
 
@@ -169,13 +169,29 @@ enum Code : uint8_t {
 // The field type codes of the record description.
 namespace FieldType {
 enum Code : uint8_t {
-  Byte = 1, Short = 2, UShort = 3, Long = 6, ULong = 7, Float4 = 8, Float8 = 9, Decimal = 10,
-  String = 18, ZString = 19, LString = 20, Group = 22,
+  Byte = 1,
+  Short = 2,
+  UShort = 3,
+  Long = 6,
+  ULong = 7,
+  Float4 = 8,
+  Float8 = 9,
+  Decimal = 10,
+  String = 18,
+  ZString = 19,
+  LString = 20,
+  Group = 22,
   // Kinds accepted only as overlays of storage declared earlier.
-  Overlay4a = 4, Overlay4b = 5, OverlayDecimal = 11, Overlay4c = 13, Overlay8 = 14,
+  Overlay4a = 4,
+  Overlay4b = 5,
+  OverlayDecimal = 11,
+  Overlay4c = 13,
+  Overlay8 = 14,
   // Listed as accepted in the registration record; a declaration of one is refused with
   // Result::UnsupportedType.
-  Listed21 = 21, Listed23 = 23, Listed26 = 26,
+  Listed21 = 21,
+  Listed23 = 23,
+  Listed26 = 26,
 };
 inline bool isText(uint8_t t) { return t == String || t == ZString || t == LString; }
 inline bool isDecimal(uint8_t t) { return t == Decimal || t == OverlayDecimal; }
@@ -184,9 +200,9 @@ inline bool isDecimal(uint8_t t) { return t == Decimal || t == OverlayDecimal; }
 // The flags of a declared key.
 namespace KeyFlag {
 enum Code : uint8_t {
-  Duplicates = 0x01,   // several records may have one value
-  Optional = 0x02,     // records whose key components are all empty are left out
-  NoCase = 0x04,       // letter case is ignored
+  Duplicates = 0x01,  // several records may have one value
+  Optional = 0x02,    // records whose key components are all empty are left out
+  NoCase = 0x04,      // letter case is ignored
   Primary = 0x10,
   RebuildOnly = 0x20,  // maintained only by a rebuild
   Dynamic = 0x40,      // a dynamic index, built on request
@@ -210,9 +226,9 @@ enum class EntryKind : uint8_t {
 // members before the next member of the outer group.
 struct FieldEntry {
   EntryKind kind = EntryKind::Field;
-  CbText label;          // for example "ROS:LASTNAME"
-  uint16_t offset = 0;   // start of the field in the record buffer
-  uint8_t type = 0;      // FieldType code; ignored for a group entry
+  CbText label;         // for example "ROS:LASTNAME"
+  uint16_t offset = 0;  // start of the field in the record buffer
+  uint8_t type = 0;     // FieldType code; ignored for a group entry
   // Array dimensions: `dimensionCount` values at `dimensions`; none for a single field. The
   // element count is their product. At most four dimensions are accepted.
   const uint16_t* dimensions = nullptr;
@@ -242,19 +258,19 @@ struct KeyEntry {
 struct MemoEntry {
   CbText label;
   CbText externalName;
-  uint32_t size = 0;   // buffer size of a memo; at most 64000
-  uint8_t flags = 0;   // MemoFlag bits (0x02 binary, 0x04 blob)
+  uint32_t size = 0;  // buffer size of a memo; at most 64000
+  uint8_t flags = 0;  // MemoFlag bits (0x02 binary, 0x04 blob)
 };
 
 // The runtime's description of one declared file.
 struct ControlBlock {
-  CbText name;        // the declared file name, possibly with "\!" and a table name
-  CbText owner;       // the owner string: the cipher password; empty for no cipher
-  CbText secondText;  // copied into the TableHandle, never interpreted by the engine
+  CbText name;             // the declared file name, possibly with "\!" and a table name
+  CbText owner;            // the owner string: the cipher password; empty for no cipher
+  CbText secondText;       // copied into the TableHandle, never interpreted by the engine
   uint8_t attributes = 0;  // Attribute bits
 
-  uint16_t keyCount = 0;    // entries at `keys`; at most 240
-  uint16_t memoCount = 0;   // entries at `memos`; at most 255
+  uint16_t keyCount = 0;      // entries at `keys`; at most 240
+  uint16_t memoCount = 0;     // entries at `memos`; at most 255
   uint32_t recordLength = 0;  // bytes of the record buffer; at most 64000
 
   const FieldEntry* fields = nullptr;  // the record description
@@ -292,8 +308,15 @@ struct ArgList {
 // The mode word of Op::Open and Op::Share: access in the low four bits, sharing above them.
 namespace OpenMode {
 enum Code : uint16_t {
-  Read = 0x00, Write = 0x01, ReadWrite = 0x02, AccessMask = 0x0F,
-  Compat = 0x00, DenyAll = 0x10, DenyWrite = 0x20, DenyRead = 0x30, DenyNone = 0x40,
+  Read = 0x00,
+  Write = 0x01,
+  ReadWrite = 0x02,
+  AccessMask = 0x0F,
+  Compat = 0x00,
+  DenyAll = 0x10,
+  DenyWrite = 0x20,
+  DenyRead = 0x30,
+  DenyNone = 0x40,
   ShareMask = 0xF0,
   Shared = ReadWrite | DenyNone,  // shared reading and writing: how the program opens its files
 };
@@ -321,8 +344,8 @@ struct ImportUi {
   // (zero-terminated, within their capacities; trailing blanks may stay, the driver removes
   // them) and the result is 1; Cancel gives 0; an error of the open-file dialog gives its
   // negative error code.
-  int (*pickFile)(char* name, size_t nameCapacity, char* owner, size_t ownerCapacity,
-                  char* options, size_t optionsCapacity, const OpenFileRequest* browse);
+  int (*pickFile)(char* name, size_t nameCapacity, char* owner, size_t ownerCapacity, char* options,
+                  size_t optionsCapacity, const OpenFileRequest* browse);
   // "Select" with caption "Select Larkspur Table" and prompt "Table &Name": the index of the
   // chosen item, or -1 for Cancel.
   int (*pickItem)(const char* caption, const char* prompt, const char* const* items, size_t count);
@@ -403,5 +426,6 @@ constexpr uint32_t kEntryOrdinal = 2;
 extern "C" {
 // The registration record, kRegistrationSize bytes.
 extern const unsigned char LKF_DRVREG[];
-int32_t LARKSPUR(uint16_t operation, larkspur::ControlBlock* file, const larkspur::ArgList* arguments);
+int32_t LARKSPUR(uint16_t operation, larkspur::ControlBlock* file,
+                 const larkspur::ArgList* arguments);
 }

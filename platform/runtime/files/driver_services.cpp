@@ -120,7 +120,8 @@ int registerDriver() {
   gServices.keepWaiting = keepWaiting;
   ControlBlock any{};
   EngineCall call;
-  rawCall(larkspur::Op::Send, any, {argText(larkspur::SendText::Register), argPointer(&gServices)}, call);
+  rawCall(larkspur::Op::Send, any, {argText(larkspur::SendText::Register), argPointer(&gServices)},
+          call);
   const char* driverName =
       reinterpret_cast<const char*>(LKF_DRVREG) + larkspur::RegistrationOffset::DriverName;
   bool ours = call.result != 0 && std::strncmp(driverName, "LARKSPUR", 21) == 0;
@@ -128,7 +129,8 @@ int registerDriver() {
   return gRegistered;
 }
 
-EngineCall callEngine(uint16_t operation, ControlBlock& file, std::initializer_list<Arg> arguments) {
+EngineCall callEngine(uint16_t operation, ControlBlock& file,
+                      std::initializer_list<Arg> arguments) {
   EngineCall call;
   if (int rc = registerDriver()) {
     call.error = rc;
@@ -145,7 +147,9 @@ void discardHandle(ControlBlock& file) {
   EngineCall call;
   rawCall(larkspur::Op::Send, file, {argText(larkspur::SendText::FreeFile)}, call);
   // Registering again (with the same services) also discards a handle that is not open.
-  if (file.tableHandle) rawCall(larkspur::Op::Send, file, {argText(larkspur::SendText::Register), argPointer(&gServices)}, call);
+  if (file.tableHandle)
+    rawCall(larkspur::Op::Send, file,
+            {argText(larkspur::SendText::Register), argPointer(&gServices)}, call);
 }
 
 Arg argU16(uint16_t v) { return Arg{ArgKind::U16, v, nullptr, 0}; }
@@ -170,7 +174,8 @@ void setFatalDisplay(platform::FatalDisplay display) {
   platform::setFatalDisplay(std::move(display));
 }
 
-ScopedRecordFilter::ScopedRecordFilter(ControlBlock& file, std::function<bool(const uint8_t*)> pass) {
+ScopedRecordFilter::ScopedRecordFilter(ControlBlock& file,
+                                       std::function<bool(const uint8_t*)> pass) {
   gFilter = RecordFilter{&file, std::move(pass)};
 }
 ScopedRecordFilter::~ScopedRecordFilter() { gFilter = RecordFilter{}; }

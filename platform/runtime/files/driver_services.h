@@ -30,9 +30,9 @@ int registerDriver();
 // What one entry call produced.
 struct EngineCall {
   int32_t result = 0;
-  int error = 0;          // the code the engine posted during the call, 0 for none
-  bool refused = false;   // refused without a code (result -1, nothing posted)
-  bool hasText = false;   // the call produced a text result
+  int error = 0;         // the code the engine posted during the call, 0 for none
+  bool refused = false;  // refused without a code (result -1, nothing posted)
+  bool hasText = false;  // the call produced a text result
   std::string text;
 };
 

@@ -34,7 +34,8 @@ TEST(DriverServices, CompletesDosNamesForTheDisk) {
       {"TEAMS.OLD", "LKF", "TEAMS.OLD"},
       {"/abs/ROSTER", "LKF", "/abs/ROSTER.LKF"},
   };
-  for (const Case& c : cases) EXPECT_EQ(completeFileName(c.name, c.extension), c.expected) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(completeFileName(c.name, c.extension), c.expected) << c.name;
   ::unsetenv("PLATEBOARD_DRIVE_Q");
 }
 
@@ -105,7 +106,8 @@ TEST(DriverServices, ImportAsksTheInstalledWindows) {
   chosen = folderOf(dir) + "/TEAMS.LKF";
   asked = 0;
   static const larkspur::ImportUi scripted{
-      [](char* name, size_t capacity, char*, size_t, char*, size_t, const larkspur::OpenFileRequest*) {
+      [](char* name, size_t capacity, char*, size_t, char*, size_t,
+         const larkspur::OpenFileRequest*) {
         ++asked;
         std::snprintf(name, capacity, "%s", chosen.c_str());
         return 1;

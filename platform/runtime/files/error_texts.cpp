@@ -84,7 +84,7 @@ ErrorInfo fromEngineCode(int engineCode) {
   const ErrorRow* row = find(engineCode);
   e.engineText = row ? row->text : "Driver Error " + std::to_string(engineCode);
   Reported how = row ? row->reported : Reported::Own;
-  e.code = how == Reported::Same ? engineCode
+  e.code = how == Reported::Same      ? engineCode
            : how == Reported::Invalid ? ErrorCode::InvalidFile
                                       : ErrorCode::DriverError;
   e.text = errorText(e.code);

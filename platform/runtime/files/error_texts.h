@@ -16,11 +16,11 @@ namespace runtime {
 // The codes the application tests (and the view's own).
 namespace ErrorCode {
 constexpr int None = 0, FileNotFound = 2, PathNotFound = 3, AccessDenied = 5, IsLocked = 32,
-              NoRecord = 33, RecordNotFound = 35, NotOpen = 37, DuplicateKey = 40,
-              RecordHeld = 43, KeyInvalid = 46, InvalidFile = 47, AlreadyOpen = 52,
-              TransactionActive = 56, Changed = 89, DriverError = 90,
+              NoRecord = 33, RecordNotFound = 35, NotOpen = 37, DuplicateKey = 40, RecordHeld = 43,
+              KeyInvalid = 46, InvalidFile = 47, AlreadyOpen = 52, TransactionActive = 56,
+              Changed = 89, DriverError = 90,
               // A view's filter that does not compile (the view's own error, never the engine's).
-              InvalidFilter = 100;
+    InvalidFilter = 100;
 }
 
 // The last error of a file operation: the runtime's number and text, and the engine's own

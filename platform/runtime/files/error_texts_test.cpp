@@ -35,8 +35,8 @@ TEST(ErrorTexts, EngineCodesMapOntoTheRuntimesNumbering) {
 }
 
 TEST(ErrorTexts, EveryCodeTheProgramOrTheEngineUsesHasItsOwnText) {
-  const int codes[] = {2, 3, 4, 5, 8, 32, 33, 35, 36, 37, 40, 43, 45, 46, 47,
-                       52, 54, 56, 63, 75, 76, 79, 80, 89, 90, 100};
+  const int codes[] = {2,  3,  4,  5,  8,  32, 33, 35, 36, 37, 40, 43, 45,
+                       46, 47, 52, 54, 56, 63, 75, 76, 79, 80, 89, 90, 100};
   for (int code : codes) {
     EXPECT_NE(errorText(code), "Error " + std::to_string(code)) << code;
     for (int other : codes)

@@ -31,7 +31,8 @@ larkspur::CbText cbText(const std::string& s) {
 
 // The declared field through the one reader and writer of record fields (value.h).
 Value readField(const FieldDecl& f, const uint8_t* record) {
-  return runtime::readField(record + f.offset, uint8_t(f.type), f.size, f.places).value_or(Value(std::string()));
+  return runtime::readField(record + f.offset, uint8_t(f.type), f.size, f.places)
+      .value_or(Value(std::string()));
 }
 
 bool writeField(const FieldDecl& f, uint8_t* record, const Value& v) {
@@ -200,11 +201,16 @@ int DataFile::buildIndex(int key, std::string_view components, std::string_view 
 }
 
 int DataFile::setPhysical() { return call(Op::SetRecordOrder).error; }
-int DataFile::setPhysicalFrom(int32_t r) { return call(Op::SetRecordOrderFrom, {argU32(uint32_t(r))}).error; }
+int DataFile::setPhysicalFrom(int32_t r) {
+  return call(Op::SetRecordOrderFrom, {argU32(uint32_t(r))}).error;
+}
 int DataFile::setKey(int key) { return call(Op::SetKeyOrder, {argU16(uint16_t(key))}).error; }
-int DataFile::setKeyFromValues(int key) { return call(Op::SetKeyOrderFromValue, {argU16(uint16_t(key))}).error; }
+int DataFile::setKeyFromValues(int key) {
+  return call(Op::SetKeyOrderFromValue, {argU16(uint16_t(key))}).error;
+}
 int DataFile::setKeyFromValues(int key, int32_t r) {
-  return call(Op::SetKeyOrderFromValueAndRecord, {argU16(uint16_t(key)), argU32(uint32_t(r))}).error;
+  return call(Op::SetKeyOrderFromValueAndRecord, {argU16(uint16_t(key)), argU32(uint32_t(r))})
+      .error;
 }
 int DataFile::setKeyFromRecord(int key, int32_t r) {
   return call(Op::SetKeyOrderFromRecord, {argU16(uint16_t(key)), argU32(uint32_t(r))}).error;
@@ -240,7 +246,8 @@ void DataFile::hold(int seconds) {
 int DataFile::release() { return call(Op::Release).error; }
 
 bool DataFile::duplicate(int key) {
-  Outcome o = key == 0 ? call(Op::WouldDuplicate) : call(Op::WouldDuplicateKey, {argU16(uint16_t(key))});
+  Outcome o =
+      key == 0 ? call(Op::WouldDuplicate) : call(Op::WouldDuplicateKey, {argU16(uint16_t(key))});
   return !o.error && o.result == 1;
 }
 
@@ -313,7 +320,8 @@ int beginTransaction(const std::vector<DataFile*>& files, int timeoutSeconds) {
       return DataFile::endTransaction(locked, 0, 0, Op::Nothing, files[i]);
     }
   for (size_t i = 0; i < files.size(); ++i)
-    if (files[i]->call(Op::BeginTransaction).error) return DataFile::endTransaction(files, 0, i, Op::RollBack, files[i]);
+    if (files[i]->call(Op::BeginTransaction).error)
+      return DataFile::endTransaction(files, 0, i, Op::RollBack, files[i]);
   gTransaction = files;
   return 0;
 }
@@ -335,7 +343,8 @@ int commitTransaction() {
   if (files.empty()) return gLastError.code;
   // One commit writes every file of the transaction; the others only end their part in it.
   DataFile& first = *files.front();
-  if (first.call(Op::Commit).error) return DataFile::endTransaction(files, 0, files.size(), Op::RollBack, &first);
+  if (first.call(Op::Commit).error)
+    return DataFile::endTransaction(files, 0, files.size(), Op::RollBack, &first);
   return DataFile::endTransaction(files, 1, files.size(), Op::Commit, nullptr);
 }
 

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "larkspur/contract.h"
-#include "platform/runtime/files/error_texts.h"
 #include "platform/runtime/expression.h"
 #include "platform/runtime/file_declaration.h"
+#include "platform/runtime/files/error_texts.h"
 #include "platform/runtime/value.h"
 
 namespace runtime {
@@ -66,9 +66,9 @@ class DataFile {
   int create(Creation how = Creation::WhenMissing);
   int close();
   bool isOpen() const { return open_; }
-  int rebuildKeys();               // every key; the file need not be open
-  int32_t records();               // number of records (0 with the error on failure)
-  int32_t entries(int key);        // number of entries of a key
+  int rebuildKeys();         // every key; the file need not be open
+  int32_t records();         // number of records (0 with the error on failure)
+  int32_t entries(int key);  // number of entries of a key
   // A dynamic index for `key` over `components` ("[+|-]label, ..."), holding the records that
   // pass `filter` (empty: all); the filter's names resolve against `names` and this file's
   // fields, which during the build read the record the engine is indexing.
@@ -80,15 +80,15 @@ class DataFile {
   int setPhysicalFrom(int32_t recordNumber);  // from a record number (<= 0: the first)
   int setKey(int key);                        // from the start of the key
   int setKeyFromValues(int key);              // the first entry at or after the buffer's values
-  int setKeyFromValues(int key, int32_t recordNumber);  // and among equal values from a record
-  int setKeyFromRecord(int key, int32_t recordNumber);  // at a record's entry of the key
+  int setKeyFromValues(int key, int32_t recordNumber);      // and among equal values from a record
+  int setKeyFromRecord(int key, int32_t recordNumber);      // at a record's entry of the key
   int setFromPosition(int key, std::string_view position);  // a position from position()
   int next();
   int previous();
 
   // Records.
-  int fetch(int key);                                      // by the key values in the buffer
-  int fetchPosition(int key, std::string_view position);   // the record of a position
+  int fetch(int key);                                     // by the key values in the buffer
+  int fetchPosition(int key, std::string_view position);  // the record of a position
   int add();
   int append();   // add without maintaining the keys (rebuild them afterwards)
   int rewrite();  // the current record becomes the buffer
@@ -98,11 +98,11 @@ class DataFile {
   // after an update form has written.
   int32_t lastWritten() const { return lastWritten_; }
   void forgetLastWritten() { lastWritten_ = 0; }
-  void watch();                  // the next fetch arms change detection for rewrite (89)
-  void hold(int seconds = -1);   // the next fetch holds its record (-1: wait for ever)
-  int release();                 // release a held record
-  bool duplicate(int key = 0);   // would the buffer duplicate a unique key (0: any key)
-  int32_t recordNumber();        // the current record's number
+  void watch();                 // the next fetch arms change detection for rewrite (89)
+  void hold(int seconds = -1);  // the next fetch holds its record (-1: wait for ever)
+  int release();                // release a held record
+  bool duplicate(int key = 0);  // would the buffer duplicate a unique key (0: any key)
+  int32_t recordNumber();       // the current record's number
 
   // Positions: the engine's bytes for the current record in record order (key 0) or a key.
   std::string position(int key = 0);

@@ -64,7 +64,8 @@ inline FieldDecl textField(std::string name, uint16_t offset, uint16_t size) {
 
 // A data file as the program declares its six: created when missing, no owner.
 template <typename Record>
-FileDeclaration declare(const char* label, const char* prefix, const std::string& dir, Record* rec) {
+FileDeclaration declare(const char* label, const char* prefix, const std::string& dir,
+                        Record* rec) {
   FileDeclaration d;
   d.label = label;
   d.prefix = prefix;
@@ -77,10 +78,10 @@ FileDeclaration declare(const char* label, const char* prefix, const std::string
 
 inline FileDeclaration teamsDeclaration(const std::string& dir, TeamRecord* rec) {
   FileDeclaration d = declare("TEAMS", "TEA", dir, rec);
-  d.fields = {longField("TEA:SEASYSID", 0), longField("TEA:TEASYSID", 4),
-              textField("TEA:TEAMNAME", 8, 25), FieldDecl{"TEA:ERACALC", FieldType::Short, 33, 2},
-              longField("TEA:GAMESLOST", 35),
-              FieldDecl{"TEA:WINLOSSPCT", FieldType::Decimal, 39, 3, 3}};
+  d.fields = {
+      longField("TEA:SEASYSID", 0),     longField("TEA:TEASYSID", 4),
+      textField("TEA:TEAMNAME", 8, 25), FieldDecl{"TEA:ERACALC", FieldType::Short, 33, 2},
+      longField("TEA:GAMESLOST", 35),   FieldDecl{"TEA:WINLOSSPCT", FieldType::Decimal, 39, 3, 3}};
   d.keys = {KeyDecl{"TEA:SEASYSIDKEY", {{0}}, kDuplicates, ""},
             KeyDecl{"TEA:TEASYSIDKEY", {{1}}, kPrimary, "Team system id number key"},
             KeyDecl{"TEA:SEANAMEKEY", {{0}, {2}}, kDuplicates, ""}};
@@ -89,9 +90,10 @@ inline FileDeclaration teamsDeclaration(const std::string& dir, TeamRecord* rec)
 
 inline FileDeclaration rosterDeclaration(const std::string& dir, PlayerRecord* rec) {
   FileDeclaration d = declare("ROSTER", "ROS", dir, rec);
-  d.fields = {longField("ROS:TEASYSID", 0), longField("ROS:PLASYSID", 4),
-              textField("ROS:LASTNAME", 8, 15), textField("ROS:FULLNAME", 23, 30),
-              longField("ROS:ATBATS", 53), FieldDecl{"ROS:BATAVG", FieldType::Decimal, 57, 3, 3}};
+  d.fields = {
+      longField("ROS:TEASYSID", 0),     longField("ROS:PLASYSID", 4),
+      textField("ROS:LASTNAME", 8, 15), textField("ROS:FULLNAME", 23, 30),
+      longField("ROS:ATBATS", 53),      FieldDecl{"ROS:BATAVG", FieldType::Decimal, 57, 3, 3}};
   d.keys = {KeyDecl{"ROS:PLASYSIDKEY", {{1}}, kPrimary, "Player system id number key"},
             KeyDecl{"ROS:BATAVGKEY", {{0}, {5, true}}, kDuplicates, ""},
             KeyDecl{"ROS:TEAPLAYERKEY", {{0}, {2}}, kDuplicates, ""}};

@@ -69,20 +69,14 @@ std::string upperClip(const Value& v) {
 void setExtreme(const FieldDecl& f, uint8_t* record, bool descending, bool lowest) {
   bool smallest = lowest != descending;  // a descending component runs from the highest value
   switch (f.type) {
-    case FieldType::Short:
-      writeField(f, record, int64_t(smallest ? INT16_MIN : INT16_MAX));
-      return;
-    case FieldType::Long:
-      writeField(f, record, int64_t(smallest ? INT32_MIN : INT32_MAX));
-      return;
+    case FieldType::Short: writeField(f, record, int64_t(smallest ? INT16_MIN : INT16_MAX)); return;
+    case FieldType::Long: writeField(f, record, int64_t(smallest ? INT32_MIN : INT32_MAX)); return;
     case FieldType::Decimal: {
       Decimal big = Decimal::largest(f.size, f.places);
       writeField(f, record, smallest ? Decimal(0) - big : big);
       return;
     }
-    case FieldType::String:
-      std::memset(record + f.offset, smallest ? 0x00 : 0xFF, f.size);
-      return;
+    case FieldType::String: std::memset(record + f.offset, smallest ? 0x00 : 0xFF, f.size); return;
   }
 }
 
@@ -116,7 +110,8 @@ int View::open(Start start, std::string_view position) {
   close();
   filter_.reset();
   if (parent_ && (!link_ || !parentField_))
-    return fail(runtimeError(ErrorCode::InvalidFilter, "The view's join names no such field or key"));
+    return fail(
+        runtimeError(ErrorCode::InvalidFilter, "The view's join names no such field or key"));
   const auto& keys = file_.declaration().keys;
   if (key_ < 0 || size_t(key_) > keys.size())
     return fail(runtimeError(ErrorCode::DriverError, "The view's key is not declared"));
@@ -144,12 +139,11 @@ int View::open(Start start, std::string_view position) {
       else
         rc = key_ ? file_.setKey(key_) : file_.setPhysical();
       break;
-    case Start::AtKeyValues:
-      rc = key_ ? file_.setKeyFromValues(key_) : file_.setPhysical();
-      break;
+    case Start::AtKeyValues: rc = key_ ? file_.setKeyFromValues(key_) : file_.setPhysical(); break;
     case Start::AtLastWritten:
       if (file_.lastWritten() > 0) {
-        rc = key_ ? file_.setKeyFromRecord(key_, file_.lastWritten()) : file_.setPhysicalFrom(file_.lastWritten());
+        rc = key_ ? file_.setKeyFromRecord(key_, file_.lastWritten())
+                  : file_.setPhysicalFrom(file_.lastWritten());
       } else if (!rangeValues_.empty()) {
         pendingStart_ = true;
       } else {
@@ -198,9 +192,8 @@ bool View::inRange() const {
   for (size_t i = 0; i < rangeValues_.size(); ++i) {
     const FieldDecl& f = file_.declaration().fields[key.components[i].field];
     Value v = readField(f, file_.record());
-    bool same = f.type == FieldType::String && noCase
-                    ? upperClip(v) == upperClip(rangeValues_[i])
-                    : compareValues(v, rangeValues_[i]) == 0;
+    bool same = f.type == FieldType::String && noCase ? upperClip(v) == upperClip(rangeValues_[i])
+                                                      : compareValues(v, rangeValues_[i]) == 0;
     if (!same) return false;
   }
   return true;

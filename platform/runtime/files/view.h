@@ -31,8 +31,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/runtime/files/error_texts.h"
 #include "platform/runtime/expression.h"
+#include "platform/runtime/files/error_texts.h"
 #include "platform/runtime/files/file_manager.h"
 
 namespace runtime {
@@ -52,9 +52,9 @@ class View {
   void join(DataFile& parent, std::string_view linkField, int parentKey);
 
   enum class Start {
-    Beginning,    // the first (reading forwards) or last (backwards) record of the view
-    AtKeyValues,  // the first record at or after the key values in the record buffer
-    AtPosition,   // the record of a position string
+    Beginning,      // the first (reading forwards) or last (backwards) record of the view
+    AtKeyValues,    // the first record at or after the key values in the record buffer
+    AtPosition,     // the record of a position string
     AtLastWritten,  // the record the program last added or rewrote in the file, in this view's
                     // order (the first record when there is none)
   };

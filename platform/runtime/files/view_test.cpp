@@ -214,7 +214,9 @@ TEST_F(Views, JoinedViewsReadTheParentRecordWithEachRecord) {
   View games(*f.games, f.games->keyNumber("GAM:GAMSYSIDKEY"));
   games.join(*f.teams, "GAM:TEASYSID", f.teams->keyNumber("TEA:TEASYSIDKEY"));
   ASSERT_EQ(games.open(), 0);
-  auto pair = [&] { return opponent() + "/" + textOf(f.team.TEAMNAME) + std::to_string(f.team.TEASYSID); };
+  auto pair = [&] {
+    return opponent() + "/" + textOf(f.team.TEAMNAME) + std::to_string(f.team.TEASYSID);
+  };
   EXPECT_EQ(readAll(games, true, pair), "Wrens/Hawks10 Crows/Larks20 Orphans/30 ");
 
   // STATS with its ROSTER record; the filter may name the parent's fields too.
@@ -282,7 +284,8 @@ TEST(ViewSharing, RecordsAddedByAnotherProcessAppearInAView) {
     DataFile theirs(gamesDeclaration(f.path(), &rec));
     if (theirs.open()) return lktest::sendLine(out, "open failed\n");
     lktest::sendLine(out, "ready\n");
-    for (std::string line; !(line = lktest::Spawned::readLineFrom(in, 20000)).empty() && line != "stop";) {
+    for (std::string line;
+         !(line = lktest::Spawned::readLineFrom(in, 20000)).empty() && line != "stop";) {
       // "add <id> <date>" for team 5
       int id = 0, date = 0;
       std::sscanf(line.c_str(), "add %d %d", &id, &date);

@@ -29,7 +29,8 @@ bool fail(std::string* error, std::string text) {
   return false;
 }
 
-const ReportFont& fontOf(const std::optional<ReportFont>& item, const ReportBand& band, const ReportLayout& layout) {
+const ReportFont& fontOf(const std::optional<ReportFont>& item, const ReportBand& band,
+                         const ReportLayout& layout) {
   if (item) return *item;
   if (band.font) return *band.font;
   return layout.font;
@@ -43,15 +44,16 @@ std::string trimmedFor(ReportAlign align, std::string text) {
 }
 
 struct Placement {
-  double left;   // device pixels
+  double left;  // device pixels
   double top;
   double scale;
 };
 
 // Draws `text` at the item's place. `positions`, when not 0, is the width of a field's picture
 // in characters, which gives an aligned field without a width its box.
-void drawString(QPainter& painter, QPrinter& printer, const Placement& at, const ReportFont& reportFont, int x,
-                int y, int width, ReportAlign align, const std::string& text, int positions) {
+void drawString(QPainter& painter, QPrinter& printer, const Placement& at,
+                const ReportFont& reportFont, int x, int y, int width, ReportAlign align,
+                const std::string& text, int positions) {
   if (text.empty()) return;
   QFont font = reportQFont(reportFont);
   QFontMetricsF metrics(font, &printer);
@@ -68,7 +70,9 @@ void drawString(QPainter& painter, QPrinter& printer, const Placement& at, const
     }
   }
   int flags = Qt::AlignTop | Qt::TextSingleLine;
-  flags |= align == ReportAlign::Right ? Qt::AlignRight : align == ReportAlign::Center ? Qt::AlignHCenter : Qt::AlignLeft;
+  flags |= align == ReportAlign::Right    ? Qt::AlignRight
+           : align == ReportAlign::Center ? Qt::AlignHCenter
+                                          : Qt::AlignLeft;
   bool clip = align == ReportAlign::Left && width > 0;
   if (!clip) flags |= Qt::TextDontClip;
   if (boxWidth <= 0) boxWidth = metrics.horizontalAdvance(shown);
@@ -149,7 +153,8 @@ bool Report::close(std::string* error) {
   bool ok = true;
   std::string why;
   if (details_ > 0)
-    for (size_t i = layout_.groups.size(); i-- > 0 && ok;) ok = placeBand(layout_.groups[i].footer, &footerTexts_[i], &why);
+    for (size_t i = layout_.groups.size(); i-- > 0 && ok;)
+      ok = placeBand(layout_.groups[i].footer, &footerTexts_[i], &why);
   if (ok && pages_ == 0) ok = startPage(&why);
   bool ended = job_->painter.end();
   bool pdf = !outputFile_.empty();
@@ -171,7 +176,8 @@ bool Report::close(std::string* error) {
 
 bool Report::startPage(std::string* error) {
   if (pages_ > 0 && !job_->printer.newPage())
-    return fail(error, "The report \"" + layout_.jobName + "\" could not begin page " + std::to_string(pages_ + 1) + ".");
+    return fail(error, "The report \"" + layout_.jobName + "\" could not begin page " +
+                           std::to_string(pages_ + 1) + ".");
   ++pages_;
   drawBand(layout_.pageForm, layout_.pageForm.left, layout_.pageForm.top, nullptr);
   drawBand(layout_.pageHeader, layout_.pageHeader.left, layout_.pageHeader.top, nullptr);
@@ -182,7 +188,8 @@ bool Report::startPage(std::string* error) {
 bool Report::makeRoom(int height, std::string* error) {
   if (pages_ == 0) return startPage(error);
   bool pageIsEmpty = cursor_ == layout_.area.top;
-  if (!pageIsEmpty && cursor_ + height > layout_.area.top + layout_.area.height) return startPage(error);
+  if (!pageIsEmpty && cursor_ + height > layout_.area.top + layout_.area.height)
+    return startPage(error);
   return true;
 }
 
@@ -197,7 +204,8 @@ bool Report::placeBand(const ReportBand& band, const FieldTexts* fieldTexts, std
 Report::FieldTexts Report::formatFields(const ReportBand& band) const {
   FieldTexts texts;
   texts.reserve(band.fields.size());
-  for (const ReportField& f : band.fields) texts.push_back(f.value ? formatValue(f.picture, f.value()) : std::string());
+  for (const ReportField& f : band.fields)
+    texts.push_back(f.value ? formatValue(f.picture, f.value()) : std::string());
   return texts;
 }
 
@@ -221,13 +229,15 @@ void Report::drawBand(const ReportBand& band, int left, int top, const FieldText
   }
   painter.setPen(Qt::black);
   for (const ReportText& t : band.texts)
-    drawString(painter, job_->printer, at, fontOf(t.font, band, layout_), t.x, t.y, t.width, t.align, t.text, 0);
+    drawString(painter, job_->printer, at, fontOf(t.font, band, layout_), t.x, t.y, t.width,
+               t.align, t.text, 0);
   FieldTexts now = fieldTexts ? FieldTexts{} : formatFields(band);
   const FieldTexts& texts = fieldTexts ? *fieldTexts : now;
   for (size_t i = 0; i < band.fields.size() && i < texts.size(); ++i) {
     const ReportField& f = band.fields[i];
-    drawString(painter, job_->printer, at, fontOf(f.font, band, layout_), f.x, f.y, f.width, f.align,
-               trimmedFor(f.align, texts[i]), std::max(pictureWidth(f.picture), static_cast<int>(texts[i].size())));
+    drawString(painter, job_->printer, at, fontOf(f.font, band, layout_), f.x, f.y, f.width,
+               f.align, trimmedFor(f.align, texts[i]),
+               std::max(pictureWidth(f.picture), static_cast<int>(texts[i].size())));
   }
 }
 

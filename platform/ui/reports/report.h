@@ -68,9 +68,9 @@ class Report {
   std::string outputFile_;
   int pages_ = 0;
   int details_ = 0;
-  int cursor_ = 0;                                   // top of the next band in the area
-  std::vector<Value> groupValues_;                   // the open groups' values
-  std::vector<FieldTexts> footerTexts_;              // their footers as of the last detail
+  int cursor_ = 0;                       // top of the next band in the area
+  std::vector<Value> groupValues_;       // the open groups' values
+  std::vector<FieldTexts> footerTexts_;  // their footers as of the last detail
 };
 
 }  // namespace runtime

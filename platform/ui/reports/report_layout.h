@@ -74,9 +74,9 @@ struct ReportRule {
 };
 
 struct ReportBand {
-  int left = 0;    // page position: the page header and the page form only
+  int left = 0;  // page position: the page header and the page form only
   int top = 0;
-  int width = 0;   // the width of a band in the report area is the area's when 0
+  int width = 0;  // the width of a band in the report area is the area's when 0
   int height = 0;
   std::optional<ReportFont> font = {};  // the report's base font when empty
   std::vector<ReportText> texts = {};
@@ -104,12 +104,12 @@ struct ReportArea {
 
 struct ReportLayout {
   std::string jobName = {};  // the print job's name; also the start of the PDF file's name
-  ReportFont font;       // the base font
-  int pageWidth = 8500;  // portrait letter
+  ReportFont font;           // the base font
+  int pageWidth = 8500;      // portrait letter
   int pageHeight = 11000;
   ReportArea area = {};
-  ReportBand pageHeader = {};  // on every page
-  ReportBand pageForm = {};    // on every page, behind everything else
+  ReportBand pageHeader = {};            // on every page
+  ReportBand pageForm = {};              // on every page, behind everything else
   std::vector<ReportGroup> groups = {};  // outermost first
   ReportBand detail = {};
 };

@@ -5,8 +5,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
-#include "platform/ui/reports/print_setup.h"
 #include "platform/ui/qt_text.h"
+#include "platform/ui/reports/print_setup.h"
 
 namespace runtime {
 namespace {
@@ -21,14 +21,16 @@ QString cleanJobName(std::string_view jobName) {
   for (QChar& c : name)
     if (!allowedInFileName(c)) c = QLatin1Char('_');
   // A name of dots alone would read as a folder of its own to a person looking at the list.
-  if (name.isEmpty() || name.count(QLatin1Char('.')) == name.size()) name = QStringLiteral("Report");
+  if (name.isEmpty() || name.count(QLatin1Char('.')) == name.size())
+    name = QStringLiteral("Report");
   return name;
 }
 
 // Creates the file under the first free name: "<base>.pdf", "<base> (2).pdf", ...
 bool createNewFile(const QDir& folder, const QString& base, QString* path, QString* why) {
   for (int n = 1; n < 1000; ++n) {
-    QString name = n == 1 ? base + QStringLiteral(".pdf") : QStringLiteral("%1 (%2).pdf").arg(base).arg(n);
+    QString name =
+        n == 1 ? base + QStringLiteral(".pdf") : QStringLiteral("%1 (%2).pdf").arg(base).arg(n);
     QFile file(folder.filePath(name));
     if (file.exists()) continue;
     if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
@@ -52,11 +54,12 @@ bool fail(std::string* error, const QString& text) {
 }  // namespace
 
 QString reportFileName(std::string_view jobName, const QDateTime& when) {
-  return cleanJobName(jobName) + QLatin1Char(' ') + when.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")) +
-         QStringLiteral(".pdf");
+  return cleanJobName(jobName) + QLatin1Char(' ') +
+         when.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")) + QStringLiteral(".pdf");
 }
 
-bool prepareReportOutput(QPrinter& printer, std::string_view jobName, QString* file, std::string* error) {
+bool prepareReportOutput(QPrinter& printer, std::string_view jobName, QString* file,
+                         std::string* error) {
   printer.setDocName(toQ(jobName));
   printer.setCreator(QStringLiteral("Plateboard"));
   printer.setFullPage(true);
@@ -65,9 +68,10 @@ bool prepareReportOutput(QPrinter& printer, std::string_view jobName, QString* f
 
   if (std::optional<PrinterChoice> choice = reportPrinter()) {
     if (QPrinterInfo::printerInfo(choice->printerName).isNull())
-      return fail(error, QStringLiteral("The printer \"%1\" is not available. Choose another printer "
-                                        "in Print Setup.")
-                             .arg(choice->printerName));
+      return fail(error,
+                  QStringLiteral("The printer \"%1\" is not available. Choose another printer "
+                                 "in Print Setup.")
+                      .arg(choice->printerName));
     applyPrinterChoice(*choice, printer);
     return true;
   }

@@ -23,6 +23,7 @@ QString reportFileName(std::string_view jobName, const QDateTime& when);
 // Sets `printer` up for the job: the chosen printer, or a PDF file created (empty) under a new
 // name in the Reports folder, which is made when missing. The file's path goes to *file (empty
 // for a printer). False with *error in the program's words when neither can be used.
-bool prepareReportOutput(QPrinter& printer, std::string_view jobName, QString* file, std::string* error);
+bool prepareReportOutput(QPrinter& printer, std::string_view jobName, QString* file,
+                         std::string* error);
 
 }  // namespace runtime

@@ -17,9 +17,9 @@
 namespace runtime {
 namespace {
 
-using ::testing::StartsWith;
 using testing::pdfPageCount;
 using testing::ReportFolderTest;
+using ::testing::StartsWith;
 
 ReportLayout oneLine(const std::string& jobName) {
   ReportLayout layout;
@@ -37,7 +37,8 @@ TEST(ReportFileName, IsTheJobAndTheTimeWithNothingThatLeavesTheFolder) {
   };
   for (const Case& c : {
            Case{"Team Hitting Stats Report", "Team Hitting Stats Report 2026-12-22 16-05-09.pdf"},
-           Case{"Win/Loss: \"Hawks\" <1997> | a*b?\\c", "Win_Loss_ _Hawks_ _1997_ _ a_b__c 2026-12-22 16-05-09.pdf"},
+           Case{"Win/Loss: \"Hawks\" <1997> | a*b?\\c",
+                "Win_Loss_ _Hawks_ _1997_ _ a_b__c 2026-12-22 16-05-09.pdf"},
            Case{"../../etc/passwd", ".._.._etc_passwd 2026-12-22 16-05-09.pdf"},
            Case{"Tab\there\nNew", "Tab_here_New 2026-12-22 16-05-09.pdf"},
            Case{"  ", "Report 2026-12-22 16-05-09.pdf"},
@@ -73,12 +74,14 @@ TEST_F(ReportOutputTest, AFolderThatCannotTakeTheReportIsAnErrorAndLeavesNothing
     const char* error;
   };
   const Case cases[] = {
-      {"Reports is a file", [](const QString& reports) {
+      {"Reports is a file",
+       [](const QString& reports) {
          QFile f(reports);
          ASSERT_TRUE(f.open(QIODevice::WriteOnly));
        },
        "The Reports folder could not be made in "},
-      {"Reports refuses new files", [](const QString& reports) {
+      {"Reports refuses new files",
+       [](const QString& reports) {
          // A folder where no file can be made, whoever runs the test.
          ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self"), reports));
        },
@@ -104,7 +107,9 @@ TEST_F(ReportOutputTest, AChosenPrinterThatIsGoneIsAnErrorNotAFileElsewhere) {
   Report report(oneLine("Team Roster"));
   std::string error;
   EXPECT_FALSE(report.open(&error));
-  EXPECT_EQ(error, "The printer \"Clubhouse LaserJet\" is not available. Choose another printer in Print Setup.");
+  EXPECT_EQ(error,
+            "The printer \"Clubhouse LaserJet\" is not available. Choose another printer in Print "
+            "Setup.");
   EXPECT_TRUE(reportFiles().isEmpty());
 }
 
@@ -117,7 +122,8 @@ TEST_F(ReportOutputTest, PrintSetupWithoutPrintersSaysReportsGoToPdfFiles) {
   EXPECT_TRUE(box->isVisible());
   EXPECT_EQ(box->windowTitle().toStdString(), "Print Setup");
   EXPECT_EQ(box->text().toStdString(),
-            "No printer is set up on this computer. Reports are written as PDF files in the Reports folder.");
+            "No printer is set up on this computer. Reports are written as PDF files in the "
+            "Reports folder.");
   EXPECT_FALSE(reportPrinter().has_value());
   box->accept();
   QApplication::processEvents();

@@ -18,14 +18,14 @@
 namespace runtime {
 namespace {
 
-using ::testing::HasSubstr;
-using ::testing::Not;
 using testing::findWord;
+using ::testing::HasSubstr;
 using testing::inkIn;
-using testing::renderPage;
+using ::testing::Not;
 using testing::pdfPageCount;
 using testing::pdfPages;
 using testing::pdfWords;
+using testing::renderPage;
 using testing::ReportFolderTest;
 using testing::runTool;
 
@@ -33,12 +33,14 @@ using testing::runTool;
 struct Line {
   int64_t team = 0;
   std::string name;
-  int64_t atBats = 0, hits = 0, singles = 0, doubles = 0, triples = 0, homeRuns = 0, walks = 0, hitByPitch = 0,
-          sacrifices = 0, strikeouts = 0, rbi = 0;
+  int64_t atBats = 0, hits = 0, singles = 0, doubles = 0, triples = 0, homeRuns = 0, walks = 0,
+          hitByPitch = 0, sacrifices = 0, strikeouts = 0, rbi = 0;
   Decimal battingAverage, sluggingAverage;
 };
 
-Decimal average(int64_t num, int64_t den) { return den == 0 ? Decimal() : *Decimal::divide(num, den, 3); }
+Decimal average(int64_t num, int64_t den) {
+  return den == 0 ? Decimal() : *Decimal::divide(num, den, 3);
+}
 
 Line player(int64_t team, int n) {
   Line l;
@@ -72,11 +74,20 @@ ReportLayout hittingLayout(const std::string* heading, const Line* line, const L
   r.font = times(9);
   r.area = {250, 1500, 7500, 8000};
   r.pageHeader = {.left = 250, .top = 500, .width = 7500, .height = 500};
-  r.pageHeader.fields.push_back({.x = 594, .y = 0, .picture = "s70", .value = [heading] { return Value{*heading}; },
-                                 .width = 6313, .align = ReportAlign::Center, .font = times(11, true)});
+  r.pageHeader.fields.push_back({.x = 594,
+                                 .y = 0,
+                                 .picture = "s70",
+                                 .value = [heading] { return Value{*heading}; },
+                                 .width = 6313,
+                                 .align = ReportAlign::Center,
+                                 .font = times(11, true)});
   r.pageForm = {.left = 250, .top = 0, .width = 7500, .height = 11000};
-  r.pageForm.texts.push_back({.x = 2885, .y = 10500, .text = "Plateboard For Windows V2.0", .width = 2230,
-                              .align = ReportAlign::Center, .font = ReportFont{"Arial", 8}});
+  r.pageForm.texts.push_back({.x = 2885,
+                              .y = 10500,
+                              .text = "Plateboard For Windows V2.0",
+                              .width = 2230,
+                              .align = ReportAlign::Center,
+                              .font = ReportFont{"Arial", 8}});
 
   struct Column {
     const char* heading;
@@ -86,12 +97,18 @@ ReportLayout hittingLayout(const std::string* heading, const Line* line, const L
     int x;
   };
   const Column columns[] = {
-      {"AB", 2042, &Line::atBats, nullptr, 2000},       {"HITS", 2385, &Line::hits, nullptr, 2354},
-      {"1B", 2750, &Line::singles, nullptr, 2708},      {"2B", 3104, &Line::doubles, nullptr, 3063},
-      {"3B", 3458, &Line::triples, nullptr, 3417},      {"HR", 3813, &Line::homeRuns, nullptr, 3771},
-      {"BB", 4167, &Line::walks, nullptr, 4125},        {"HBP", 4521, &Line::hitByPitch, nullptr, 4479},
-      {"SAC", 4875, &Line::sacrifices, nullptr, 4833},  {"SO", 5229, &Line::strikeouts, nullptr, 5188},
-      {"RBI", 5604, &Line::rbi, nullptr, 5563},         {"BA", 6188, nullptr, &Line::battingAverage, 6188},
+      {"AB", 2042, &Line::atBats, nullptr, 2000},
+      {"HITS", 2385, &Line::hits, nullptr, 2354},
+      {"1B", 2750, &Line::singles, nullptr, 2708},
+      {"2B", 3104, &Line::doubles, nullptr, 3063},
+      {"3B", 3458, &Line::triples, nullptr, 3417},
+      {"HR", 3813, &Line::homeRuns, nullptr, 3771},
+      {"BB", 4167, &Line::walks, nullptr, 4125},
+      {"HBP", 4521, &Line::hitByPitch, nullptr, 4479},
+      {"SAC", 4875, &Line::sacrifices, nullptr, 4833},
+      {"SO", 5229, &Line::strikeouts, nullptr, 5188},
+      {"RBI", 5604, &Line::rbi, nullptr, 5563},
+      {"BA", 6188, nullptr, &Line::battingAverage, 6188},
       {"SA", 6771, nullptr, &Line::sluggingAverage, 6771},
   };
 
@@ -104,7 +121,10 @@ ReportLayout hittingLayout(const std::string* heading, const Line* line, const L
   group.footer.rules.push_back({.y = 125});
   group.footer.texts.push_back({.x = 1156, .y = 177, .text = "Team Totals -"});
   r.detail = {.height = 250};
-  r.detail.fields.push_back({.x = 10, .y = 0, .picture = "s30", .value = [line] { return Value{line->name}; },
+  r.detail.fields.push_back({.x = 10,
+                             .y = 0,
+                             .picture = "s30",
+                             .value = [line] { return Value{line->name}; },
                              .width = 1948});
   for (const Column& c : columns) {
     group.header.texts.push_back({.x = c.headingX, .y = 10, .text = c.heading});
@@ -113,8 +133,13 @@ ReportLayout hittingLayout(const std::string* heading, const Line* line, const L
       return [from, m = c.ratio] { return Value{from->*m}; };
     };
     const char* picture = c.count ? "n4b" : "n-6.3b";
-    r.detail.fields.push_back({.x = c.x, .y = 0, .picture = picture, .value = reader(line), .align = ReportAlign::Right});
-    group.footer.fields.push_back({.x = c.x, .y = 177, .picture = picture, .value = reader(team), .align = ReportAlign::Right});
+    r.detail.fields.push_back(
+        {.x = c.x, .y = 0, .picture = picture, .value = reader(line), .align = ReportAlign::Right});
+    group.footer.fields.push_back({.x = c.x,
+                                   .y = 177,
+                                   .picture = picture,
+                                   .value = reader(team),
+                                   .align = ReportAlign::Right});
   }
   r.groups.push_back(std::move(group));
   return r;
@@ -140,7 +165,8 @@ Line totals(const std::vector<Line>& lines) {
 }
 
 // Prints the team's lines the way a report procedure does: the buffers change, then a detail.
-std::string printHitting(const std::vector<Line>& lines, std::string heading = "Hawks Team Hitting Stats - 1997 Spring") {
+std::string printHitting(const std::vector<Line>& lines,
+                         std::string heading = "Hawks Team Hitting Stats - 1997 Spring") {
   Line line, team;
   Report report(hittingLayout(&heading, &line, &team));
   std::string error;
@@ -173,8 +199,10 @@ class ReportTest : public ReportFolderTest {
       ADD_FAILURE() << error;
       return {};
     }
-    return renderPage(report.outputFile(), 1, dpi,
-                      QDir(data_.path()).filePath(QString::fromStdString(layout.jobName) + QStringLiteral(".png")));
+    return renderPage(
+        report.outputFile(), 1, dpi,
+        QDir(data_.path())
+            .filePath(QString::fromStdString(layout.jobName) + QStringLiteral(".png")));
   }
 };
 
@@ -218,7 +246,7 @@ TEST_F(ReportTest, FieldsShowTheValuesTheyHoldWhenTheirBandPrints) {
   lines[1].name = "Eddie Mathews";
   lines[1].atBats = 321;
   lines[1].battingAverage = Decimal::fromUnits(4285, 4);  // 0.4285 shows as .429 under n-6.3b
-  lines[2].homeRuns = 0;                                    // blank under n4b
+  lines[2].homeRuns = 0;                                  // blank under n4b
   lines[2].sacrifices = 1;
   std::string pdf = printHitting(lines);
   std::vector<std::string> pages = pdfPages(pdf);
@@ -226,7 +254,8 @@ TEST_F(ReportTest, FieldsShowTheValuesTheyHoldWhenTheirBandPrints) {
   std::istringstream rows(pages[0]);
   std::vector<std::string> detail;
   for (std::string row; std::getline(rows, row);)
-    if (row.find("Player") != std::string::npos || row.find("Eddie") != std::string::npos) detail.push_back(row);
+    if (row.find("Player") != std::string::npos || row.find("Eddie") != std::string::npos)
+      detail.push_back(row);
   ASSERT_EQ(detail.size(), 3u);
   EXPECT_THAT(detail[1], HasSubstr("Eddie Mathews"));
   EXPECT_THAT(detail[1], HasSubstr("321"));
@@ -250,12 +279,17 @@ TEST_F(ReportTest, FieldsAlignTheirFormattedTextWithinTheirBox) {
   layout.detail.fields = {
       {.x = 1000, .picture = "n-7.3", .value = [&] { return right; }, .align = ReportAlign::Right},
       {.x = 3000, .picture = "s10", .value = [&] { return left; }},
-      {.x = 5000, .picture = "n7", .value = [&] { return centre; }, .width = 1000, .align = ReportAlign::Center},
+      {.x = 5000,
+       .picture = "n7",
+       .value = [&] { return centre; },
+       .width = 1000,
+       .align = ReportAlign::Center},
   };
   // Texts without a width: centred on their position, or ending at it.
   layout.pageForm = {.left = 250, .top = 0, .width = 7500, .height = 11000};
-  layout.pageForm.texts = {{.x = 4000, .y = 10500, .text = "Centred here", .align = ReportAlign::Center},
-                           {.x = 7000, .y = 10500, .text = "Ends", .align = ReportAlign::Right}};
+  layout.pageForm.texts = {
+      {.x = 4000, .y = 10500, .text = "Centred here", .align = ReportAlign::Center},
+      {.x = 7000, .y = 10500, .text = "Ends", .align = ReportAlign::Right}};
   struct Row {
     Value right, left, centre;
     const char *rightText, *leftText, *centreText;
@@ -303,13 +337,19 @@ TEST_F(ReportTest, AGroupChangeEndsTheGroupAndItsFooterKeepsTheGroupsOwnValues) 
   ReportGroup g;
   g.by = [&] { return Value{id}; };
   g.header = {.height = 250};
-  g.header.fields.push_back({.x = 0, .picture = "s20", .value = [&] { return Value{"Header " + team}; }});
+  g.header.fields.push_back(
+      {.x = 0, .picture = "s20", .value = [&] { return Value{"Header " + team}; }});
   g.footer = {.height = 250};
-  g.footer.fields.push_back({.x = 0, .picture = "s20", .value = [&] { return Value{"Footer " + team}; }});
-  g.footer.fields.push_back({.x = 3000, .picture = "n4", .value = [&] { return Value{total}; }, .align = ReportAlign::Right});
+  g.footer.fields.push_back(
+      {.x = 0, .picture = "s20", .value = [&] { return Value{"Footer " + team}; }});
+  g.footer.fields.push_back({.x = 3000,
+                             .picture = "n4",
+                             .value = [&] { return Value{total}; },
+                             .align = ReportAlign::Right});
   layout.groups.push_back(std::move(g));
   layout.detail = {.height = 250};
-  layout.detail.fields.push_back({.x = 500, .picture = "s20", .value = [&] { return Value{name}; }});
+  layout.detail.fields.push_back(
+      {.x = 500, .picture = "s20", .value = [&] { return Value{name}; }});
 
   struct Step {
     int64_t id;
@@ -319,7 +359,8 @@ TEST_F(ReportTest, AGroupChangeEndsTheGroupAndItsFooterKeepsTheGroupsOwnValues) 
   };
   Report report(layout);
   ASSERT_TRUE(report.open());
-  for (Step s : {Step{1, "Owls", 11, "Ann"}, Step{1, "Owls", 11, "Bea"}, Step{2, "Wrens", 22, "Cal"}}) {
+  for (Step s :
+       {Step{1, "Owls", 11, "Ann"}, Step{1, "Owls", 11, "Bea"}, Step{2, "Wrens", 22, "Cal"}}) {
     id = s.id, team = s.team, total = s.total, name = s.name;
     ASSERT_TRUE(report.print());
   }
@@ -337,8 +378,8 @@ TEST_F(ReportTest, AGroupChangeEndsTheGroupAndItsFooterKeepsTheGroupsOwnValues) 
     while (words >> w) all += (all.empty() ? "" : " ") + w;
     if (!all.empty()) seen.push_back(all);
   }
-  EXPECT_THAT(seen, ::testing::ElementsAre("Header Owls", "Ann", "Bea", "Footer Owls 11", "Header Wrens", "Cal",
-                                           "Footer Wrens 22"));
+  EXPECT_THAT(seen, ::testing::ElementsAre("Header Owls", "Ann", "Bea", "Footer Owls 11",
+                                           "Header Wrens", "Cal", "Footer Wrens 22"));
 }
 
 TEST_F(ReportTest, AGroupHeaderDoesNotStandAloneAtTheFootOfAPage) {
@@ -350,12 +391,15 @@ TEST_F(ReportTest, AGroupHeaderDoesNotStandAloneAtTheFootOfAPage) {
   ReportGroup g;
   g.by = [&] { return Value{id}; };
   g.header = {.height = 250};
-  g.header.fields.push_back({.picture = "s10", .value = [&] { return Value{"Head" + std::to_string(id)}; }});
+  g.header.fields.push_back(
+      {.picture = "s10", .value = [&] { return Value{"Head" + std::to_string(id)}; }});
   g.footer = {.height = 250};
-  g.footer.fields.push_back({.picture = "s10", .value = [&] { return Value{"Foot" + std::to_string(id)}; }});
+  g.footer.fields.push_back(
+      {.picture = "s10", .value = [&] { return Value{"Foot" + std::to_string(id)}; }});
   layout.groups.push_back(std::move(g));
   layout.detail = {.height = 250};
-  layout.detail.fields.push_back({.x = 500, .picture = "s10", .value = [&] { return Value{"Line" + std::to_string(id)}; }});
+  layout.detail.fields.push_back(
+      {.x = 500, .picture = "s10", .value = [&] { return Value{"Line" + std::to_string(id)}; }});
 
   Report report(layout);
   ASSERT_TRUE(report.open());
@@ -424,16 +468,19 @@ TEST_F(ReportTest, TheLayoutsFontsAreTheMetricCompatibleFamilies) {
     ReportFont font;
     const char* family;
   };
-  for (const Case& c : {Case{times(11, true), "Liberation Serif"}, Case{times(9), "Liberation Serif"},
-                        Case{{"Arial", 8}, "Liberation Sans"}, Case{{"ARIAL", 8}, "Liberation Sans"},
-                        Case{{"MS Sans Serif", 8}, "Liberation Sans"}, Case{{"Courier New", 10}, "Liberation Mono"}}) {
+  for (const Case& c :
+       {Case{times(11, true), "Liberation Serif"}, Case{times(9), "Liberation Serif"},
+        Case{{"Arial", 8}, "Liberation Sans"}, Case{{"ARIAL", 8}, "Liberation Sans"},
+        Case{{"MS Sans Serif", 8}, "Liberation Sans"},
+        Case{{"Courier New", 10}, "Liberation Mono"}}) {
     QFontInfo info(reportQFont(c.font));
     EXPECT_EQ(info.family().toStdString(), c.family) << c.font.family;
     EXPECT_EQ(info.bold(), c.font.bold) << c.font.family;
   }
   // The PDF carries them: bold serif for the heading and the column headings, sans for the
   // product line.
-  std::string fonts = runTool(QStringLiteral("pdffonts"), {QString::fromStdString(printHitting({player(3, 1)}))});
+  std::string fonts =
+      runTool(QStringLiteral("pdffonts"), {QString::fromStdString(printHitting({player(3, 1)}))});
   EXPECT_THAT(fonts, HasSubstr("LiberationSerif-Bold"));
   EXPECT_THAT(fonts, HasSubstr("LiberationSerif "));
   EXPECT_THAT(fonts, HasSubstr("LiberationSans"));
@@ -441,16 +488,17 @@ TEST_F(ReportTest, TheLayoutsFontsAreTheMetricCompatibleFamilies) {
 
 TEST_F(ReportTest, ASampleHittingPageRendersToAnImage) {
   std::vector<Line> lines;
-  const char* names[] = {"Hank Aaron",   "Eddie Mathews", "Joe Adcock",  "Del Crandall", "Bill Bruton",
-                         "Red Schoendienst", "Johnny Logan", "Wes Covington", "Andy Pafko", "Frank Torre",
-                         "Felix Mantilla", "Bob Hazle"};
+  const char* names[] = {"Hank Aaron",  "Eddie Mathews",    "Joe Adcock",     "Del Crandall",
+                         "Bill Bruton", "Red Schoendienst", "Johnny Logan",   "Wes Covington",
+                         "Andy Pafko",  "Frank Torre",      "Felix Mantilla", "Bob Hazle"};
   int n = 0;
   for (const char* name : names) {
     Line l = player(7, ++n * 5);
     l.name = name;
     lines.push_back(l);
   }
-  std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.battingAverage > b.battingAverage; });
+  std::sort(lines.begin(), lines.end(),
+            [](const Line& a, const Line& b) { return a.battingAverage > b.battingAverage; });
   std::string pdf = printHitting(lines);
   QString png = QDir(data_.path()).filePath(QStringLiteral("sample.png"));
   QImage page = renderPage(pdf, 1, 80, png);
@@ -478,13 +526,13 @@ TEST_F(ReportTest, RulesAndBoxesStandWhereTheLayoutPutsThem) {
   };
   QImage page = printOneDetail(layout, 80);
   ASSERT_FALSE(page.isNull());
-  EXPECT_GE(inkIn(page, QRect(99, 84, 3, 8)), 8);    // left side of the box
-  EXPECT_GE(inkIn(page, QRect(259, 84, 3, 8)), 8);   // right side
+  EXPECT_GE(inkIn(page, QRect(99, 84, 3, 8)), 8);       // left side of the box
+  EXPECT_GE(inkIn(page, QRect(259, 84, 3, 8)), 8);      // right side
   EXPECT_GE(inkIn(page, QRect(120, 79, 100, 3)), 100);  // top
   EXPECT_GE(inkIn(page, QRect(120, 95, 100, 3)), 100);  // bottom
-  EXPECT_EQ(inkIn(page, QRect(104, 84, 152, 8)), 0);  // nothing inside
-  EXPECT_GE(inkIn(page, QRect(339, 82, 3, 28)), 28);  // the vertical line
-  EXPECT_EQ(inkIn(page, QRect(0, 112, 19, 8)), 0);   // which starts at the area's left edge
+  EXPECT_EQ(inkIn(page, QRect(104, 84, 152, 8)), 0);    // nothing inside
+  EXPECT_GE(inkIn(page, QRect(339, 82, 3, 28)), 28);    // the vertical line
+  EXPECT_EQ(inkIn(page, QRect(0, 112, 19, 8)), 0);      // which starts at the area's left edge
   EXPECT_GE(inkIn(page, QRect(20, 112, 600, 8)), 600);  // and runs across the band
 }
 
@@ -514,8 +562,8 @@ TEST_F(ReportTest, AnUnderlinedTextHasALineAsLongAsItselfUnderIt) {
     }
     return last > first ? double(longest) / double(last - first + 1) : 0.0;
   };
-  EXPECT_GT(longestRowAgainstWidth(75 + 300), 0.95);   // x 1000: underlined
-  EXPECT_LT(longestRowAgainstWidth(75 + 1200), 0.5);   // x 4000: the same without
+  EXPECT_GT(longestRowAgainstWidth(75 + 300), 0.95);  // x 1000: underlined
+  EXPECT_LT(longestRowAgainstWidth(75 + 1200), 0.5);  // x 4000: the same without
 }
 
 }  // namespace

@@ -34,19 +34,22 @@ std::string runTool(const QString& program, const QStringList& args) {
 }
 
 std::vector<std::string> pdfPages(const std::string& pdf) {
-  std::string text = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QString::fromStdString(pdf),
-                                                          QStringLiteral("-")});
+  std::string text =
+      runTool(QStringLiteral("pdftotext"),
+              {QStringLiteral("-layout"), QString::fromStdString(pdf), QStringLiteral("-")});
   std::vector<std::string> pages;
   size_t start = 0;
   for (size_t ff; (ff = text.find('\f', start)) != std::string::npos; start = ff + 1)
     pages.push_back(text.substr(start, ff - start));
-  if (start < text.size() && text.find_first_not_of(" \n", start) != std::string::npos) pages.push_back(text.substr(start));
+  if (start < text.size() && text.find_first_not_of(" \n", start) != std::string::npos)
+    pages.push_back(text.substr(start));
   return pages;
 }
 
 int pdfPageCount(const std::string& pdf) {
   std::string info = runTool(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf)});
-  QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromStdString(info));
+  QRegularExpressionMatch m =
+      QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromStdString(info));
   return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
@@ -54,9 +57,10 @@ QImage renderPage(const std::string& pdf, int page, int dpi, const QString& png)
   QString stem = png;
   if (stem.endsWith(QStringLiteral(".png"))) stem.chop(4);
   const QString n = QString::number(page);
-  runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-singlefile"), QStringLiteral("-r"),
-                                        QString::number(dpi), QStringLiteral("-f"), n, QStringLiteral("-l"), n,
-                                        QString::fromStdString(pdf), stem});
+  runTool(QStringLiteral("pdftoppm"),
+          {QStringLiteral("-png"), QStringLiteral("-singlefile"), QStringLiteral("-r"),
+           QString::number(dpi), QStringLiteral("-f"), n, QStringLiteral("-l"), n,
+           QString::fromStdString(pdf), stem});
   QImage image(stem + QStringLiteral(".png"));
   EXPECT_FALSE(image.isNull()) << "page " << page << " of " << pdf << " did not render";
   return image;
@@ -71,11 +75,13 @@ int inkIn(const QImage& image, const QRect& r) {
 }
 
 std::vector<PdfWord> pdfWords(const std::string& pdf) {
-  QString html = QString::fromStdString(runTool(
-      QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QString::fromStdString(pdf), QStringLiteral("-")}));
+  QString html = QString::fromStdString(
+      runTool(QStringLiteral("pdftotext"),
+              {QStringLiteral("-bbox"), QString::fromStdString(pdf), QStringLiteral("-")}));
   static const QRegularExpression kPage(QStringLiteral("<page "));
-  static const QRegularExpression kWord(QStringLiteral(
-      "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+  static const QRegularExpression kWord(
+      QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                     "yMax=\"([\\d.]+)\">([^<]*)</word>"));
   std::vector<PdfWord> words;
   int page = 0;
   qsizetype at = 0;
@@ -89,10 +95,12 @@ std::vector<PdfWord> pdfWords(const std::string& pdf) {
     }
     if (!w.hasMatch()) break;
     QString text = w.captured(5);
-    text.replace(QStringLiteral("&amp;"), QStringLiteral("&")).replace(QStringLiteral("&lt;"), QStringLiteral("<"))
-        .replace(QStringLiteral("&gt;"), QStringLiteral(">")).replace(QStringLiteral("&quot;"), QStringLiteral("\""));
-    words.push_back({page, w.captured(1).toDouble(), w.captured(2).toDouble(), w.captured(3).toDouble(),
-                     w.captured(4).toDouble(), text.toStdString()});
+    text.replace(QStringLiteral("&amp;"), QStringLiteral("&"))
+        .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+        .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+        .replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+    words.push_back({page, w.captured(1).toDouble(), w.captured(2).toDouble(),
+                     w.captured(3).toDouble(), w.captured(4).toDouble(), text.toStdString()});
     at = w.capturedEnd();
   }
   return words;
