@@ -23,6 +23,8 @@ namespace app {
 using forms::Button;
 using forms::Control;
 using forms::Field;
+using forms::FormButtons;
+using forms::FormWindow;
 using runtime::ControlDesc;
 using runtime::ControlType;
 
@@ -47,19 +49,6 @@ ControlDesc Spin(int number, runtime::Rect at, const char* tip, const char* pict
   c.high = runtime::Decimal(high);
   c.use = std::move(use);
   return c;
-}
-
-// The OK, Cancel and Help buttons of a form, in a row ending at `right`.
-void FormButtons(runtime::WindowDesc& d, int ok, int y, int right, const char* okTip) {
-  ControlDesc okButton = Button(ok, "OK", {right - 160, y, 50, 14}, okTip, "OK");
-  okButton.defaultButton = true;
-  d.controls.push_back(okButton);
-  ControlDesc cancel =
-      Button(ok + 1, "Cancel", {right - 105, y, 50, 14}, "Cancel Any Changes", "Cancel");
-  cancel.cancelButton = true;
-  d.controls.push_back(cancel);
-  d.controls.push_back(
-      Button(ok + 2, "Help", {right - 50, y, 50, 14}, "Open the Help File", "Help"));
 }
 
 // ---- The team's won/lost record ------------------------------------------------------------
@@ -146,12 +135,7 @@ const char* GameOutcome(int runsFor, int runsAgainst) {
 
 runtime::WindowDesc UpdateGamesWindow() {
   using namespace GameForm;
-  runtime::WindowDesc d;
-  d.kind = runtime::WindowKind::Dialog;
-  d.title = "Update Game Information";
-  d.at = {0, 0, 200, 146};
-  d.resizable = false;
-  d.centered = true;
+  runtime::WindowDesc d = FormWindow("Update Game Information", {0, 0, 200, 146});
   d.controls.push_back(Control(Sheet, ControlType::Sheet, "", {4, 4, 192, 118}));
   d.controls.push_back(Control(Tab, ControlType::Tab, "Game Information", {}, {}, Sheet));
   auto row = [](int i) { return 26 + 15 * i; };
@@ -186,7 +170,7 @@ runtime::WindowDesc UpdateGamesWindow() {
   prompt(RunsAgainstPrompt, "Runs &Against:", 5);
   d.controls.push_back(Spin(RunsAgainst, {78, row(5), 34, 13}, "Enter runs scored by opposing team",
                             "n2b", 99, Tab, Field(FileId::Games, "GAM:RUNSAGAINST")));
-  FormButtons(d, Ok, 128, 196, "Save Game Record");
+  FormButtons(d, Ok, 128, "Save Game Record", "Cancel Any Changes");
   return d;
 }
 
@@ -340,12 +324,7 @@ int StatsFieldControl(std::string_view field) {
 
 runtime::WindowDesc UpdateStatsWindow() {
   using namespace StatsForm;
-  runtime::WindowDesc d;
-  d.kind = runtime::WindowKind::Dialog;
-  d.title = "Update Player Stats";
-  d.at = {0, 0, 300, 206};
-  d.resizable = false;
-  d.centered = true;
+  runtime::WindowDesc d = FormWindow("Update Player Stats", {0, 0, 300, 206});
   d.controls.push_back(Control(Sheet, ControlType::Sheet, "", {4, 4, 292, 176}));
   d.controls.push_back(Control(Tab, ControlType::Tab, "Player Stats", {}, {}, Sheet));
   d.controls.push_back(
@@ -383,7 +362,7 @@ runtime::WindowDesc UpdateStatsWindow() {
     d.controls.push_back(c);
     number += 2, ++onTab;
   }
-  FormButtons(d, Ok, 186, 296, "Save Record");
+  FormButtons(d, Ok, 186, "Save Record", "Cancel Any Changes");
   return d;
 }
 

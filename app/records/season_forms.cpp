@@ -25,6 +25,8 @@ namespace app {
 using forms::Button;
 using forms::Control;
 using forms::Field;
+using forms::FormButtons;
+using forms::FormWindow;
 using runtime::ControlDesc;
 using runtime::ControlType;
 using runtime::Event;
@@ -65,12 +67,7 @@ void ComputeSeasonFullDescription() {
 
 runtime::WindowDesc UpdateSeasonsWindow() {
   using namespace SeasonForm;
-  runtime::WindowDesc d;
-  d.kind = runtime::WindowKind::Dialog;
-  d.title = "Update Season Information";
-  d.at = {0, 0, 216, 92};
-  d.resizable = false;
-  d.centered = true;
+  runtime::WindowDesc d = FormWindow("Update Season Information", {0, 0, 216, 92});
   d.controls.push_back(Control(Sheet, ControlType::Sheet, "", {4, 4, 208, 64}));
   ControlDesc tab = Control(Tab, ControlType::Tab, "Season Information", {});
   tab.parent = Sheet;
@@ -95,14 +92,7 @@ runtime::WindowDesc UpdateSeasonsWindow() {
   desc.parent = Tab;
   desc.use = Field(FileId::Season, "SEA:DESCRIPTION");
   d.controls.push_back(desc);
-  ControlDesc ok = Button(Ok, "OK", {52, 74, 50, 14}, "Save Season Record", "OK");
-  ok.defaultButton = true;
-  d.controls.push_back(ok);
-  ControlDesc cancel =
-      Button(Cancel, "Cancel", {107, 74, 50, 14}, "Cancel Any Changes Made", "Cancel");
-  cancel.cancelButton = true;
-  d.controls.push_back(cancel);
-  d.controls.push_back(Button(Help, "Help", {162, 74, 50, 14}, "Open the Help File", "Help"));
+  FormButtons(d, Ok, 74, "Save Season Record", "Cancel Any Changes Made");
   return d;
 }
 
@@ -131,25 +121,13 @@ runtime::Procedure UpdateSeasons() {
 
 runtime::WindowDesc ActiveSeasonWindow() {
   using namespace ActiveSeasonForm;
-  runtime::WindowDesc d;
-  d.kind = runtime::WindowKind::Dialog;
-  d.title = "Set Active Season";
-  d.at = {0, 0, 216, 56};
-  d.resizable = false;
-  d.centered = true;
+  runtime::WindowDesc d = FormWindow("Set Active Season", {0, 0, 216, 56});
   d.controls.push_back(Control(Prompt, ControlType::Prompt, "&Active Season:", {6, 10, 62, 10}));
   ControlDesc list =
       Control(Seasons, ControlType::DropList, "", {70, 8, 140, 14}, "Select the active season");
   list.format = "120L(2)@s30@";
   d.controls.push_back(list);
-  ControlDesc ok = Button(Ok, "OK", {52, 36, 50, 14}, "Save Active Season", "OK");
-  ok.defaultButton = true;
-  d.controls.push_back(ok);
-  ControlDesc cancel =
-      Button(Cancel, "Cancel", {107, 36, 50, 14}, "Do Not Change Active Season", "Cancel");
-  cancel.cancelButton = true;
-  d.controls.push_back(cancel);
-  d.controls.push_back(Button(Help, "Help", {162, 36, 50, 14}, "Open the Help File", "Help"));
+  FormButtons(d, Ok, 36, "Save Active Season", "Do Not Change Active Season");
   return d;
 }
 

@@ -19,6 +19,8 @@ namespace app {
 using forms::Button;
 using forms::Control;
 using forms::Field;
+using forms::FormButtons;
+using forms::FormWindow;
 using runtime::ControlDesc;
 using runtime::ControlType;
 
@@ -53,31 +55,13 @@ void ShowPlayersTeam(runtime::Window& w) {
   w.setText(PlayerForm::Tab, TEA.TEAMNAME.clipped() + " Player Information");
 }
 
-// OK, Cancel and Help in a row under the sheet, ending at the window's right edge less 4.
-void AddFormButtons(runtime::WindowDesc& d, int ok, int y, const char* okTip, const char* cancelTip,
-                    const char* helpTip) {
-  const int right = d.at.width - 4;
-  ControlDesc okButton = Button(ok, "OK", {right - 160, y, 50, 14}, okTip, "OK");
-  okButton.defaultButton = true;
-  d.controls.push_back(okButton);
-  ControlDesc cancel = Button(ok + 1, "Cancel", {right - 105, y, 50, 14}, cancelTip, "Cancel");
-  cancel.cancelButton = true;
-  d.controls.push_back(cancel);
-  d.controls.push_back(Button(ok + 2, "Help", {right - 50, y, 50, 14}, helpTip, "Help"));
-}
-
 }  // namespace
 
 // ---- The team form ------------------------------------------------------------------------
 
 runtime::WindowDesc UpdateTeamsWindow() {
   using namespace TeamForm;
-  runtime::WindowDesc d;
-  d.kind = runtime::WindowKind::Dialog;
-  d.title = "Team Update Form";
-  d.at = {0, 0, 216, 92};
-  d.resizable = false;
-  d.centered = true;
+  runtime::WindowDesc d = FormWindow("Team Update Form", {0, 0, 216, 92});
   d.controls.push_back(Control(Sheet, ControlType::Sheet, "", {4, 4, 208, 64}));
   d.controls.push_back(Control(Tab, ControlType::Tab, "Team Update", {}, {}, Sheet));
   d.controls.push_back(
@@ -88,7 +72,7 @@ runtime::WindowDesc UpdateTeamsWindow() {
       Control(EraPrompt, ControlType::Prompt, "&Era Calculation:", {12, 44, 70, 10}, {}, Tab));
   d.controls.push_back(Entry(Era, {86, 42, 16, 13}, "Enter number for ERA calculation", "n1b",
                              FileId::Teams, "TEA:ERACALC", Tab));
-  AddFormButtons(d, Ok, 74, "Save Team Record", "Cancel Any Changes Made", "Open the Help File");
+  FormButtons(d, Ok, 74, "Save Team Record", "Cancel Any Changes Made");
   return d;
 }
 
@@ -125,12 +109,7 @@ runtime::Procedure UpdateTeams() {
 
 runtime::WindowDesc UpdateRosterWindow() {
   using namespace PlayerForm;
-  runtime::WindowDesc d;
-  d.kind = runtime::WindowKind::Dialog;
-  d.title = "Team Roster Update";
-  d.at = {0, 0, 216, 196};
-  d.resizable = false;
-  d.centered = true;
+  runtime::WindowDesc d = FormWindow("Team Roster Update", {0, 0, 216, 196});
   d.controls.push_back(Control(Sheet, ControlType::Sheet, "", {4, 4, 208, 168}));
   d.controls.push_back(Control(Tab, ControlType::Tab, "Player Information", {}, {}, Sheet));
   struct Row {
@@ -165,8 +144,8 @@ runtime::WindowDesc UpdateRosterWindow() {
         Entry(r.prompt + 1, {74, y, r.width, 13}, r.tip, r.picture, FileId::Roster, r.field, Tab));
     y += 16;
   }
-  AddFormButtons(d, Ok, 178, "Save record information", "Cancel any changes made",
-                 "Open the help file");
+  FormButtons(d, Ok, 178, "Save record information", "Cancel any changes made",
+              "Open the help file");
   return d;
 }
 
