@@ -19,20 +19,14 @@
 
 #include "driver/internal_check.h"
 #include "driver/pagefile/entry_pack.h"
+#include "driver/pagefile/little_endian.h"
 #include "driver/pagefile/page_file.h"
 #include "driver/pagefile/rle.h"
 
 namespace larkspur {
 
-namespace {
-inline void put16(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-inline void put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-}  // namespace
+using le::put16;
+using le::put32;
 
 void PageFile::buildImage(Page* p) {
   uint32_t count = p->entries.count();

@@ -1,0 +1,127 @@
+// The start of an access to a PageFile: the header read and checked against the one this
+// process knows, a file renamed or copied in its place followed, and the check before a
+// commit writes anything that the file is still the one its changes were made on.
+#include <cstring>
+
+#include "driver/internal_check.h"
+#include "driver/pagefile/page_file.h"
+
+namespace larkspur {
+
+bool PageFile::readHeader(Header& into, size_t& got) {
+  got = disk_->read(0, into.bytes, kHeaderSize);
+  return got == kHeaderSize && into.magicOk();
+}
+
+void PageFile::writeHeaderAt(uint64_t offset, const Header& h) {
+  disk_->write(offset, h.bytes, kHeaderSize);
+  if (offset == 0) diskHeader_ = h;
+}
+
+uint64_t PageFile::mapped(uint64_t home) const {
+  if (logMap_.empty()) return home;
+  auto it = logMap_.find(home);
+  return it == logMap_.end() ? home : it->second;
+}
+
+int PageFile::refresh() {
+  if (inMemory_) return 0;
+  if (checked_) return 0;
+  if (lockPerAccess_) {
+    // Nothing of the file is in use yet: the wait may let the message queue run and ask.
+    if (!(readMode_ ? takeReaderLock(/*interactive=*/true) : takeWriterLock(/*interactive=*/true)))
+      return kGaveUpWaiting;
+    checked_ = true;
+  } else if (headerValid_) {
+    return 0;
+  }
+  // Changes of this process that await their commit are the current state.
+  if (dirty_ && headerValid_) return 0;
+  if (int rc = followPath()) return rc;
+  Header disk;
+  size_t got = 0;
+  bool ok = readHeader(disk, got);
+  if (got == 0) {
+    // A new, empty file; but one this open has seen committed was cut to nothing.
+    if (seenCommitted_) return 1;
+    disk.setFresh();
+  } else if (!ok || !longEnoughFor(disk)) {
+    return 1;
+  } else if (unchangedOnDisk(disk)) {
+    // Nothing committed since this process last looked. A pending log on disk is never
+    // "nothing": a station that died after its first pass leaves the old change count in
+    // the header, and its log must be replayed before anyone commits over it. Pages read
+    // through a log map are re-read once the log has been applied.
+    return 0;
+  }
+  // A header that no commit leads to from the one known: the file was replaced.
+  if (headerValid_ && disk.changeCount() <= diskHeader_.changeCount()) ++replacements_;
+  ++reloads_;
+  dropAll();
+  logMap_.clear();
+  header_ = disk;
+  diskHeader_ = disk;
+  seenCommitted_ = seenCommitted_ || disk.changeCount() > 0;
+  headerValid_ = true;
+  if (header_.committedEnd() == header_.logEnd()) {
+    // With a log pending, the header at 0 may be a torn mixture of two headers; the logged
+    // header replaces it and is checked instead.
+    require(header_.regionsSound(), Check::BadHeaderRegions);
+    return 0;
+  }
+  return replayOrAbandonLog();
+}
+
+int PageFile::refreshForRead() {
+  if (inMemory_ || checked_ || !lockPerAccess_ || !readMode_ || dirty_ || !headerValid_ ||
+      !logMap_.empty())
+    return refresh();
+  // Without the reader lock a commit of another process may be under way. Its home pages
+  // are written only after the header at 0 points at its log (both ends apart) and until
+  // the header with the raised change count is in place, so a header read at any moment of
+  // it, even one torn between two of those writes, either shows a log or a higher count, or
+  // was read before any page of the cache's state was overwritten. The cache never reads the
+  // file in this state (load() takes the lock first).
+  Header disk;
+  size_t got = 0;
+  if (!readHeader(disk, got) || !unchangedOnDisk(disk) || !longEnoughFor(disk)) return refresh();
+  checked_ = true;
+  lockless_ = true;
+  return 0;
+}
+
+int PageFile::followPath() {
+  switch (disk_->pathNames(name_)) {
+    case platform::DiskFile::PathNames::ThisFile: return 0;
+    case platform::DiskFile::PathNames::Nothing:
+      // The file was removed: what this open reads is no longer anyone's file. Reads without
+      // the lock must not go on serving it either.
+      headerValid_ = false;
+      return 1;
+    case platform::DiskFile::PathNames::AnotherFile: break;
+  }
+  // Another file was put in this one's place (a rename over it, or a copy made beside it and
+  // renamed): open that one, under the same lock, and read it as a replaced file.
+  bool reader = readerLocked_, writer = writerLocked_;
+  releaseAccessLock();
+  headerValid_ = false;
+  ++replacements_;
+  seenCommitted_ = false;
+  if (disk_->open(name_, mode_ & ~(platform::OpenMode::Create | platform::OpenMode::Truncate)))
+    return 1;  // tried again at the next access
+  if (writer && !takeWriterLock(/*interactive=*/true)) return kGaveUpWaiting;
+  if (reader && !takeReaderLock(/*interactive=*/true)) return kGaveUpWaiting;
+  return 0;
+}
+
+int PageFile::checkBeforeWrite() {
+  if (disk_->pathNames(name_) != platform::DiskFile::PathNames::ThisFile) return 36;
+  Header disk;
+  size_t got = 0;
+  bool ok = readHeader(disk, got);
+  if (got == 0 && !seenCommitted_ && diskHeader_.changeCount() == 0) return 0;  // a new file
+  bool same = ok && std::memcmp(disk.bytes, diskHeader_.bytes, kHeaderSize) == 0;
+  return same && longEnoughFor(disk) ? 0 : 36;
+}
+
+}  // namespace larkspur
