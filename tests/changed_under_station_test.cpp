@@ -119,16 +119,6 @@ class ChangedUnderStation : public ::testing::Test {
     ASSERT_EQ(f.call(Op::Commit), 0);
     ASSERT_EQ(f.call(Op::Close), 0);
   }
-  // The records of `path` as a fresh process reads them.
-  std::string recordsSeenElsewhere(const std::string& declared) {
-    ChildResult r = runInChild([&] {
-      DeclaredFile f(declared);
-      f.call(Op::Open, {u16Arg(kShared)});
-      if (f.lastError()) return "open " + std::to_string(f.lastError());
-      return f.records();
-    });
-    return r.finished() ? r.output : "the reader died (" + r.how() + ")";
-  }
   static void run(const std::string& command) {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }

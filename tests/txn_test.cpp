@@ -53,16 +53,6 @@ class Txn : public ::testing::Test {
     EXPECT_EQ(f.call(Op::Close), 0);
     return path;
   }
-  // The records of `path`, read by a fresh process.
-  std::string recordsSeenElsewhere(const std::string& path) {
-    ChildResult r = runInChild([&] {
-      DeclaredFile f(path);
-      if (f.call(Op::Open, {u16Arg(kSharedMode)}) != 0 || f.lastError())
-        return "open " + std::to_string(f.lastError());
-      return f.records();
-    });
-    return r.finished() ? r.output : "the reader died (" + r.how() + ")";
-  }
 
   TempDir dir_;
 };

@@ -424,8 +424,10 @@ extern "C" int32_t LARKSPUR(uint16_t op, ControlBlock* cb, const ArgList* argume
     // The table is open and usable, but a key misses records: the caller must rebuild it.
     if (t->keysIncomplete()) warning = Result::KeysIncomplete;
   }
-  if (success && (op == Op::Commit || op == Op::RollBack)) {
-    // The transaction ended for every table that began it.
+  if (check.passed && (op == Op::Commit || op == Op::RollBack) && !transaction().active()) {
+    // The transaction ended for every table that began it, also when its commit failed: the
+    // files are back at their last committed state and free for the next begin, and their
+    // next changes commit on their own.
     for (TableHandle* other : gTransactionTables) other->state &= uint16_t(~State::Transaction);
     gTransactionTables.clear();
   }

@@ -354,14 +354,25 @@ void DiskFile::write(uint64_t offset, const void* buf, size_t len) {
   }
   // Even a failed or short write may have moved the end of the file.
   if (offset + len > flushedLength_) grew_ = true;
-  ssize_t n;
-  do {
-    n = sysPwrite(fd_, src, len, static_cast<off_t>(offset));
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) {
-    error_ = failure(errno);
-  } else if (static_cast<size_t>(n) < len) {
-    error_ = OsError::AccessDenied;
+  // A short write is not an error in itself: the rest is written on. On a disk that is
+  // nearly full the system takes what fits and refuses the rest with ENOSPC, which must be
+  // reported as the disk being full (39), not as access denied. Only a write that takes no
+  // byte at all without saying why latches 5.
+  const auto* p = static_cast<const uint8_t*>(src);
+  while (len > 0) {
+    ssize_t n = sysPwrite(fd_, p, len, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error_ = failure(errno);
+      return;
+    }
+    if (n == 0) {
+      error_ = OsError::AccessDenied;
+      return;
+    }
+    p += n;
+    offset += static_cast<uint64_t>(n);
+    len -= static_cast<size_t>(n);
   }
 }
 

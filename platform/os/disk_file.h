@@ -1,9 +1,11 @@
 // DiskFile: one operating-system file as the engine sees it.
 //
 // Invariants:
-//  - Reads and writes are positional (pread/pwrite), whole buffers, one system call each.
+//  - Reads and writes are positional (pread/pwrite), whole buffers, one system call each
+//    (a write the system takes only in part goes on with the rest).
 //  - The first failed write latches its error number; every later write is skipped until
-//    clearError(). A short write latches 5 (access denied), as the engine expects.
+//    clearError(). A disk that fills up during a write latches 39 (disk full); only a write
+//    that takes nothing without an error latches 5 (access denied).
 //  - A read error returns to the recovery point when one is set (ReadRecovery), otherwise the
 //    process ends with fatal code 330 "disk read failure".
 //  - Byte-range locks are open-file-description locks: they conflict with every other open of

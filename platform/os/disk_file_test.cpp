@@ -139,15 +139,44 @@ INSTANTIATE_TEST_SUITE_P(Errors, WriteErrorTest,
                          ::testing::Values(WriteFault{EIO, OsError::WriteFault},
                                            WriteFault{ENOSPC, OsError::DiskFull}));
 
-TEST_F(DiskFileTest, ShortWriteLatchesAccessDenied) {
-  FaultyDiskFile f;
-  ASSERT_EQ(f.open(file_, kCreateRW), 0);
+// A write the system takes only in part goes on with the rest: on a disk that fills up
+// meanwhile the rest is refused with ENOSPC, which a person must read as "disk full".
+TEST_F(DiskFileTest, AShortWriteGoesOnAndADiskThatFillsUpLatchesDiskFull) {
   const Bytes a = pattern(512, 1);
-  f.shortWrite(1, 100);
-  f.write(0, a.data(), a.size());
-  EXPECT_EQ(f.error(), OsError::AccessDenied);
-  f.write(0, a.data(), a.size());
-  EXPECT_EQ(f.writes(), 1u);
+  struct Case {
+    const char* name;
+    void (*arm)(FaultyDiskFile&);
+    int error;        // latched
+    uint64_t onDisk;  // bytes of `a` in the file afterwards
+  } cases[] = {
+      {"the rest fits", [](FaultyDiskFile& f) { f.shortWrite(1, 100); }, 0, 512},
+      {"the disk fills up",
+       [](FaultyDiskFile& f) {
+         f.shortWrite(1, 100);
+         f.failWrite(2, ENOSPC);
+       },
+       OsError::DiskFull, 100},
+      {"nothing taken", [](FaultyDiskFile& f) { f.shortWrite(1, 0); }, OsError::AccessDenied, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(file_);
+    FaultyDiskFile f;
+    ASSERT_EQ(f.open(file_, kCreateRW), 0);
+    c.arm(f);
+    f.write(0, a.data(), a.size());
+    EXPECT_EQ(f.error(), c.error);
+    EXPECT_EQ(f.length(), c.onDisk);
+    Bytes got(c.onDisk);
+    ASSERT_EQ(f.read(0, got.data(), got.size()), c.onDisk);
+    EXPECT_EQ(got, Bytes(a.begin(), a.begin() + long(c.onDisk)));
+    // A latched error skips every later write.
+    uint64_t before = f.writes();
+    if (c.error) {
+      f.write(0, a.data(), a.size());
+      EXPECT_EQ(f.writes(), before);
+    }
+  }
 }
 
 TEST_F(DiskFileTest, FlushFailureLatchesAndIsReturned) {

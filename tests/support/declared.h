@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "larkspur/contract.h"
+#include "tests/support/child.h"
 
 namespace lktest {
 
@@ -160,6 +161,19 @@ inline void registerRuntime(const larkspur::ImportUi* ui = nullptr) {
   ArgList list{args, 2};
   LARKSPUR(Op::Send, &cb, &list);
   runtimeRecord().clear();
+}
+
+// The records of `path` as a fresh process reads them, opened read/write and shared: "id:name"
+// pairs as records() gives them, "open N" when the open posts N, or how the reader died.
+inline std::string recordsSeenElsewhere(const std::string& path) {
+  ChildResult r = runInChild([&] {
+    runtimeRecord().clear();
+    DeclaredFile f(path);
+    f.call(larkspur::Op::Open, {u16Arg(0x42)});
+    if (f.lastError()) return "open " + std::to_string(f.lastError());
+    return f.records();
+  });
+  return r.finished() ? r.output : "the reader died (" + r.how() + ")";
 }
 
 }  // namespace lktest
