@@ -8,13 +8,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "driver/pagefile/page_file.h"
+
 namespace larkspur {
 
-class PageFile;
-struct Page;
-struct Node;
-
-class Cursor {
+class Cursor final : public PageCursor {
  public:
   explicit Cursor(PageFile& pf) : pf_(pf) {}
   ~Cursor() { release(); }
@@ -48,7 +46,7 @@ class Cursor {
   bool tryInsert(const uint8_t* bytes, uint16_t total, uint16_t keyLen);
 
   // Called by the page the cursor is attached to: keep a copy of the entry, leave the page.
-  void detachFromPage();
+  void detachFromPage() override;
 
  private:
   void attach(Page* p, Node* n);

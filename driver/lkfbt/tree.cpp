@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "driver/internal_check.h"
+#include "driver/lkfbt/leaf_hints.h"
 #include "driver/pagefile/entry_pack.h"
 
 namespace larkspur::lkfbt {
@@ -47,8 +48,9 @@ namespace {
 // last entries (strictly above the first with `aboveFirst`, strictly below the last with
 // `belowLast`): then the key belongs in that leaf and no descent is needed.
 Page* hintedLeaf(PageFile& pf, const uint8_t* key, uint16_t len, bool aboveFirst, bool belowLast) {
-  for (int way = 0; way < PageFile::kHintWays; ++way) {
-    Page* p = pf.leafHint(key, len, way);
+  const LeafHints& hints = LeafHints::of(pf);
+  for (int way = 0; way < LeafHints::kWays; ++way) {
+    Page* p = hints.leaf(pf, key, len, way);
     if (!p) continue;
     const Node* first = p->entries.first();
     int c = compareKeys(first->bytes(), first->keyLen, key, len);
@@ -69,7 +71,7 @@ Page* descendFromRoot(PageFile& pf, const uint8_t* key, uint16_t len, uint8_t le
     require(e != nullptr, Check::NoEntryOnDescent);
     p = child(pf, p, e);
   }
-  if (level == 0 && p->entries.count() > 0) pf.rememberLeaf(key, len, p);
+  if (level == 0 && p->entries.count() > 0) LeafHints::of(pf).remember(key, len, p);
   return p;
 }
 }  // namespace
@@ -103,7 +105,7 @@ Position findNext(PageFile& pf, const uint8_t* key, uint16_t len) {
     }
     p = child(pf, p, e);
   }
-  if (p->entries.count() > 0) pf.rememberLeaf(key, len, p);
+  if (p->entries.count() > 0) LeafHints::of(pf).remember(key, len, p);
   if (Node* n = p->entries.higher(key, len)) return {p, n};
   if (!haveRight) return {};
   Page* leaf = descendFromRoot(pf, right.data(), uint16_t(right.size()), 0);
@@ -126,7 +128,7 @@ Position findPrevious(PageFile& pf, const uint8_t* key, uint16_t len) {
     }
     p = child(pf, p, e);
   }
-  if (p->entries.count() > 0) pf.rememberLeaf(key, len, p);
+  if (p->entries.count() > 0) LeafHints::of(pf).remember(key, len, p);
   if (Node* n = p->entries.lower(key, len)) return {p, n};
   if (!haveLeft) return {};
   // The right-most leaf of the nearest subtree to the left of the path.

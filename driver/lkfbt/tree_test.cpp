@@ -293,6 +293,41 @@ TEST_F(TreeFile, InsertThroughACursorAppendsWithoutDescending) {
   EXPECT_EQ(all.rbegin()->first, "Z");
 }
 
+// The leaf hints outlive the cache and even the file: the same page file reopened on another
+// file still holds the page numbers of the first one's leaves. A hint is only ever stale, never
+// wrong: every find on the second file answers from the second file.
+TEST_F(TreeFile, LeafHintsOfAnEarlierFileNeverMisleadAFind) {
+  char key[16];
+  auto fill = [&](int step, const Bytes& data) {
+    Access a(*pf_, true);
+    for (int i = 0; i < 4000; i += step) {
+      snprintf(key, sizeof key, "K%05d", i);
+      put(key, data);
+    }
+    ASSERT_EQ(a.end(), 0);
+  };
+  auto findAll = [&](std::map<Bytes, Bytes>& found) {
+    Access a(*pf_, false);
+    for (int i = 0; i < 4000; ++i) {
+      snprintf(key, sizeof key, "K%05d", i);
+      if (auto pos = lkfbt::find(*pf_, bytePtr(key), 6))
+        found[key] = Bytes((const char*)pos.node->data(), pos.node->dataLen());
+    }
+  };
+  fill(1, Bytes(8, 'a'));
+  std::map<Bytes, Bytes> first;
+  findAll(first);  // leaves remembered for every stretch of keys
+  ASSERT_EQ(first.size(), 4000u);
+
+  std::string other = dir_.file("OTHER.LKF");
+  ASSERT_EQ(pf_->open(other, "", kRW), 0);  // the same page file, another file
+  fill(3, Bytes(40, 'b'));                   // other keys in other leaves
+  std::map<Bytes, Bytes> second;
+  findAll(second);
+  EXPECT_EQ(second, contents());
+  EXPECT_EQ(second.size(), 1334u);
+}
+
 TEST(InMemoryPageFile, KeepsItsEntriesAcrossCommitsWithoutADiskFile) {
   PageFile pf;
   pf.openInMemory();

@@ -134,7 +134,6 @@ void PageFile::dropAll() {
   for (Page*& head : buckets_) {
     while (head) evict(head);
   }
-  std::fill(&hints_[0][0], &hints_[0][0] + kHints * kHintWays, kNoHint);
   freedSlots_.clear();
   rootCreated_ = false;
 }
@@ -152,22 +151,6 @@ Page* PageFile::page(int32_t number) {
   if (!p->loaded) load(p);
   touch(p);
   return p;
-}
-
-Page* PageFile::leafHint(const uint8_t* key, size_t len, int way) {
-  int32_t number = hints_[hintOf(key, len)][way];
-  if (number == kNoHint) return nullptr;
-  Page* p = lookup(number);
-  if (!p || !p->loaded || p->level != 0 || p->entries.count() == 0) return nullptr;
-  touch(p);
-  return p;
-}
-
-void PageFile::rememberLeaf(const uint8_t* key, size_t len, const Page* leaf) {
-  int32_t* ways = hints_[hintOf(key, len)];
-  if (ways[0] == leaf->number) return;
-  ways[1] = ways[0];
-  ways[0] = leaf->number;
 }
 
 Page* PageFile::newPage(uint8_t level) {

@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "driver/internal_check.h"
-#include "driver/lkfbt/cursor.h"
 
 namespace larkspur {
 
@@ -64,9 +63,9 @@ void Page::recomputeFullSize() {
 }
 
 void Page::detachCursors() {
-  std::vector<Cursor*> list;
+  std::vector<PageCursor*> list;
   list.swap(cursors);
-  for (Cursor* c : list) c->detachFromPage();
+  for (PageCursor* c : list) c->detachFromPage();
 }
 
 // ---- PageFile: open and close ---------------------------------------------------------
@@ -83,7 +82,6 @@ void PageFile::setDefaultRollBackDecider(RollBackDecider d) { defaultDecider() =
 PageFile::PageFile(std::unique_ptr<platform::DiskFile> disk)
     : disk_(std::move(disk)), rollBackDecider_(defaultDecider()) {
   if (!disk_) disk_ = std::make_unique<platform::DiskFile>();
-  std::fill(&hints_[0][0], &hints_[0][0] + kHints * kHintWays, kNoHint);
 }
 
 PageFile::~PageFile() {

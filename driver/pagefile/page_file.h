@@ -35,12 +35,22 @@
 #include <unordered_map>
 #include <vector>
 
-#include "driver/lkfbt/entry_tree.h"
+#include "driver/pagefile/entry_tree.h"
 #include "platform/os/disk_file.h"
 
 namespace larkspur {
 
-class Cursor;
+// A position that a layer above keeps on a cached page (the tree's cursors), listed on the
+// page: when the page changes shape (an entry is removed, the page splits, is renumbered or
+// leaves the cache), the page detaches it, and the position keeps what it needs to find its
+// place again.
+class PageCursor {
+ public:
+  virtual void detachFromPage() = 0;
+
+ protected:
+  ~PageCursor() = default;
+};
 
 constexpr uint32_t kHeaderSize = 512;
 constexpr uint32_t kUnit = 256;
@@ -128,7 +138,7 @@ struct Page {
   Page* hashNext = nullptr;
   Page* prev = nullptr;  // clean or dirty list
   Page* next = nullptr;
-  std::vector<Cursor*> cursors;
+  std::vector<PageCursor*> cursors;
 
   uint32_t entryBytes(const Node* n) const { return n->total + 5u + (level ? 4u : 0u); }
   uint32_t childTableBytes() const { return level ? 4 * entries.count() : 0; }
@@ -224,20 +234,14 @@ class PageFile {
 
   Page* rootPage();
   Page* page(int32_t number);
-  // The leaves the last two descents for keys beginning like `key` (its table and stream)
-  // reached, most recent first (`way` 0 or 1), when still cached and loaded and holding
-  // entries; nullptr otherwise. Every cached leaf is a leaf of the current tree, so a key
-  // between its first and last entries belongs in it. Two per stream, because a stream's
-  // entries often straddle two leaves (a table's counters) and neighbouring steps alternate
-  // between them. rememberLeaf records a descent's leaf.
-  static constexpr int kHintWays = 2;
-  Page* leafHint(const uint8_t* key, size_t len, int way = 0);
-  void rememberLeaf(const uint8_t* key, size_t len, const Page* leaf);
   // Page `number` when it is cached and loaded, without reading anything; nullptr otherwise.
+  // Every cached page is a page of the file's current tree.
   Page* cachedPage(int32_t number) {
     Page* p = lookup(number);
     return p && p->loaded ? p : nullptr;
   }
+  // Counts cached page `p` as just used, as a fetch does.
+  void use(Page* p) { touch(p); }
   Page* newPage(uint8_t level);
   void markDirty(Page* p);
   // Frees the slot of an empty page: the page leaves the cache and the last page of its
@@ -296,6 +300,15 @@ class PageFile {
   // multi-file commit there, so a log of this commit is never judged by that commit's id.
   using BeforeLoneCommit = void (*)(PageFile&);
   static void setBeforeLoneCommit(BeforeLoneCommit f) { beforeLoneCommit_ = f; }
+
+  // What the layer above keeps of this file beside its pages (the tree's leaf hints): owned
+  // by the page file, so that it lives as long as the file is open in this process. What it
+  // holds must not depend on the cache, which may be dropped at any time.
+  struct Companion {
+    virtual ~Companion() = default;
+  };
+  Companion* companion() const { return companion_.get(); }
+  void setCompanion(std::unique_ptr<Companion> c) { companion_ = std::move(c); }
 
   // Walks every cached page (tools and tests).
   template <class F>
@@ -421,14 +434,6 @@ class PageFile {
   }
   void growBuckets();
 
-  static constexpr size_t kHints = 32;
-  static constexpr int32_t kNoHint = INT32_MAX;
-  static size_t hintOf(const uint8_t* key, size_t len) {
-    uint32_t h = 2166136261u;
-    for (size_t i = 0; i < len && i < 5; ++i) h = (h ^ key[i]) * 16777619u;
-    return (h ^ (h >> 15)) % kHints;
-  }
-  int32_t hints_[kHints][kHintWays];
   Page* cleanHead_ = nullptr;  // least recently used
   Page* cleanTail_ = nullptr;
   size_t cleanCount_ = 0;
@@ -444,6 +449,7 @@ class PageFile {
   std::vector<int32_t> freedSlots_;                // slots of emptied pages
   std::unordered_map<uint64_t, uint64_t> logMap_;  // home offset -> log offset
   RollBackDecider rollBackDecider_;
+  std::unique_ptr<Companion> companion_;
   static inline BeforeLoneCommit beforeLoneCommit_ = nullptr;
   PageFileStats stats_;
 };

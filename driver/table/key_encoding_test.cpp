@@ -13,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-#include "driver/lkfbt/entry_tree.h"
+#include "driver/pagefile/entry_tree.h"
 
 namespace larkspur {
 namespace {

@@ -1,4 +1,4 @@
-#include "driver/lkfbt/entry_tree.h"
+#include "driver/pagefile/entry_tree.h"
 
 #include <new>
 
