@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include "platform/runtime/picture.h"
+#include "platform/ui/font_family.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/list_control.h"
 #include "platform/ui/picture_spin.h"
@@ -47,6 +48,7 @@ void WindowCore::buildClient() {
   client_ = new QWidget;
   client_->setWindowTitle(toQ(desc_.title));
   client_->setWindowIcon(RuntimeIcon(desc_.icon));
+  if (!desc_.font.empty()) client_->setFont(mappedFont(desc_.font, desc_.fontPoints));
   QRect r = ToPixels(desc_.at);
   client_->resize(r.width(), r.height());
   if (!desc_.resizable) client_->setFixedSize(r.width(), r.height());

@@ -116,6 +116,10 @@ struct WindowDesc {
   bool modal = false;  // a dialog that keeps the other windows from input while it is open
   bool centered = false;
   std::string icon;
+  // The font of the window and its controls ("Arial", "MS Sans Serif"), mapped to an installed
+  // family of the same widths (font_family.h); empty: the program's font.
+  std::string font;
+  int fontPoints = 0;
   std::vector<MenuDesc> menu;
   std::vector<ToolDesc> toolbar;
   std::vector<int> statusZones;  // widths in dialog units; -1 stretches; zone 1 shows the hints

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -592,6 +594,47 @@ TEST(WindowProperties, PositionSizeAndStateAreReadAndWritten) {
   EXPECT_EQ(w->title(), "Teams");
   w->close();
   ASSERT_TRUE(RunUntil([&] { return TopWindow(thread) == nullptr; }));
+}
+
+TEST(WindowFont, AWindowTakesTheFontItsDescriptionNamesThroughTheMapping) {
+  struct Case {
+    const char* font;
+    int points;
+    QString family;
+    double shownPoints;
+  };
+  for (const Case& c :
+       {Case{"MS Sans Serif", 8, QStringLiteral("Liberation Sans"), 8},
+        Case{"Arial", 10, QStringLiteral("Liberation Sans"), 10},
+        Case{"Times New Roman", 0, QStringLiteral("Liberation Serif"), 10},
+        Case{"", 0, QFontInfo(QApplication::font()).family(), QApplication::font().pointSizeF()}}) {
+    SCOPED_TRACE(c.font);
+    WindowDesc d;
+    d.kind = WindowKind::Dialog;
+    d.title = "Font";
+    d.at = {0, 0, 120, 60};
+    d.font = c.font;
+    d.fontPoints = c.points;
+    ControlDesc print;
+    print.number = 1;
+    print.type = ControlType::Button;
+    print.text = "Print";
+    print.at = {10, 10, 50, 15};
+    d.controls = {print};
+    int32_t thread = Start([d]() -> Procedure {
+      Window w{d};
+      while (Event e = co_await w.nextEvent()) {
+      }
+    });
+    Settle();
+    Window* w = TopWindow(thread);
+    ASSERT_NE(w, nullptr);
+    const QFont font = w->controlWidget(1)->font();
+    EXPECT_EQ(QFontInfo(font).family().toStdString(), c.family.toStdString());
+    EXPECT_DOUBLE_EQ(font.pointSizeF(), c.shownPoints);
+    w->close();
+    ASSERT_TRUE(RunUntil([&] { return TopWindow(thread) == nullptr; }));
+  }
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "platform/ui/reports/report.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include <QFile>
-#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
@@ -13,6 +13,7 @@
 #include "platform/ui/qt_text.h"
 #include "platform/ui/reports/report_font.h"
 #include "platform/ui/reports/report_output.h"
+#include "platform/ui/reports/report_sheet.h"
 
 namespace runtime {
 
@@ -20,6 +21,9 @@ struct Report::Job {
   QPrinter printer{QPrinter::HighResolution};
   QPainter painter;
   double scale = 1.0;  // device pixels per thousandth of an inch
+  ReportFiles files;
+  std::vector<std::vector<std::string>> rows;    // the spreadsheet: headings and details
+  std::vector<std::vector<std::string>> totals;  // as of the last detail
 };
 
 namespace {
@@ -80,6 +84,12 @@ void drawString(QPainter& painter, QPrinter& printer, const Placement& at,
   painter.drawText(QRectF(left, top, boxWidth, metrics.height()), flags, shown);
 }
 
+// A report that failed leaves none of its files.
+void removeFiles(const ReportFiles& files) {
+  for (const QString& f : {files.partial, files.pdf, files.csv})
+    if (!f.isEmpty()) QFile::remove(f);
+}
+
 }  // namespace
 
 Report::Report(ReportLayout layout) : layout_(std::move(layout)) {}
@@ -90,19 +100,27 @@ Report::~Report() {
 
 bool Report::isOpen() const { return job_ != nullptr; }
 
+std::string Report::spreadsheetFile() const {
+  if (outputFile_.empty() || !layout_.sheet) return {};
+  return outputFile_.substr(0, outputFile_.size() - 4) + ".csv";
+}
+
 bool Report::open(std::string* error) {
   if (isOpen()) return fail(error, "The report \"" + layout_.jobName + "\" is already open.");
   auto job = std::make_unique<Job>();
-  QString file;
-  if (!prepareReportOutput(job->printer, layout_.jobName, &file, error)) return false;
+  if (!prepareReportOutput(job->printer, layout_.jobName, layout_.fileName,
+                           layout_.sheet.has_value(), &job->files, error))
+    return false;
+  const QString file = job->files.pdf;
   if (!job->painter.begin(&job->printer)) {
-    if (!file.isEmpty()) QFile::remove(file);
+    removeFiles(job->files);
     if (file.isEmpty())
       return fail(error, "The printer \"" + job->printer.printerName().toStdString() +
                              "\" did not accept the report \"" + layout_.jobName + "\".");
     return fail(error, "The report file \"" + file.toStdString() + "\" could not be written.");
   }
   job->scale = job->printer.resolution() / 1000.0;
+  if (!job->files.csv.isEmpty()) job->rows.push_back(layout_.sheet->headings);
   job_ = std::move(job);
   outputFile_ = file.toStdString();
   pages_ = 0;
@@ -144,6 +162,10 @@ bool Report::print(std::string* error) {
 
   groupValues_ = std::move(values);
   for (size_t i = 0; i < groups; ++i) footerTexts_[i] = formatFields(layout_.groups[i].footer);
+  if (!job_->files.csv.isEmpty()) {
+    if (layout_.sheet->detail) job_->rows.push_back(layout_.sheet->detail());
+    if (layout_.sheet->totals) job_->totals = layout_.sheet->totals();
+  }
   ++details_;
   return true;
 }
@@ -157,18 +179,33 @@ bool Report::close(std::string* error) {
       ok = placeBand(layout_.groups[i].footer, &footerTexts_[i], &why);
   if (ok && pages_ == 0) ok = startPage(&why);
   bool ended = job_->painter.end();
-  bool pdf = !outputFile_.empty();
+  const ReportFiles files = job_->files;
+  const bool pdf = !files.pdf.isEmpty();
   if (ok && (!ended || job_->printer.printerState() == QPrinter::Error)) {
     ok = false;
     why = "The report \"" + layout_.jobName + "\" could not be finished.";
   }
-  if (ok && pdf && QFileInfo(QString::fromStdString(outputFile_)).size() == 0) {
+  // The pages go under the report's name only when the disk took the whole file.
+  if (ok && pdf && !pdfIsWhole(files.partial)) {
     ok = false;
     why = "The report file \"" + outputFile_ + "\" could not be written.";
   }
+  if (ok && pdf &&
+      std::rename(QFile::encodeName(files.partial).constData(),
+                  QFile::encodeName(files.pdf).constData()) != 0) {
+    ok = false;
+    why = "The report file \"" + outputFile_ + "\" could not be written.";
+  }
+  std::vector<std::vector<std::string>> rows = std::move(job_->rows);
+  for (std::vector<std::string>& row : job_->totals) rows.push_back(std::move(row));
   job_.reset();
   if (!ok) {
-    if (pdf) QFile::remove(QString::fromStdString(outputFile_));
+    removeFiles(files);
+    return fail(error, why);
+  }
+  // The PDF stands; a spreadsheet the disk refuses is said and leaves no file of its name.
+  if (!files.csv.isEmpty() && !writeWholeFile(files.csv, csvText(rows), &why)) {
+    QFile::remove(files.csv);
     return fail(error, why);
   }
   return true;

@@ -14,8 +14,10 @@
 //  - a report closed without any detail still prints one page with its page form and header.
 //
 // Opening begins the print job (on the printer chosen in "Print Setup...", else a new PDF file
-// in the Reports folder); closing ends it. Errors come back as false with the reason in the
-// program's words; nothing throws.
+// in the Reports folder, report_output.h); closing ends it and, for a PDF, puts the file under
+// its name once it is whole, with the layout's spreadsheet beside it. Errors come back as false
+// with the reason in the program's words, and a PDF that could not be written whole leaves no
+// file behind; nothing throws.
 //
 //   Report report(hittingLayout);              // fields bound to the record buffers
 //   if (!report.open(&error)) ...              // show `error`
@@ -44,12 +46,15 @@ class Report {
   // Prints one detail with the values its fields read now, and the group bands around it.
   bool print(std::string* error = nullptr);
   // Prints the open groups' footers and ends the print job. False with *error when the job
-  // could not be finished (an unfinished PDF file is removed).
+  // could not be finished (an unfinished PDF file is removed) or its spreadsheet could not be
+  // written (the PDF stays, no spreadsheet file is left).
   bool close(std::string* error = nullptr);
 
   bool isOpen() const;
-  // The PDF file the job writes; empty when it goes to a printer or was never opened.
+  // The PDF file of the job (written under this name when the job closes); empty when it goes
+  // to a printer or was never opened. spreadsheetFile(): the CSV beside it, or empty.
   const std::string& outputFile() const { return outputFile_; }
+  std::string spreadsheetFile() const;
   int pagesPrinted() const { return pages_; }
   int detailsPrinted() const { return details_; }
 

@@ -1,11 +1,5 @@
-// Report fonts: the families the program's layouts name, mapped to installed families with the
-// same character widths, so that a layout measured in one keeps its columns in the other.
-//
-//   "Times New Roman"            a serif family ("Liberation Serif")
-//   "Arial", "MS Sans Serif"     a sans family ("Liberation Sans")
-//   "Courier New"                a fixed-pitch family ("Liberation Mono")
-//
-// Any other name is asked for as it stands, with a style hint from its name.
+// Report fonts: the families the program's layouts name, through the mapping of
+// platform/ui/font_family.h, so that a layout measured in one keeps its columns in the other.
 #pragma once
 
 #include <string_view>

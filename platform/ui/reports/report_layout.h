@@ -102,10 +102,22 @@ struct ReportArea {
   int height = 9000;
 };
 
+// A spreadsheet beside a report printed to a PDF file: a CSV file of the same name holding a
+// row of column headings, one row per detail (read when the detail prints) and the totals rows
+// (as they stood when the last detail printed, like a group footer). The rows hold the texts
+// as the page shows them, blank where the page is blank.
+struct ReportSheet {
+  std::vector<std::string> headings = {};
+  std::function<std::vector<std::string>()> detail = {};
+  std::function<std::vector<std::vector<std::string>>()> totals = {};
+};
+
 struct ReportLayout {
-  std::string jobName = {};  // the print job's name; also the start of the PDF file's name
-  ReportFont font;           // the base font
-  int pageWidth = 8500;      // portrait letter
+  std::string jobName = {};   // the print job's name
+  std::string fileName = {};  // the start of the PDF file's name; the job name when empty
+  std::optional<ReportSheet> sheet = {};  // written beside a PDF file, not for a printer
+  ReportFont font;                        // the base font
+  int pageWidth = 8500;                   // portrait letter
   int pageHeight = 11000;
   ReportArea area = {};
   ReportBand pageHeader = {};            // on every page

@@ -26,21 +26,32 @@ QString cleanJobName(std::string_view jobName) {
   return name;
 }
 
-// Creates the file under the first free name: "<base>.pdf", "<base> (2).pdf", ...
-bool createNewFile(const QDir& folder, const QString& base, QString* path, QString* why) {
+// Takes the first free name: "<base>.pdf", "<base> (2).pdf", ... (with its ".csv" when
+// `withSheet`), each created empty so that no other report takes it.
+bool takeNewNames(const QDir& folder, const QString& base, bool withSheet, ReportFiles* files,
+                  QString* why) {
   for (int n = 1; n < 1000; ++n) {
-    QString name =
-        n == 1 ? base + QStringLiteral(".pdf") : QStringLiteral("%1 (%2).pdf").arg(base).arg(n);
-    QFile file(folder.filePath(name));
-    if (file.exists()) continue;
-    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-      *path = file.fileName();
-      return true;
-    }
-    if (!file.exists()) {  // not a race with another station: the folder refuses the file
-      *why = file.errorString();
+    const QString stem = n == 1 ? base : QStringLiteral("%1 (%2)").arg(base).arg(n);
+    QFile pdf(folder.filePath(stem + QStringLiteral(".pdf")));
+    QFile csv(folder.filePath(stem + QStringLiteral(".csv")));
+    if (pdf.exists() || (withSheet && csv.exists())) continue;
+    if (!pdf.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+      if (pdf.exists()) continue;  // another station took it just now
+      *why = pdf.errorString();    // the folder refuses the file
       return false;
     }
+    pdf.close();
+    if (withSheet && !csv.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+      pdf.remove();
+      if (csv.exists()) continue;
+      *why = csv.errorString();
+      return false;
+    }
+    files->pdf = pdf.fileName();
+    files->partial = files->pdf + QStringLiteral(".part");
+    files->csv = withSheet ? csv.fileName() : QString();
+    QFile::remove(files->partial);  // left by a report that ended with its program
+    return true;
   }
   *why = QStringLiteral("too many reports of this name in one second");
   return false;
@@ -58,13 +69,13 @@ QString reportFileName(std::string_view jobName, const QDateTime& when) {
          when.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")) + QStringLiteral(".pdf");
 }
 
-bool prepareReportOutput(QPrinter& printer, std::string_view jobName, QString* file,
-                         std::string* error) {
+bool prepareReportOutput(QPrinter& printer, std::string_view jobName, std::string_view fileName,
+                         bool withSheet, ReportFiles* files, std::string* error) {
   printer.setDocName(toQ(jobName));
   printer.setCreator(QStringLiteral("Plateboard"));
   printer.setFullPage(true);
   printer.setPageOrientation(QPageLayout::Portrait);
-  file->clear();
+  *files = {};
 
   if (std::optional<PrinterChoice> choice = reportPrinter()) {
     if (QPrinterInfo::printerInfo(choice->printerName).isNull())
@@ -81,16 +92,16 @@ bool prepareReportOutput(QPrinter& printer, std::string_view jobName, QString* f
     return fail(error, QStringLiteral("The Reports folder could not be made in %1.")
                            .arg(QDir::toNativeSeparators(data.absolutePath())));
   QDir folder(data.filePath(QStringLiteral("Reports")));
-  QString base = reportFileName(jobName, QDateTime::currentDateTime());
+  QString base =
+      reportFileName(fileName.empty() ? jobName : fileName, QDateTime::currentDateTime());
   base.chop(4);  // ".pdf"
-  QString path, why;
-  if (!createNewFile(folder, base, &path, &why))
+  QString why;
+  if (!takeNewNames(folder, base, withSheet, files, &why))
     return fail(error, QStringLiteral("The report could not be written in %1: %2.")
                            .arg(QDir::toNativeSeparators(folder.absolutePath()), why));
   printer.setOutputFormat(QPrinter::PdfFormat);
   printer.setPageSize(QPageSize(QPageSize::Letter));
-  printer.setOutputFileName(path);
-  *file = path;
+  printer.setOutputFileName(files->partial);
   return true;
 }
 

@@ -1,10 +1,18 @@
 // Where a report's pages go: the printer chosen in "Print Setup...", or else a new PDF file in
-// the Reports folder of the current directory (the data folder), named after the print job
-// and the time it began: "Team Hitting Stats Report 2026-12-22 16-05-09.pdf".
+// the Reports folder of the current directory (the data folder), named after the report (its
+// file name, else its print job) and the time it began:
+// "Hawks Team Hitting Stats 2026-12-22 16-05-09.pdf", with its spreadsheet, when it has one,
+// beside it under the same name: "Hawks Team Hitting Stats 2026-12-22 16-05-09.csv".
 //
 // A file name never reaches outside the Reports folder: characters a file name cannot hold
 // (path separators, control characters, and those other systems forbid: < > : " | ? *) become
-// "_", and an existing file is never overwritten ("... (2).pdf" follows the first).
+// "_", and an existing file is never overwritten ("... (2).pdf" follows the first; a name is
+// taken only when the PDF and the spreadsheet are both free).
+//
+// The finished names are taken (created empty) when the job begins, so that no report begun
+// meanwhile takes them; the pages are written to "<name>.pdf.part" and put under the PDF's name
+// only once the whole file has been written, so a report that fails half way leaves nothing
+// under a finished report's name.
 #pragma once
 
 #include <string>
@@ -20,10 +28,18 @@ namespace runtime {
 // The file name (without folder) of the PDF of job `jobName` begun at `when`.
 QString reportFileName(std::string_view jobName, const QDateTime& when);
 
-// Sets `printer` up for the job: the chosen printer, or a PDF file created (empty) under a new
-// name in the Reports folder, which is made when missing. The file's path goes to *file (empty
-// for a printer). False with *error in the program's words when neither can be used.
-bool prepareReportOutput(QPrinter& printer, std::string_view jobName, QString* file,
-                         std::string* error);
+// The files of a report printed to PDF (every name empty for a printer).
+struct ReportFiles {
+  QString pdf;      // the finished report, taken (empty) until the job has finished
+  QString partial;  // where the pages are written meanwhile
+  QString csv;      // the spreadsheet, taken (empty); none without one
+};
+
+// Sets `printer` up for the job: the chosen printer, or a PDF file under a new name in the
+// Reports folder, which is made when missing; `withSheet` takes the spreadsheet's name too.
+// `fileName` names the files (the job's name when empty). False with *error in the program's
+// words when neither can be used.
+bool prepareReportOutput(QPrinter& printer, std::string_view jobName, std::string_view fileName,
+                         bool withSheet, ReportFiles* files, std::string* error);
 
 }  // namespace runtime

@@ -2,6 +2,11 @@
 // told when neither can be used.
 #include "platform/ui/reports/report_output.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,14 +17,48 @@
 
 #include "platform/ui/reports/print_setup.h"
 #include "platform/ui/reports/report.h"
+#include "platform/ui/reports/report_sheet.h"
 #include "platform/ui/reports/report_test_support.h"
 
 namespace runtime {
 namespace {
 
+using ::testing::ElementsAre;
+using ::testing::EndsWith;
 using testing::pdfPageCount;
 using testing::ReportFolderTest;
 using ::testing::StartsWith;
+
+std::string readAll(const std::string& path) {
+  QFile f(QString::fromStdString(path));
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path;
+  return f.readAll().toStdString();
+}
+
+// A report of numbered lines with a spreadsheet beside it: a heading row, a row per line and,
+// as of the last line, one totals row.
+struct Numbered {
+  int n = 0;
+  ReportLayout layout(const std::string& fileName) {
+    ReportLayout r;
+    r.jobName = "Numbers";
+    r.fileName = fileName;
+    r.detail.height = 250;
+    r.detail.fields.push_back({.picture = "n4b", .value = [this] { return Value{int64_t(n)}; }});
+    r.sheet = ReportSheet{
+        .headings = {"Line", "Name, quoted"},
+        .detail =
+            [this] {
+              return std::vector<std::string>{std::to_string(n),
+                                              "say \"" + std::to_string(n) + "\""};
+            },
+        .totals =
+            [this] {
+              return std::vector<std::vector<std::string>>{{"Lines", std::to_string(n)}};
+            }};
+    return r;
+  }
+};
 
 ReportLayout oneLine(const std::string& jobName) {
   ReportLayout layout;
@@ -49,7 +88,83 @@ TEST(ReportFileName, IsTheJobAndTheTimeWithNothingThatLeavesTheFolder) {
   }
 }
 
+TEST(ReportSheet, RowsAreRfc4180InUtf8) {
+  struct Case {
+    std::vector<std::vector<std::string>> rows;
+    const char* csv;
+  };
+  for (const Case& c : {
+           Case{{{"AB", "HITS"}, {"40", ""}}, "AB,HITS\r\n40,\r\n"},
+           Case{{{"Smith, John", "6\" 2"}}, "\"Smith, John\",\"6\"\" 2\"\r\n"},
+           Case{{{"two\nlines", "cr\r"}}, "\"two\nlines\",\"cr\r\"\r\n"},
+           Case{{{"Caf\xe9", " padded "}}, "Caf\xc3\xa9, padded \r\n"},  // 8-bit text to UTF-8
+           Case{{}, ""},
+       }) {
+    EXPECT_EQ(csvText(c.rows), c.csv);
+  }
+}
+
 using ReportOutputTest = ReportFolderTest;
+
+TEST_F(ReportOutputTest, APdfWithASpreadsheetHasItBesideItUnderTheSameName) {
+  Numbered numbers;
+  Report report(numbers.layout("Hawks Numbers"));
+  std::string error;
+  ASSERT_TRUE(report.open(&error)) << error;
+  EXPECT_THAT(report.outputFile(), StartsWith(reportsFolder().toStdString() + "/Hawks Numbers "));
+  EXPECT_THAT(report.outputFile(), EndsWith(".pdf"));
+  for (numbers.n = 1; numbers.n <= 3; ++numbers.n) ASSERT_TRUE(report.print(&error)) << error;
+  numbers.n = 99;  // the totals are those of the last line printed
+  ASSERT_TRUE(report.close(&error)) << error;
+  std::string csv = report.spreadsheetFile();
+  EXPECT_EQ(csv, report.outputFile().substr(0, report.outputFile().size() - 4) + ".csv");
+  EXPECT_EQ(readAll(csv),
+            "Line,\"Name, quoted\"\r\n1,\"say \"\"1\"\"\"\r\n2,\"say \"\"2\"\"\"\r\n"
+            "3,\"say \"\"3\"\"\"\r\nLines,3\r\n");
+  EXPECT_EQ(reportFiles().size(), 2u);  // nothing partial stays
+}
+
+TEST_F(ReportOutputTest, ANameIsTakenOnlyWhenThePdfAndItsSpreadsheetAreBothFree) {
+  Numbered numbers;
+  Report first(numbers.layout("Hawks Numbers"));
+  ASSERT_TRUE(first.open());
+  std::string taken = first.outputFile();
+  ASSERT_TRUE(first.close());
+  // The PDF is moved away by a person; its spreadsheet stays and keeps its name.
+  ASSERT_TRUE(QFile::remove(QString::fromStdString(taken)));
+  std::string before = readAll(first.spreadsheetFile());
+  Report second(numbers.layout("Hawks Numbers"));
+  ASSERT_TRUE(second.open());
+  ASSERT_TRUE(second.close());
+  if (second.outputFile() != taken) {  // the same second: the next free name
+    EXPECT_THAT(second.outputFile(), EndsWith(" (2).pdf"));
+    EXPECT_EQ(readAll(first.spreadsheetFile()), before);
+  }
+}
+
+TEST_F(ReportOutputTest, ADiskThatStopsTakingTheReportLeavesNoFileUnderItsName) {
+  // A child whose files may not grow past 4 KB: the disk is full for it.
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    Numbered numbers;
+    Report report(numbers.layout("Hawks Numbers"));
+    std::string error;
+    if (!report.open(&error)) _exit(3);
+    for (numbers.n = 1; numbers.n <= 300; ++numbers.n)
+      if (!report.print(&error)) _exit(4);
+    bool closed = report.close(&error);
+    _exit(!closed && error.find("could not be written") != std::string::npos ? 0 : 5);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: not opened, 4: not printed, 5: closed as if written";
+  EXPECT_THAT(reportFiles(), ElementsAre()) << "no PDF, no spreadsheet, nothing partial";
+}
 
 TEST_F(ReportOutputTest, WithoutAPrinterEachReportIsANewPdfInTheReportsFolder) {
   // Two jobs of one name at once: neither overwrites the other.
