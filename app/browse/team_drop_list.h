@@ -1,5 +1,5 @@
 // The drop list of the active season's teams that the roster and games windows put above their
-// lists: a plain reader of TEAMS, not an engine list.
+// lists: a record drop list of TEAMS (app/forms), not an engine list.
 //
 // It is filled once, when its window opens, with every team of the active season in
 // TEA:SEANAMEKEY order (by name) through a view of its own with the filter
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/browse/browse_list.h"
+#include "app/forms/record_drop_list.h"
 #include "platform/ui/event.h"
 
 namespace runtime {
@@ -33,12 +34,6 @@ namespace app::browse {
 
 class TeamDropList {
  public:
-  struct Entry {
-    std::string name;  // TEA:TEAMNAME without trailing blanks
-    int32_t team = 0;  // TEA:TEASYSID
-    int32_t season = 0;
-  };
-
   TeamDropList(runtime::Window& w, int control);
 
   // Reads the active season's teams into the list. A view that will not open shows message 36;
@@ -56,14 +51,14 @@ class TeamDropList {
 
   // The team shown in the closed list (its 25-character name without trailing blanks); empty
   // when the selected team is not among the entries.
-  const std::string& value() const { return value_; }
-  const std::vector<Entry>& entries() const { return entries_; }
+  const std::string& value() const { return list_.value(); }
+  // The teams listed, by name (TEA:TEAMNAME) and identifier (TEA:TEASYSID).
+  const std::vector<forms::RecordDropList::Entry>& entries() const { return list_.entries(); }
 
  private:
   runtime::Window& w_;
   int control_;
-  std::vector<Entry> entries_;
-  std::string value_;
+  forms::RecordDropList list_;
 };
 
 // The events of a window whose lists follow its team drop list (the roster and games windows),

@@ -33,38 +33,306 @@ struct SavedCopy {
   std::vector<uint8_t> bytes;
 };
 
-enum class Numbered { Added, GaveUp };
+int32_t longField(runtime::DataFile& f, const std::string& field) {
+  return int32_t(runtime::toInteger(f.get(field).value_or(runtime::Value(int64_t{0}))));
+}
 
-// Numbers a new record (the last identifier + 1, or 1 in an empty file) and adds it.
-Numbered NumberAndAdd(const FormDefinition& d, SavedCopy& saved) {
-  runtime::DataFile& f = dataFile(d.file);
-  for (int attempts = 0;;) {
-    int32_t last = 0;
-    int rc = f.setKey(d.idKey);
-    if (rc == 0) rc = f.previous();
-    if (rc == 0) {
-      last = int32_t(runtime::toInteger(f.get(d.idField).value_or(runtime::Value(int64_t{0}))));
-    } else if (rc != runtime::ErrorCode::NoRecord) {
-      ShowWarning(35, displayName(d.file));
-      return Numbered::GaveUp;
+// One run of a form, phase by phase: start (the request, the files, numbering or the delete
+// before any window), window (its events until it closes), save (the write with its one retry
+// loop), end (the numbered record removed when not saved, the files released, the response
+// handed back, the closing step).
+class FormRun {
+ public:
+  explicit FormRun(FormDefinition d)
+      : d_(std::move(d)), file_(dataFile(d_.file)), numbers_(!d_.idField.empty() && d_.idKey > 0) {}
+
+  runtime::Procedure run() {
+    if (start()) co_await window();
+    if (!closingStepRuns_) co_return;
+    files_.reset();
+    Glo.Response = response_;
+    if (d_.closingStep) {
+      co_await d_.closingStep();
+      Glo.Response = response_;
     }
-    saved.restore();  // the defaults
-    f.set(d.idField, runtime::Value(int64_t{last} + 1));
-    saved.take();
-    if (f.add() == 0) return Numbered::Added;
-    if (++attempts < kNumberingAttempts) continue;
-    if (ShowWarning(25) != runtime::ButtonRetry) return Numbered::GaveUp;
-    attempts = 0;
   }
-}
 
-// Removes the record numbered at the start of an insert that was not saved.
-void RemoveNumbered(const FormDefinition& d, int32_t id) {
-  runtime::DataFile& f = dataFile(d.file);
-  f.clear();
-  f.set(d.idField, runtime::Value(int64_t{id}));
-  if (f.fetch(d.idKey) == 0) f.remove();
-}
+ private:
+  // How a cascading write or delete ended: stored, or given up at message 16 or 18 with No
+  // (the form closes) or Cancel (back to the form).
+  enum class Written { Stored, GaveUp, BackToForm };
+
+  // Start: true when the window opens.
+  bool start() {
+    request_ = d_.request ? 0 : Glo.Request;
+    Glo.Request = 0;
+    Glo.Response = 0;
+    files_.emplace(d_.files);
+    if (d_.request) request_ = d_.request();
+    // The cascading update compares the identifier with the one this form began with; the value
+    // is this form's own and goes when the form ends.
+    RememberLinkValue(d_.file);
+    remembered_ = rememberedLinkValue(d_.file);
+    saved_.emplace(file_);
+    if (request_ == Req::Insert) {
+      if (d_.insertDefaults) d_.insertDefaults();
+      saved_->take();
+      if (numbers_ && !numberAndAdd()) {
+        // The form ends at once, cancelled.
+        ForgetLinkValue(d_.file);
+        Glo.Response = Resp::Cancelled;
+        closingStepRuns_ = false;
+        return false;
+      }
+    } else if (request_ == Req::Delete && !d_.deletesInWindow) {
+      // Confirmed before any window opens; the form then ends.
+      if (ShowWarning(32) == runtime::ButtonOk && writeCascading(true) == Written::Stored) {
+        response_ = Resp::Completed;
+        if (d_.afterDelete) d_.afterDelete();
+      }
+      ForgetLinkValue(d_.file);
+      return false;
+    }
+    return true;
+  }
+
+  // Numbers a new record (the last identifier + 1, or 1 in an empty file) and adds it; false
+  // when that failed and the person gave up (or the last record could not be read).
+  bool numberAndAdd() {
+    for (int attempts = 0;;) {
+      int32_t last = 0;
+      int rc = file_.setKey(d_.idKey);
+      if (rc == 0) rc = file_.previous();
+      if (rc == 0) {
+        last = longField(file_, d_.idField);
+      } else if (rc != runtime::ErrorCode::NoRecord) {
+        ShowWarning(35, displayName(d_.file));
+        return false;
+      }
+      saved_->restore();  // the defaults
+      file_.set(d_.idField, runtime::Value(int64_t{last} + 1));
+      saved_->take();
+      if (file_.add() == 0) {
+        numbered_ = true;
+        numberedId_ = last + 1;
+        return true;
+      }
+      if (++attempts < kNumberingAttempts) continue;
+      if (ShowWarning(25) != runtime::ButtonRetry) return false;
+      attempts = 0;
+    }
+  }
+
+  // Window: the form's events until its window closes.
+  runtime::Procedure window() {
+    runtime::Window w{d_.window};
+    w_ = &w;
+    w.setTitle(request_ == Req::Insert   ? d_.insertMessage
+               : request_ == Req::Change ? d_.changeMessage
+                                         : d_.deleteMessage);
+    if (request_ == Req::Delete && d_.prepareDelete) d_.prepareDelete(w);
+    while (Event e = co_await w.nextEvent()) {
+      switch (e.code()) {
+        case EventCode::OpenWindow: opened(); break;
+        case EventCode::GainFocus:
+          if (initialized_) refresh();
+          // The window system makes the window active after it has opened: the first field
+          // is given the cursor again then, its text selected for typing over.
+          if (!activated_) w.select(d_.firstField);
+          activated_ = true;
+          break;
+        case EventCode::Sized:
+          if (initialized_) refresh();
+          break;
+        case EventCode::Rejected:
+          runtime::Beep(150, 16);
+          w.display(e.control());
+          break;
+        case EventCode::NewSelection:
+          if (d_.highlighted && d_.highlighted(w, e.control())) refresh();
+          break;
+        case EventCode::Accepted: accepted(e.control()); break;
+        case EventCode::Completed: save(); break;  // every field valid
+        case EventCode::CloseWindow: closing(); break;
+        default: break;
+      }
+    }
+    // End: an insert numbered at the start and not saved is removed again.
+    if (numbered_ && !saveCompleted_) removeNumbered();
+    ForgetLinkValue(d_.file);
+    w_ = nullptr;
+  }
+
+  void refresh() {
+    if (d_.refresh) d_.refresh(*w_);
+    w_->display();
+  }
+
+  void opened() {
+    if (!initialized_) {
+      if (d_.opened && !d_.opened(*w_)) {
+        w_->close();
+        return;
+      }
+      refresh();
+      initialized_ = true;
+    }
+    w_->select(d_.firstField);
+  }
+
+  void accepted(int control) {
+    if (control == d_.okButton) {
+      if (request_ == Req::Insert || request_ == Req::Change)
+        w_->validateAll();
+      else if (request_ == Req::Delete)
+        deleteInWindow();
+    } else if (control == d_.cancelButton) {
+      response_ = Resp::Cancelled;
+      w_->close();
+    } else if (control == d_.helpButton) {
+      runtime::OpenHelpTopic(d_.helpTopic);
+    } else if (d_.accepted && d_.accepted(*w_, control)) {
+      refresh();
+    } else {
+      // A tab chosen shows the form afresh.
+      for (const runtime::ControlDesc& cd : d_.window.controls)
+        if (cd.number == control && cd.type == runtime::ControlType::Sheet) refresh();
+    }
+  }
+
+  void undoCompanionStep() {
+    if (d_.undoCompanionStep) d_.undoCompanionStep();
+  }
+
+  // Save: the computations, then the write; the window closes when it is stored.
+  void save() {
+    if (d_.computations) d_.computations();
+    if (d_.companionStep && !d_.companionStep(request_)) {
+      w_->select(d_.firstField);
+      return;
+    }
+    if (request_ == Req::Insert) {
+      const int rc = numbered_ ? file_.rewrite() : file_.add();
+      if (rc == 0) {
+        saveCompleted_ = true;
+      } else {
+        // The message names the record's error: the other record is put back after it.
+        if (rc == runtime::ErrorCode::DuplicateKey)
+          ShowWarning(24, DuplicatedKey(d_.file));
+        else
+          ShowWarning(14);
+        undoCompanionStep();
+        w_->select(d_.firstField);
+      }
+    } else {
+      switch (writeCascading(false)) {
+        case Written::Stored: saveCompleted_ = true; break;
+        case Written::GaveUp:
+          undoCompanionStep();
+          response_ = Resp::Cancelled;
+          w_->close();
+          break;
+        case Written::BackToForm:
+          undoCompanionStep();
+          w_->select(d_.firstField);
+          break;
+      }
+    }
+    if (saveCompleted_) {
+      response_ = Resp::Completed;
+      w_->close();
+    }
+  }
+
+  // The delete of a form that deletes in its window (OK shows "Delete").
+  void deleteInWindow() {
+    if (runtime::Message("You selected to Delete this record. Are you sure?", "Confirm Delete",
+                         runtime::IconExclamation, runtime::ButtonYes | runtime::ButtonNo,
+                         runtime::ButtonYes) != runtime::ButtonYes) {
+      response_ = Resp::Cancelled;
+      w_->close();
+      return;
+    }
+    if (d_.companionStep && !d_.companionStep(request_)) return;
+    switch (writeCascading(true)) {
+      case Written::Stored:
+        response_ = Resp::Completed;
+        saveCompleted_ = true;
+        if (d_.afterDelete) d_.afterDelete();
+        w_->close();
+        break;
+      case Written::GaveUp:
+        undoCompanionStep();
+        w_->close();
+        break;
+      case Written::BackToForm:
+        undoCompanionStep();
+        refresh();
+        break;
+    }
+  }
+
+  // The one retry loop: the record rewritten through the cascading update (or deleted through
+  // the cascading delete) under the wait cursor, again as long as the person answers Yes to
+  // message 16 (18 for a delete).
+  Written writeCascading(bool deleting) {
+    for (;;) {
+      int failed;
+      {
+        runtime::WaitCursor wait;
+        if (deleting) {
+          failed = DeleteRecordCascading(d_.file);
+        } else {
+          setRememberedLinkValue(d_.file, remembered_);
+          failed = UpdateRecordCascading(d_.file);
+        }
+      }
+      if (failed == 0) return Written::Stored;
+      const int answer = ShowWarning(deleting ? 18 : 16);
+      if (answer == runtime::ButtonYes) continue;
+      return answer == runtime::ButtonNo ? Written::GaveUp : Written::BackToForm;
+    }
+  }
+
+  // Closing unsaved: message 33 in the forms that confirm unsaved changes.
+  void closing() {
+    if (saveCompleted_) return;
+    if (!d_.confirmsUnsaved || (request_ != Req::Insert && request_ != Req::Change) ||
+        !saved_->differs())
+      return;
+    const int answer = ShowWarning(33);
+    if (answer == runtime::ButtonYes) {
+      w_->keepOpen();
+      w_->validateAll();
+    } else if (answer == runtime::ButtonCancel) {
+      w_->keepOpen();
+      w_->select(d_.firstField);
+    }
+  }
+
+  // Removes the record numbered at the start of an insert that was not saved.
+  void removeNumbered() {
+    file_.clear();
+    file_.set(d_.idField, runtime::Value(int64_t{numberedId_}));
+    if (file_.fetch(d_.idKey) == 0) file_.remove();
+  }
+
+  FormDefinition d_;
+  runtime::DataFile& file_;
+  const bool numbers_;
+  int32_t request_ = 0;
+  int32_t response_ = Resp::Cancelled;
+  std::optional<FileUse> files_;
+  int32_t remembered_ = 0;
+  std::optional<SavedCopy> saved_;
+  bool numbered_ = false;
+  int32_t numberedId_ = 0;
+  bool saveCompleted_ = false;
+  bool closingStepRuns_ = true;
+  runtime::Window* w_ = nullptr;
+  bool initialized_ = false;
+  bool activated_ = false;
+};
 
 }  // namespace
 
@@ -79,239 +347,8 @@ std::string DuplicatedKey(FileId file) {
 }
 
 runtime::Procedure RunForm(FormDefinition d) {
-  // Start: the request; the response starts cancelled.
-  const int32_t request = Glo.Request;
-  int32_t response = Resp::Cancelled;
-  Glo.Request = 0;
-  Glo.Response = 0;
-  std::optional<FileUse> files;
-  files.emplace(d.files);
-  runtime::DataFile& file = dataFile(d.file);
-  // The cascading update compares the identifier with the one this form began with; the value
-  // is this form's own and goes when the form ends.
-  RememberLinkValue(d.file);
-  const int32_t remembered = rememberedLinkValue(d.file);
-  SavedCopy saved(file);
-  const bool numbers = !d.idField.empty() && d.idKey > 0;
-  bool numbered = false;
-  int32_t numberedId = 0;
-  bool saveCompleted = false;
-
-  auto end = [&] {
-    if (numbered && !saveCompleted) RemoveNumbered(d, numberedId);
-    ForgetLinkValue(d.file);
-  };
-
-  if (request == Req::Insert) {
-    if (d.insertDefaults) d.insertDefaults();
-    saved.take();
-    if (numbers) {
-      if (NumberAndAdd(d, saved) == Numbered::GaveUp) {
-        ForgetLinkValue(d.file);
-        Glo.Response = Resp::Cancelled;
-        co_return;
-      }
-      numbered = true;
-      numberedId =
-          int32_t(runtime::toInteger(file.get(d.idField).value_or(runtime::Value(int64_t{0}))));
-    }
-  } else if (request == Req::Delete && !d.deletesInWindow) {
-    // Confirmed before any window opens; the form then ends.
-    if (ShowWarning(32) == runtime::ButtonOk) {
-      for (;;) {
-        int failed;
-        {
-          runtime::WaitCursor wait;
-          failed = DeleteRecordCascading(d.file);
-        }
-        if (failed == 0) {
-          response = Resp::Completed;
-          if (d.afterDelete) d.afterDelete();
-          break;
-        }
-        if (ShowWarning(18) != runtime::ButtonYes) break;
-      }
-    }
-    ForgetLinkValue(d.file);
-    files.reset();
-    Glo.Response = response;
-    if (d.closingStep) {
-      co_await d.closingStep();
-      Glo.Response = response;
-    }
-    co_return;
-  }
-
-  {
-    runtime::Window w{d.window};
-    w.setTitle(request == Req::Insert   ? d.insertMessage
-               : request == Req::Change ? d.changeMessage
-                                        : d.deleteMessage);
-    if (request == Req::Delete && d.prepareDelete) d.prepareDelete(w);
-    bool initialized = false;
-    bool activated = false;
-    auto refresh = [&] {
-      if (d.refresh) d.refresh(w);
-      w.display();
-    };
-    auto undoStep = [&] {
-      if (d.undoCompanionStep) d.undoCompanionStep();
-    };
-    // The delete of a form that deletes in its window (OK shows "Delete").
-    auto deleteInWindow = [&] {
-      if (runtime::Message("You selected to Delete this record. Are you sure?", "Confirm Delete",
-                           runtime::IconExclamation, runtime::ButtonYes | runtime::ButtonNo,
-                           runtime::ButtonYes) != runtime::ButtonYes) {
-        response = Resp::Cancelled;
-        w.close();
-        return;
-      }
-      if (d.companionStep && !d.companionStep(request)) return;
-      for (;;) {
-        int failed;
-        {
-          runtime::WaitCursor wait;
-          failed = DeleteRecordCascading(d.file);
-        }
-        if (failed == 0) {
-          response = Resp::Completed;
-          saveCompleted = true;
-          if (d.afterDelete) d.afterDelete();
-          w.close();
-          return;
-        }
-        const int answer = ShowWarning(18);
-        if (answer == runtime::ButtonYes) continue;
-        undoStep();
-        if (answer == runtime::ButtonNo)
-          w.close();
-        else
-          refresh();
-        return;
-      }
-    };
-    while (Event e = co_await w.nextEvent()) {
-      switch (e.code()) {
-        case EventCode::OpenWindow:
-          if (!initialized) {
-            if (d.opened && !d.opened(w)) {
-              w.close();
-              break;
-            }
-            refresh();
-            initialized = true;
-          }
-          w.select(d.firstField);
-          break;
-        case EventCode::GainFocus:
-          if (initialized) refresh();
-          // The window system makes the window active after it has opened: the first field
-          // is given the cursor again then, its text selected for typing over.
-          if (!activated) w.select(d.firstField);
-          activated = true;
-          break;
-        case EventCode::Sized:
-          if (initialized) refresh();
-          break;
-        case EventCode::Rejected:
-          runtime::Beep(150, 16);
-          w.display(e.control());
-          break;
-        case EventCode::Accepted:
-          if (e.control() == d.okButton) {
-            if (request == Req::Insert || request == Req::Change)
-              w.validateAll();
-            else if (request == Req::Delete)
-              deleteInWindow();
-          } else if (e.control() == d.cancelButton) {
-            response = Resp::Cancelled;
-            w.close();
-          } else if (e.control() == d.helpButton) {
-            runtime::OpenHelpTopic(d.helpTopic);
-          } else if (d.accepted && d.accepted(w, e.control())) {
-            refresh();
-          } else {
-            // A tab chosen shows the form afresh.
-            for (const runtime::ControlDesc& cd : d.window.controls)
-              if (cd.number == e.control() && cd.type == runtime::ControlType::Sheet) refresh();
-          }
-          break;
-        case EventCode::Completed: {
-          // Every field valid: the computations, then the write.
-          if (d.computations) d.computations();
-          if (d.companionStep && !d.companionStep(request)) {
-            w.select(d.firstField);
-            break;
-          }
-          if (request == Req::Insert) {
-            const int rc = numbered ? file.rewrite() : file.add();
-            if (rc == 0) {
-              saveCompleted = true;
-            } else if (rc == runtime::ErrorCode::DuplicateKey) {
-              // The message names the game's error: the team is put back after it.
-              ShowWarning(24, DuplicatedKey(d.file));
-              undoStep();
-              w.select(d.firstField);
-            } else {
-              ShowWarning(14);
-              undoStep();
-              w.select(d.firstField);
-            }
-          } else {
-            for (;;) {
-              int failed;
-              {
-                runtime::WaitCursor wait;
-                setRememberedLinkValue(d.file, remembered);
-                failed = UpdateRecordCascading(d.file);
-              }
-              if (failed == 0) {
-                saveCompleted = true;
-                break;
-              }
-              const int answer = ShowWarning(16);
-              if (answer == runtime::ButtonYes) continue;
-              undoStep();
-              if (answer == runtime::ButtonNo) {
-                response = Resp::Cancelled;
-                w.close();
-              } else {
-                w.select(d.firstField);
-              }
-              break;
-            }
-          }
-          if (saveCompleted) {
-            response = Resp::Completed;
-            w.close();
-          }
-          break;
-        }
-        case EventCode::CloseWindow:
-          if (saveCompleted) break;
-          if (d.confirmsUnsaved && (request == Req::Insert || request == Req::Change) &&
-              saved.differs()) {
-            const int answer = ShowWarning(33);
-            if (answer == runtime::ButtonYes) {
-              w.keepOpen();
-              w.validateAll();
-            } else if (answer == runtime::ButtonCancel) {
-              w.keepOpen();
-              w.select(d.firstField);
-            }
-          }
-          break;
-        default: break;
-      }
-    }
-    end();
-  }
-  files.reset();
-  Glo.Response = response;
-  if (d.closingStep) {
-    co_await d.closingStep();
-    Glo.Response = response;
-  }
+  FormRun run(std::move(d));
+  co_await run.run();
 }
 
 }  // namespace app::forms

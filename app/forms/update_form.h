@@ -23,7 +23,7 @@
 // records always agree and a second OK applies the step once.
 //
 // A form is a FormDefinition: its file, window, action messages, defaults, computations and
-// closing step; RunForm does the rest.
+// closing step; RunForm runs it phase by phase (start, window, save, end) and does the rest.
 #pragma once
 
 #include <cstdint>
@@ -69,8 +69,13 @@ struct FormDefinition {
   // When the window has opened, before its first refresh (a form fills its drop lists here);
   // false: the window closes.
   std::function<bool(runtime::Window&)> opened;
-  // A control of the form's own accepted (a player chosen); true: the window is refreshed.
+  // A control of the form's own accepted (a player chosen), or highlighted in a list (a new
+  // selection not yet accepted); true: the window is refreshed.
   std::function<bool(runtime::Window&, int control)> accepted;
+  std::function<bool(runtime::Window&, int control)> highlighted;
+  // A form that decides its own request (the active-season window inserts or changes the one
+  // CONFIG record, whatever its caller asked): called once its files are in use.
+  std::function<int32_t()> request;
   // After a delete that completed (before the form ends).
   std::function<void()> afterDelete;
   // After the window has closed, whatever the request and its outcome.

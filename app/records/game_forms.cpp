@@ -1,12 +1,13 @@
 #include "app/records/game_forms.h"
 
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/dictionary/dictionary.h"
 #include "app/dictionary/record_buffers.h"
 #include "app/forms/form_controls.h"
+#include "app/forms/record_drop_list.h"
 #include "app/forms/update_form.h"
 #include "app/records/statistics_formulas.h"
 #include "app/shell/data_files.h"
@@ -14,7 +15,6 @@
 #include "app/shell/show_warning.h"
 #include "platform/runtime/dates.h"
 #include "platform/runtime/files/file_manager.h"
-#include "platform/runtime/files/view.h"
 #include "platform/runtime/picture.h"
 #include "platform/ui/window.h"
 
@@ -176,8 +176,8 @@ runtime::WindowDesc UpdateGamesWindow() {
 
 runtime::Procedure UpdateGames() {
   using namespace GameForm;
-  auto state = std::make_shared<GameState>();
-  state->oldOutcome = Glo.Request == Req::Insert ? std::string() : GAM.OUTCOME.clipped();
+  GameState state;
+  state.oldOutcome = Glo.Request == Req::Insert ? std::string() : GAM.OUTCOME.clipped();
   forms::FormDefinition d;
   d.file = FileId::Games;
   d.files = {FileId::Games, FileId::Teams};
@@ -199,8 +199,8 @@ runtime::Procedure UpdateGames() {
     w.setText(Tab, TEA.TEAMNAME.clipped() + " Game Information");
   };
   d.computations = [] { GAM.OUTCOME = GameOutcome(GAM.RUNSFOR, GAM.RUNSAGAINST); };
-  d.companionStep = [state](int32_t request) { return TeamStep(*state, request); };
-  d.undoCompanionStep = [state] { UndoTeamStep(*state); };
+  d.companionStep = [&state](int32_t request) { return TeamStep(state, request); };
+  d.undoCompanionStep = [&state] { UndoTeamStep(state); };
   d.deletesInWindow = true;
   d.prepareDelete = [](runtime::Window& w) {
     for (int field : {Date, GameType, Opponent, Innings, RunsFor, RunsAgainst})
@@ -268,50 +268,32 @@ const std::vector<Figure>& FigureTable() {
   return figures;
 }
 
-// One player of the drop list.
-struct PlayerEntry {
-  std::string fullName;
-  int32_t plaSysid, teaSysid;
-  std::string lastName, firstName;
-};
+// What the per-game form keeps while it runs: the drop list of the selected team's players.
+struct StatsRun {
+  std::optional<forms::RecordDropList> players;
 
-struct StatsState {
-  std::vector<PlayerEntry> players;
-  std::string shown;  // the name shown in the closed drop list
-};
-
-// The selected team's players in last-name order, the line's player preselected by name (the
-// first of that name when two share it). False when reading them failed (message 35).
-bool FillPlayers(StatsState& s, runtime::Window& w) {
-  s.players.clear();
-  s.shown.clear();
-  runtime::View view(dataFile(FileId::Roster), RosKey::TEAPLAYERKEY);
-  view.setFilter("ROS:TeaSysid = Glo:TeaSysid", globalNames());
-  view.setRange(1);
-  ROS.TEASYSID = Glo.TeaSysid;
-  if (view.open() != 0) ShowWarning(36);
-  int rc = runtime::ErrorCode::NoRecord;
-  if (view.isOpen())
-    while ((rc = view.next()) == 0) {
-      s.players.push_back({ROS.FULLNAME.clipped(), ROS.PLASYSID, ROS.TEASYSID,
-                           ROS.LASTNAME.clipped(), ROS.FIRSTNAME.clipped()});
-      if (s.shown.empty() && ROS.PLASYSID == STS.PLASYSID) s.shown = ROS.FULLNAME.clipped();
-    }
-  if (rc != runtime::ErrorCode::NoRecord) {
-    ShowWarning(35, "Roster");
-    return false;
+  // The selected team's players in last-name order, the line's player preselected by name (the
+  // first of that name when two share it). False when reading them failed (message 35).
+  bool fill(runtime::Window& w) {
+    players.emplace(w, StatsForm::Player,
+                    forms::RecordListSource{.file = FileId::Roster,
+                                            .key = RosKey::TEAPLAYERKEY,
+                                            .filter = "ROS:TeaSysid = Glo:TeaSysid",
+                                            .range = {{"ROS:TEASYSID", &Glo.TeaSysid}},
+                                            .shownField = "ROS:FULLNAME",
+                                            .idField = "ROS:PLASYSID",
+                                            .fileName = "Roster"});
+    return players->fill(STS.PLASYSID);
   }
-  std::vector<std::string> items;
-  for (const PlayerEntry& p : s.players) items.push_back(p.fullName);
-  w.setItems(StatsForm::Player, items);
-  if (!s.shown.empty())
-    for (size_t i = 0; i < s.players.size(); ++i)
-      if (s.players[i].fullName == s.shown) {
-        w.setSelection(StatsForm::Player, int(i) + 1);
-        break;
-      }
-  return true;
-}
+  // A player chosen: the line is his.
+  bool choose(int control) {
+    if (control != StatsForm::Player || !players) return false;
+    const std::optional<int32_t> player = players->choose();
+    if (!player) return false;
+    STS.PLASYSID = *player;
+    return true;
+  }
+};
 
 }  // namespace
 
@@ -368,7 +350,7 @@ runtime::WindowDesc UpdateStatsWindow() {
 
 runtime::Procedure UpdateStats() {
   using namespace StatsForm;
-  auto state = std::make_shared<StatsState>();
+  StatsRun run;
   forms::FormDefinition d;
   d.file = FileId::Stats;
   d.files = {FileId::Games, FileId::Roster, FileId::Stats, FileId::Teams};
@@ -382,15 +364,8 @@ runtime::Procedure UpdateStats() {
     STS.TEASYSID = GAM.TEASYSID;
     STS.DECISION = "NA";
   };
-  d.opened = [state](runtime::Window& w) { return FillPlayers(*state, w); };
-  d.accepted = [state](runtime::Window& w, int control) {
-    if (control != Player) return false;
-    const int chosen = w.selection(Player);
-    if (chosen < 1 || size_t(chosen) > state->players.size()) return false;
-    STS.PLASYSID = state->players[size_t(chosen - 1)].plaSysid;
-    state->shown = state->players[size_t(chosen - 1)].fullName;
-    return true;
-  };
+  d.opened = [&run](runtime::Window& w) { return run.fill(w); };
+  d.accepted = [&run](runtime::Window&, int control) { return run.choose(control); };
   d.refresh = [](runtime::Window& w) {
     if (w.validating()) return;
     ReadTeam(STS.TEASYSID);

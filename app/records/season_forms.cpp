@@ -7,6 +7,7 @@
 #include "app/dictionary/dictionary.h"
 #include "app/dictionary/record_buffers.h"
 #include "app/forms/form_controls.h"
+#include "app/forms/record_drop_list.h"
 #include "app/forms/update_form.h"
 #include "app/shell/data_files.h"
 #include "app/shell/frame/main_frame.h"
@@ -15,8 +16,6 @@
 #include "app/shell/show_warning.h"
 #include "platform/runtime/dates.h"
 #include "platform/runtime/files/file_manager.h"
-#include "platform/runtime/files/view.h"
-#include "platform/ui/help.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
 
@@ -29,8 +28,6 @@ using forms::FormButtons;
 using forms::FormWindow;
 using runtime::ControlDesc;
 using runtime::ControlType;
-using runtime::Event;
-using runtime::EventCode;
 using runtime::Value;
 
 namespace {
@@ -131,121 +128,73 @@ runtime::WindowDesc ActiveSeasonWindow() {
   return d;
 }
 
+namespace {
+
+// What the active-season window keeps while it runs: the CONFIG record as it was read, and the
+// season list.
+struct ActiveSeasonRun {
+  ConfigRecord atStart{};
+  std::optional<forms::RecordDropList> seasons;
+
+  // The window inserts the CONFIG record when there is none (or it cannot be read), else
+  // changes it.
+  int32_t request() {
+    runtime::DataFile& config = dataFile(FileId::Config);
+    config.clear();
+    const bool inserting = config.setPhysical() != 0 || config.next() != 0;
+    if (inserting) config.clear();
+    atStart = CFG;
+    return inserting ? Req::Insert : Req::Change;
+  }
+  // Every season by year and description, the active one shown.
+  bool fill(runtime::Window& w) {
+    seasons.emplace(w, ActiveSeasonForm::Seasons,
+                    forms::RecordListSource{.file = FileId::Season,
+                                            .key = SeaKey::DESCKEY,
+                                            .filter = {},  // every season
+                                            .range = {},
+                                            .shownField = "SEA:FULLDESC",
+                                            .idField = "SEA:SEASYSID",
+                                            .fileName = "Season"});
+    return seasons->fill(CFG.SEASYSID);
+  }
+  bool choose(int control) {
+    if (control != ActiveSeasonForm::Seasons || !seasons) return false;
+    if (std::optional<int32_t> season = seasons->choose()) CFG.SEASYSID = *season;
+    return false;
+  }
+  // Stored: the chosen season is the active one. Cancelled: nothing stored, the buffer as it
+  // was read.
+  runtime::Procedure end() {
+    if (Glo.Response == Resp::Completed)
+      Glo.SeaSysid = CFG.SEASYSID;
+    else
+      CFG = atStart;
+    Glo.SeaDesc = CFG.DESCRIPTION.text();
+    ShowActiveSeason();
+    co_return;
+  }
+};
+
+}  // namespace
+
 runtime::Procedure ActiveSeason() {
   using namespace ActiveSeasonForm;
-  // The caller's request plays no part: the window inserts or changes the one CONFIG record.
-  Glo.Request = 0;
-  Glo.Response = 0;
-  int32_t response = Resp::Cancelled;
-  std::optional<FileUse> files;
-  files.emplace(std::initializer_list<FileId>{FileId::Config, FileId::Season});
-  runtime::DataFile& config = dataFile(FileId::Config);
-  config.clear();
-  // No record (or one that cannot be read): the window works as an insert.
-  const bool inserting = config.setPhysical() != 0 || config.next() != 0;
-  if (inserting) config.clear();
-  const ConfigRecord atStart = CFG;
-
-  struct Entry {
-    std::string fullDesc, year, description;
-    int32_t id;
-  };
-  std::vector<Entry> seasons;
-  std::string shown;
-
-  {
-    runtime::Window w{ActiveSeasonWindow()};
-    w.setTitle("Set Active Season");
-    bool closing = false;
-    // Every season by year and description.
-    {
-      runtime::View view(dataFile(FileId::Season), SeaKey::DESCKEY);
-      if (view.open() != 0) ShowWarning(36);
-      int rc;
-      while ((rc = view.next()) == 0) {
-        seasons.push_back(
-            {SEA.FULLDESC.clipped(), SEA.YEAR.clipped(), SEA.DESCRIPTION.clipped(), SEA.SEASYSID});
-        if (shown.empty() && SEA.SEASYSID == CFG.SEASYSID) shown = SEA.FULLDESC.clipped();
-      }
-      if (rc != runtime::ErrorCode::NoRecord && view.isOpen()) {
-        ShowWarning(35, "Season");
-        closing = true;
-        w.close();
-      }
-    }
-    std::vector<std::string> items;
-    for (const Entry& e : seasons) items.push_back(e.fullDesc);
-    w.setItems(Seasons, items);
-    if (!shown.empty())
-      for (size_t i = 0; i < seasons.size(); ++i)
-        if (seasons[i].fullDesc == shown) {
-          w.setSelection(Seasons, int(i) + 1);
-          break;
-        }
-
-    while (Event e = co_await w.nextEvent()) {
-      switch (e.code()) {
-        case EventCode::OpenWindow:
-          if (!closing) w.select(Seasons);
-          break;
-        case EventCode::Rejected:
-          runtime::Beep(150, 16);
-          w.display(e.control());
-          break;
-        case EventCode::NewSelection:
-        case EventCode::Accepted:
-          if (e.control() == Seasons) {
-            const int chosen = w.selection(Seasons);
-            if (chosen >= 1 && size_t(chosen) <= seasons.size()) {
-              CFG.SEASYSID = seasons[size_t(chosen - 1)].id;
-              shown = seasons[size_t(chosen - 1)].fullDesc;
-            }
-          } else if (e.is(EventCode::Accepted, Ok)) {
-            w.validateAll();
-          } else if (e.is(EventCode::Accepted, Cancel)) {
-            w.close();
-          } else if (e.is(EventCode::Accepted, Help)) {
-            runtime::OpenHelpTopic("~Setting_the_Active_Season");
-          }
-          break;
-        case EventCode::Completed: {
-          CFG.DESCRIPTION = shown;
-          const int32_t previous = Glo.SeaSysid;
-          Glo.SeaSysid = CFG.SEASYSID;
-          bool stored = false;
-          for (;;) {
-            if (inserting) {
-              stored = config.add() == 0;
-              if (!stored) ShowWarning(14);
-              break;
-            }
-            if (UpdateRecordCascading(FileId::Config) == 0) {
-              stored = true;
-              break;
-            }
-            const int answer = ShowWarning(16);
-            if (answer == runtime::ButtonYes) continue;
-            if (answer == runtime::ButtonNo) w.close();
-            break;
-          }
-          if (stored) {
-            response = Resp::Completed;
-            w.close();
-          } else {
-            Glo.SeaSysid = previous;  // nothing was stored: the active season stays as it was
-          }
-          break;
-        }
-        default: break;
-      }
-    }
-  }
-  files.reset();
-  // Cancelled: nothing stored, the buffer as it was read.
-  if (response != Resp::Completed) CFG = atStart;
-  Glo.SeaDesc = CFG.DESCRIPTION.text();
-  ShowActiveSeason();
-  Glo.Response = response;
+  ActiveSeasonRun run;
+  forms::FormDefinition d;
+  d.file = FileId::Config;
+  d.files = {FileId::Config, FileId::Season};
+  d.window = ActiveSeasonWindow();
+  d.insertMessage = d.changeMessage = "Set Active Season";
+  d.okButton = Ok, d.cancelButton = Cancel, d.helpButton = Help, d.firstField = Seasons;
+  d.helpTopic = "~Setting_the_Active_Season";
+  d.request = [&run] { return run.request(); };
+  d.opened = [&run](runtime::Window& w) { return run.fill(w); };
+  d.accepted =
+      d.highlighted = [&run](runtime::Window&, int control) { return run.choose(control); };
+  d.computations = [&run] { CFG.DESCRIPTION = run.seasons ? run.seasons->value() : ""; };
+  d.closingStep = [&run] { return run.end(); };
+  co_await forms::RunForm(std::move(d));
 }
 
 }  // namespace app
