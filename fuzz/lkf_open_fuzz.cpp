@@ -8,6 +8,8 @@
 //
 // What must hold, else the target aborts (a finding):
 //  - a file of 1..511 bytes or with the wrong magic fails to open with 36 and is not written;
+//  - a file with a pending log opens, or (its log damaged) fails to open with 36 both
+//    read-only and read/write and is not written;
 //  - a read-only open never changes the file, and a file read and closed read/write still
 //    opens;
 //  - a damaged file ends in the engine's numbered internal error, never in a crash, a hang or
@@ -56,7 +58,7 @@ struct EngineFatal : platform::FatalUnwind {
 constexpr char kInternalError[] = "Internal error : lkfbt line ";
 
 struct Counts {
-  uint64_t inputs = 0, refused = 0, read = 0, readWrite = 0, sound = 0;
+  uint64_t inputs = 0, refused = 0, damagedLogs = 0, read = 0, readWrite = 0, sound = 0;
   std::map<int, uint64_t> fatals;  // by check number
 };
 Counts counts;
@@ -70,10 +72,11 @@ std::string scratchDir, scratchFile;
 void printCounts() {
   std::fprintf(stderr,
                "lkf_open_fuzz: %llu inputs (%llu also read/write); opens: %llu refused with 36, "
-               "%llu read to the end (%llu of them sound), internal errors:",
+               "%llu refused with 36 for a damaged log, %llu read to the end (%llu of them "
+               "sound), internal errors:",
                (unsigned long long)counts.inputs, (unsigned long long)counts.readWrite,
-               (unsigned long long)counts.refused, (unsigned long long)counts.read,
-               (unsigned long long)counts.sound);
+               (unsigned long long)counts.refused, (unsigned long long)counts.damagedLogs,
+               (unsigned long long)counts.read, (unsigned long long)counts.sound);
   if (counts.fatals.empty()) std::fprintf(stderr, " none");
   for (auto [check, n] : counts.fatals)
     std::fprintf(stderr, " %d x%llu", check, (unsigned long long)n);
@@ -181,8 +184,8 @@ bool readEverything(PageFile& pf, std::vector<Entry>& walked) {
 enum class Outcome { Refused, InternalError, Read, ReadSound };
 
 // One open of the scratch file, read through and closed. With ReadSound, `entries` holds
-// every entry of the file.
-Outcome openAndRead(unsigned mode, bool isLarkspur, std::vector<Entry>& entries) {
+// every entry of the file. `mayRefuse`: a Larkspur file whose pending log may be damaged.
+Outcome openAndRead(unsigned mode, bool isLarkspur, bool mayRefuse, std::vector<Entry>& entries) {
   entries.clear();
   bool sound = false;
   auto pf = std::make_unique<PageFile>();
@@ -192,6 +195,10 @@ Outcome openAndRead(unsigned mode, bool isLarkspur, std::vector<Entry>& entries)
       if (rc != 36)
         finding("a file that is not a Larkspur file did not fail with 36", std::to_string(rc));
       ++counts.refused;
+      return Outcome::Refused;
+    }
+    if (rc == 36 && mayRefuse) {
+      ++counts.damagedLogs;
       return Outcome::Refused;
     }
     if (rc != 0) finding("a Larkspur file did not open", std::to_string(rc));
@@ -242,21 +249,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       size == 0 ||  // an empty file is a new file
       (size >= larkspur::kHeaderSize && std::memcmp(data + 14, "lArK", 4) == 0 &&
        size >= std::max(le32(6), le32(10)));
+  // Only a file with a pending log may be refused for it.
+  const bool pendingLog = isLarkspur && size > 0 && le32(6) != le32(10);
   const Bytes original(reinterpret_cast<const char*>(data), size);
 
   writeFile(data, size);
   std::vector<Entry> readOnly;
-  Outcome ro =
-      openAndRead(platform::OpenMode::Read | platform::OpenMode::DenyNone, isLarkspur, readOnly);
+  Outcome ro = openAndRead(platform::OpenMode::Read | platform::OpenMode::DenyNone, isLarkspur,
+                           pendingLog, readOnly);
   if (readFile() != original) finding("a read-only open changed the file");
 
   if (size == 0 || (data[0] & 1)) {
     ++counts.readWrite;
     std::vector<Entry> readWrite;
     Outcome rw = openAndRead(platform::OpenMode::ReadWrite | platform::OpenMode::DenyNone,
-                             isLarkspur, readWrite);
+                             isLarkspur, pendingLog, readWrite);
     if (!isLarkspur && readFile() != original)
       finding("a read/write open changed a file that is not a Larkspur file");
+    if (isLarkspur && rw == Outcome::Refused && readFile() != original)
+      finding("a read/write open that refused a damaged log changed the file");
+    if (isLarkspur && (ro == Outcome::Refused) != (rw == Outcome::Refused))
+      finding("the read-only and the read/write open disagree about a damaged log");
     // Read-only, a pending log is read through; read/write, it is applied first: the same
     // entries either way.
     if (ro == Outcome::ReadSound && rw == Outcome::ReadSound && readOnly != readWrite)

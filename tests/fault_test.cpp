@@ -365,6 +365,119 @@ TEST_F(PendingLog, AReadOnlyOpenReadsThroughTheLogAndChangesNothing) {
               (unsigned long long)firstSecondPassWrite_, (unsigned long long)writes_);
 }
 
+// Where the images of a pending log lie, read straight from the file: (home, offset, size).
+struct LoggedImage {
+  uint32_t home;
+  size_t at, size;
+};
+std::vector<LoggedImage> loggedImages(const std::string& file) {
+  std::vector<LoggedImage> out;
+  for (size_t at = le32(file, 6), end = le32(file, 10); at + 6 <= end && at + 6 <= file.size();) {
+    size_t stored = uint8_t(file[at + 4]) | size_t(uint8_t(file[at + 5])) << 8;
+    size_t size = (stored + 255) / 256 * 256;
+    if (size == 0) break;
+    out.push_back({le32(file, at), at, size});
+    at += size;
+  }
+  return out;
+}
+void setLe32(std::string& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + size_t(i)] = char(v >> (8 * i));
+}
+
+// A pending log that is damaged (here by hand, in the file the PendingLog fixture leaves) is
+// never applied: both opens report 36, the file keeps every byte, and readPendingLog names
+// what is wrong. Before, a log whose header named more than the file holds was applied by
+// the first read/write open, after which the file answered 36 to every open.
+TEST_F(PendingLog, ADamagedLogIsNotAppliedAndTheFileKeepsEveryByte) {
+  std::vector<LoggedImage> images = loggedImages(pendingFile_);
+  ASSERT_GE(images.size(), 2u);
+  ASSERT_EQ(images.back().home, 0u) << "the logged header comes last";
+  const size_t logged = images.back().at;
+  const uint32_t logStart = le32(pendingFile_, 6);
+  struct Case {
+    const char* name;
+    std::function<void(std::string&)> damage;
+    const char* fault;  // a part of what readPendingLog says
+  } cases[] = {
+      {"the logged header names pages beyond its file",
+       [&](std::string& f) {
+         // Region 59 placed above every page of the file, one page long.
+         uint32_t past = uint32_t((f.size() - 512) / 256 + 1);
+         setLe32(f, logged + 32 + 4 * 59, past);
+         setLe32(f, logged + 272 + 4 * 59, past + 59);
+       },
+       "beyond the start of the log"},
+      {"the logged header's regions are not runs of pages",
+       [&](std::string& f) { setLe32(f, logged + 272 + 4 * 1, 0xFFFFFFF0u); },
+       "not ascending runs of whole pages"},
+      {"the logged header has no magic", [&](std::string& f) { f[logged + 14] = 'x'; },
+       "is not a Larkspur header"},
+      {"an image names a home inside the log",
+       [&](std::string& f) { setLe32(f, images.front().at, logStart); }, "not a page of the file"},
+      {"the log holds no header", [&](std::string& f) { setLe32(f, logged, 512); },
+       "holds no header"},
+  };
+  // The log as the commit left it passes.
+  {
+    platform::DiskFile disk;
+    ASSERT_EQ(disk.open(path_, platform::OpenMode::Read | platform::OpenMode::DenyNone), 0);
+    larkspur::Header atZero;
+    ASSERT_EQ(disk.read(0, atZero.bytes, sizeof atZero.bytes), sizeof atZero.bytes);
+    EXPECT_EQ(larkspur::readPendingLog(disk, atZero).fault, "");
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string damaged = pendingFile_;
+    c.damage(damaged);
+    writeBytes(path_, damaged);
+    ChildResult res = runInChild([&]() -> std::string {
+      std::string out;
+      for (unsigned mode : {kReadShared, kShared}) {
+        for (int time = 0; time < 2; ++time) {
+          PageFile pf;
+          out += std::to_string(pf.open(path_, "", mode)) + " ";
+        }
+        if (readBytes(path_) != damaged) out += "changed ";
+      }
+      platform::DiskFile disk;
+      if (disk.open(path_, platform::OpenMode::Read | platform::OpenMode::DenyNone) != 0)
+        return out + "no disk file";
+      larkspur::Header atZero;
+      disk.read(0, atZero.bytes, sizeof atZero.bytes);
+      return out + larkspur::readPendingLog(disk, atZero).fault;
+    });
+    ASSERT_TRUE(res.finished()) << res.how() << " " << res.output;
+    EXPECT_EQ(res.output.substr(0, 12), "36 36 36 36 ") << res.output;
+    EXPECT_NE(res.output.find(c.fault), std::string::npos) << res.output;
+    EXPECT_TRUE(readBytes(path_) == damaged) << "the damaged file was changed";
+  }
+}
+
+// A header whose committed end lies beyond the pages its regions list (no log pending) opens;
+// a read/write open and close must not cut the file below that end, or it would no longer
+// open. Before, the close cut it to the used end and every later open answered 36.
+TEST_F(CommitFaults, ACloseNeverCutsAFileShorterThanItsHeaderSays) {
+  std::string file = readBytes(path_);
+  const uint32_t longer = uint32_t(file.size()) + 1024;
+  setLe32(file, 6, longer);
+  setLe32(file, 10, longer);
+  file.resize(longer, '\0');
+  writeBytes(path_, file);
+  ChildResult res = runInChild([&]() -> std::string {
+    std::string out;
+    for (int time = 0; time < 2; ++time) {
+      PageFile pf;
+      out += std::to_string(pf.open(path_, "", kShared)) + " ";
+      pf.close();
+    }
+    return out;
+  });
+  ASSERT_TRUE(res.finished()) << res.how();
+  EXPECT_EQ(res.output, "0 0 ");
+  EXPECT_GE(readBytes(path_).size(), longer);
+}
+
 // Opening replays the log by writing every logged image home and then the header. A power
 // cut or torn write anywhere in that leaves the log pending for the next open.
 TEST_F(PendingLog, APowerCutWhileReplayingLeavesTheLogForTheNextOpen) {

@@ -1,6 +1,8 @@
-// A pending log found at the start of an access: mapped image by image, then abandoned
-// (rolled back) or copied home (rolled forward), or, on a read-only open, read through.
+// A pending log found at the start of an access: walked and checked image by image, then
+// abandoned (rolled back) or copied home (rolled forward), or, on a read-only open, read
+// through; a log that fails its check is left as it is and the file reported damaged.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "driver/internal_check.h"
@@ -9,20 +11,23 @@
 
 namespace larkspur {
 
-int PageFile::replayOrAbandonLog() {
-  // Map every logged image to its home; the logged header becomes the memory header.
-  struct Logged {
-    uint64_t home, at;
-    uint32_t size;
+PendingLog readPendingLog(platform::DiskFile& disk, const Header& atZero) {
+  PendingLog log;
+  const uint64_t logStart = atZero.committedEnd(), end = atZero.logEnd();
+  auto fail = [&](std::string what) {
+    log.fault = std::move(what);
+    return log;
   };
-  std::vector<Logged> log;
-  const uint64_t logStart = header_.committedEnd();
-  uint64_t at = logStart, end = header_.logEnd();
+  if (end < logStart)
+    return fail("the log end " + std::to_string(end) + " lies before the committed end " +
+                std::to_string(logStart));
   bool haveHeader = false;
-  while (at < end) {
+  uint64_t headerAt = 0;  // the last header logged is the one applied
+  for (uint64_t at = logStart; at < end;) {
     uint8_t head[kHeaderSize];
-    size_t got = disk_->read(at, head, kHeaderSize);
-    require(got >= kUnit, Check::BadLogImage);
+    size_t got = disk.read(at, head, kHeaderSize);
+    if (got < kUnit)
+      return fail("the log holds only " + std::to_string(got) + " bytes at " + std::to_string(at));
     uint64_t home = le::get32(head);
     uint32_t size = roundUnits(le::get16(head + 4)) * kUnit;
     // A page is logged only when its home lies inside the file as committed before the log,
@@ -30,17 +35,45 @@ int PageFile::replayOrAbandonLog() {
     bool homeOk = home == 0 ? size == kHeaderSize
                             : home >= kHeaderSize && (home - kHeaderSize) % kUnit == 0 &&
                                   home + size <= logStart;
-    require(homeOk && size > 0 && size <= kMaxPageBytes && at + size <= end, Check::BadLogImage);
-    log.push_back({home, at, size});
-    logMap_[home] = at;
+    if (!homeOk || size == 0 || size > kMaxPageBytes || at + size > end)
+      return fail("the image logged at " + std::to_string(at) + " names home " +
+                  std::to_string(home) + " and " + std::to_string(size) +
+                  " bytes, not a page of the file before the log at " + std::to_string(logStart) +
+                  " (the log ends at " + std::to_string(end) + ")");
+    log.images.push_back({home, at, size});
     if (home == 0) {
       haveHeader = true;
-      std::memcpy(header_.bytes, head, kHeaderSize);
+      headerAt = at;
+      std::memcpy(log.header.bytes, head, kHeaderSize);
     }
     at += size;
   }
-  require(haveHeader && header_.magicOk(), Check::BadLogImage);
-  require(header_.regionsSound(), Check::BadHeaderRegions);
+  if (!haveHeader) return fail("the log holds no header");
+  const std::string header = "the header logged at " + std::to_string(headerAt);
+  if (!log.header.magicOk()) return fail(header + " is not a Larkspur header");
+  if (!log.header.regionsSound())
+    return fail(header + " has region tables that are not ascending runs of whole pages");
+  if (log.header.usedEnd() > logStart)
+    return fail(header + " names pages up to " + std::to_string(log.header.usedEnd()) +
+                ", beyond the start of the log at " + std::to_string(logStart));
+  return log;
+}
+
+int PageFile::replayOrAbandonLog() {
+  // Map every logged image to its home; the logged header becomes the memory header. A log
+  // that does not pass its check is neither applied nor abandoned: the file stays byte for
+  // byte as it is and every access reports it damaged, until someone looks at it.
+  PendingLog pending = readPendingLog(*disk_, header_);
+  if (!pending.fault.empty()) {
+    dropAll();
+    logMap_.clear();
+    headerValid_ = false;
+    return 1;
+  }
+  const uint64_t logStart = header_.committedEnd(), end = header_.logEnd();
+  for (const PendingLog::Image& i : pending.images) logMap_[i.home] = i.at;
+  header_ = pending.header;
+  const std::vector<PendingLog::Image>& log = pending.images;
   // An error latched by an earlier failed commit (already reported) must not skip the
   // writes below.
   disk_->clearError();
@@ -69,7 +102,7 @@ int PageFile::replayOrAbandonLog() {
   bool hadReader = readerLocked_;
   if (lockPerAccess_ && !writerLocked_) takeWriterLock();
   std::vector<uint8_t> buf(kMaxPageBytes);
-  for (const Logged& l : log) {
+  for (const PendingLog::Image& l : log) {
     if (l.home == 0) continue;  // the header goes last, below
     disk_->read(l.at, buf.data(), kUnit);
     uint32_t size = roundUnits(le::get16(buf.data() + 4)) * kUnit;

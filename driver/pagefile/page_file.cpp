@@ -222,9 +222,13 @@ int PageFile::truncate(bool waitForOthers) {
   // leaves the header on disk pointing at a log behind the used space): cut nothing then.
   // Only ever cut: a new file closed before its first commit has no header on disk yet, and
   // lengthening it to 512 zero bytes would leave a file without magic that no longer opens.
+  // Never below the committed end the header names either: a header that names more than its
+  // regions use (damaged, or never committed) would be left longer than its file, which then
+  // no longer opens.
+  const uint64_t keep = std::max(header_.usedEnd(), header_.committedEnd());
   if (headerValid_ && !dirty_ && header_.committedEnd() == header_.logEnd() && logMap_.empty() &&
-      disk_->length() > header_.usedEnd())
-    rc = disk_->setLength(header_.usedEnd());
+      disk_->length() > keep)
+    rc = disk_->setLength(keep);
   releaseAccessLock();
   return rc;
 }

@@ -153,6 +153,30 @@ struct PageFileStats {
   uint64_t pagesRead = 0;
 };
 
+// A pending log: the header at offset 0 names it (its committed end and log end apart); it
+// holds the images of the pages a commit changed inside the file as committed before, then
+// the header that commit made.
+struct PendingLog {
+  struct Image {
+    uint64_t home, at;  // its home offset (0 for the header) and where the log holds it
+    uint32_t size;      // its rounded size
+  };
+  std::vector<Image> images;
+  Header header;  // the logged header: the file's header once the log is applied
+  // Empty when the log can be applied (or abandoned); otherwise what is wrong with it, in a
+  // person's words ("the header logged at 9728 names pages up to 12800, beyond the start of
+  // the log at 9216"). A log with a fault is never applied: the file is damaged (36).
+  std::string fault;
+};
+// Walks and checks the log that `atZero`, the header read at offset 0 of `disk`, names; the
+// header at 0 must itself have passed the open's checks (magic, the file as long as its log
+// end). Every image must be a page of the file as committed before the log (or the header),
+// and the logged header must pass the checks the open makes of a header (magic, sound
+// regions) and name no page beyond the start of the log, as every commit leaves it. A refresh
+// runs this before it abandons or applies a log; `lkf check` runs it to name the log as the
+// cause of a file that does not open.
+PendingLog readPendingLog(platform::DiskFile& disk, const Header& atZero);
+
 class PageFile {
  public:
   // A page file over `disk`, which the page file opens; tests pass a fault-injecting one.
