@@ -229,8 +229,10 @@ class LeagueWriter {
     int32_t firstTeamOfLast = 0, lastSeason = 0;
     std::string lastDesc;
     for (int s = 0; s < size_.seasons; ++s) {
-      const int year = 2026 - (size_.seasons - 1 - s) / 2;
-      const std::string_view name = kSeasonNames[size_t((s + size_.seasons + 1) % 2)];
+      // The newest season is the fall of 2026; each one before it half a year earlier.
+      const int back = size_.seasons - 1 - s;
+      const int year = 2026 - back / 2;
+      const std::string_view name = kSeasonNames[size_t(back % 2 ? 0 : 1)];
       file(FileId::Season).clear();
       SEA.SEASYSID = ++seasonIds_;
       SEA.YEAR = std::to_string(year);
