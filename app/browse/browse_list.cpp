@@ -21,10 +21,6 @@ using runtime::FieldType;
 using runtime::Value;
 using runtime::View;
 
-namespace {
-constexpr int kNoRecord = runtime::ErrorCode::NoRecord;  // 33: the end of the records either way
-}
-
 BrowseList::BrowseList(runtime::Window& w, const ListDefinition& d, WindowState& state)
     : w_(w), d_(d), state_(state), view_(dataFile(d.file), d.key) {
   runtime::Bindings names = globalNames();
@@ -85,8 +81,8 @@ int BrowseList::read(bool forwards) {
 }
 
 bool BrowseList::readFailed(int rc) {
-  if (rc == 0 || rc == kNoRecord) return false;
-  ShowWarning(35, d_.fileName);
+  if (rc == 0 || rc == runtime::ErrorCode::NoRecord) return false;
+  ShowWarning(Msg::RecordRetrievalError, d_.fileName);
   failed_ = true;
   w_.close();
   return true;
@@ -128,7 +124,7 @@ void BrowseList::showPage() {
 void BrowseList::ResetView() {
   view_.close();
   setRangeInBuffer();
-  if (view_.open(View::Start::Beginning) != 0) ShowWarning(36);
+  if (view_.open(View::Start::Beginning) != 0) ShowWarning(Msg::ViewOpenError);
 }
 
 void BrowseList::RestoreResetValues() {
@@ -143,14 +139,14 @@ void BrowseList::FillRecords() {
     const Row& from = forward_ ? page_.back() : page_.front();
     int rc = view_.reposition(from.position);
     if (rc == 0) rc = read(forward_);
-    if (rc == kNoRecord)
+    if (rc == runtime::ErrorCode::NoRecord)
       RestoreResetValues();
     else if (readFailed(rc))
       return;
   }
   while (itemsToFill_ > 0) {
     int rc = read(forward_);
-    if (rc == kNoRecord) {
+    if (rc == runtime::ErrorCode::NoRecord) {
       RestoreResetValues();
       addToPage_ = true;
       break;
@@ -245,7 +241,7 @@ void BrowseList::LocateRecord() {
       start = View::Start::AtLastWritten;
       highlighted_.clear();
     }
-    if (view_.open(start) != 0) ShowWarning(36);
+    if (view_.open(start) != 0) ShowWarning(Msg::ViewOpenError);
   }
   page_.clear();
   itemsToFill_ = 1;
@@ -459,7 +455,7 @@ void BrowseList::InitializeBrowse() {
   if (failed_) return;
   ResetView();
   int rc = read(false);
-  if (rc == kNoRecord) {
+  if (rc == runtime::ErrorCode::NoRecord) {
     RestoreResetValues();
     return;
   }
@@ -467,7 +463,7 @@ void BrowseList::InitializeBrowse() {
   const Value high = locatorValue();
   ResetView();
   rc = read(true);
-  if (rc == kNoRecord) {
+  if (rc == runtime::ErrorCode::NoRecord) {
     RestoreResetValues();
     return;
   }

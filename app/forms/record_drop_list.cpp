@@ -24,7 +24,7 @@ bool RecordDropList::fill(int32_t preselected) {
   }
   bool ok = true;
   if (view.open() != 0) {
-    ShowWarning(36);
+    ShowWarning(Msg::ViewOpenError);
   } else {
     int rc;
     while ((rc = view.next()) == 0) {
@@ -36,7 +36,7 @@ bool RecordDropList::fill(int32_t preselected) {
       entries_.push_back(std::move(e));
     }
     if (rc != runtime::ErrorCode::NoRecord) {
-      ShowWarning(35, source_.fileName);
+      ShowWarning(Msg::RecordRetrievalError, source_.fileName);
       ok = false;
     }
   }

@@ -86,7 +86,8 @@ class FormRun {
       }
     } else if (request_ == Req::Delete && !d_.deletesInWindow) {
       // Confirmed before any window opens; the form then ends.
-      if (ShowWarning(32) == runtime::ButtonOk && writeCascading(true) == Written::Stored) {
+      if (ShowWarning(Msg::ConfirmDelete) == runtime::ButtonOk &&
+          writeCascading(true) == Written::Stored) {
         response_ = Resp::Completed;
         if (d_.afterDelete) d_.afterDelete();
       }
@@ -106,7 +107,7 @@ class FormRun {
       if (rc == 0) {
         last = longField(file_, d_.idField);
       } else if (rc != runtime::ErrorCode::NoRecord) {
-        ShowWarning(35, displayName(d_.file));
+        ShowWarning(Msg::RecordRetrievalError, displayName(d_.file));
         return false;
       }
       saved_->restore();  // the defaults
@@ -118,7 +119,7 @@ class FormRun {
         return true;
       }
       if (++attempts < kNumberingAttempts) continue;
-      if (ShowWarning(25) != runtime::ButtonRetry) return false;
+      if (ShowWarning(Msg::AutoIncrementError) != runtime::ButtonRetry) return false;
       attempts = 0;
     }
   }
@@ -218,9 +219,9 @@ class FormRun {
       } else {
         // The message names the record's error: the other record is put back after it.
         if (rc == runtime::ErrorCode::DuplicateKey)
-          ShowWarning(24, DuplicatedKey(d_.file));
+          ShowWarning(Msg::DuplicateKeyError, DuplicatedKey(d_.file));
         else
-          ShowWarning(14);
+          ShowWarning(Msg::RecordInsertError);
         undoCompanionStep();
         w_->select(d_.firstField);
       }
@@ -288,7 +289,7 @@ class FormRun {
         }
       }
       if (failed == 0) return Written::Stored;
-      const int answer = ShowWarning(deleting ? 18 : 16);
+      const int answer = ShowWarning(deleting ? Msg::RecordDeleteRetry : Msg::RecordChangeRetry);
       if (answer == runtime::ButtonYes) continue;
       return answer == runtime::ButtonNo ? Written::GaveUp : Written::BackToForm;
     }
@@ -300,7 +301,7 @@ class FormRun {
     if (!d_.confirmsUnsaved || (request_ != Req::Insert && request_ != Req::Change) ||
         !saved_->differs())
       return;
-    const int answer = ShowWarning(33);
+    const int answer = ShowWarning(Msg::UpdateCancelled);
     if (answer == runtime::ButtonYes) {
       w_->keepOpen();
       w_->validateAll();

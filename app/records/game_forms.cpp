@@ -106,7 +106,7 @@ bool TeamStep(GameState& s, int32_t request) {
   }
   computeWinningPercentage(TEA);
   if (dataFile(FileId::Teams).rewrite() != 0) {
-    ShowWarning(15, "Teams");
+    ShowWarning(Msg::UpdateOperationError, "Teams");
     before.putInto(TEA);
     return false;
   }

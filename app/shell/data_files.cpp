@@ -40,9 +40,9 @@ std::string messageName(FileId f) { return runtime::completeFileName(declaration
 
 // Shows a message that ends the application. The catalogue's message ends it; the final text is
 // given here as well so that no path can come back.
-[[noreturn]] void endWith(int number, const std::string& name) {
-  ShowWarning(number, name);
-  auto m = shell::composeMessage(number, name, {}, {}, {}, {}, 0);
+[[noreturn]] void endWith(Msg message, const std::string& name) {
+  ShowWarning(message, name);
+  auto m = shell::composeMessage(message, name, {}, {}, {}, {}, 0);
   runtime::EndApplication(m ? m->endText : "Disk Error");
 }
 
@@ -65,20 +65,20 @@ void OpenDataFile(FileId f) {
 
   int rc = file.open(runtime::OpenMode::Shared);
   if (rc == FileNotFound) {
-    if (file.create()) endWith(4, name);
-    if (!opened(file.open(runtime::OpenMode::Shared))) endWith(5, name);
+    if (file.create()) endWith(Msg::FileCreationError, name);
+    if (!opened(file.open(runtime::OpenMode::Shared))) endWith(Msg::CreatedFileOpenError, name);
     rc = 0;
   } else if (rc == KeyInvalid) {
     // The engine opened the table but one of its keys misses records.
-    ShowWarning(2, name);  // "No" ends the application
+    ShowWarning(Msg::InvalidKey, name);  // "No" ends the application
     file.close();
-    if (file.rebuildKeys()) endWith(3, name);
+    if (file.rebuildKeys()) endWith(Msg::KeyRebuildError, name);
     rc = file.open(runtime::OpenMode::Shared);
   } else if (rc == InvalidFile) {
-    endWith(1, name);
+    endWith(Msg::InvalidFile, name);
   }
   if (!opened(rc)) {
-    ShowWarning(30, name);
+    ShowWarning(Msg::FileAccessError, name);
     runtime::EndApplication("Disk Error");
   }
   s.open = true;

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "platform/runtime/files/error_texts.h"
+
 namespace shell {
 namespace {
 
@@ -47,7 +49,7 @@ std::string errorText(std::string_view description, int number) {
   return e;
 }
 
-std::optional<CatalogueMessage> composeMessage(int number, std::string_view t1v,
+std::optional<CatalogueMessage> composeMessage(Msg number, std::string_view t1v,
                                                std::string_view t2v, std::string_view t3v,
                                                std::string_view t4v, std::string_view ev,
                                                int lastError) {
@@ -56,92 +58,92 @@ std::optional<CatalogueMessage> composeMessage(int number, std::string_view t1v,
   const std::string t1 = clipped(t1v), t2 = clipped(t2v), e = clipped(ev);
   using namespace Button;
   switch (number) {
-    case 1:
+    case Msg::InvalidFile:
       return ending("Invalid File",
                     "Error: (" + e + ") accessing " + t1 + ".  Press OK to end this application.",
                     "Invalid File!");
-    case 2: {
+    case Msg::InvalidKey: {
       CatalogueMessage m =
           question("Invalid Key", t1 + " key file is invalid.  Do you want to rebuild the key?",
                    Yes + No, Yes, Icon::Exclamation);
       m.endText = "Invalid Key!";
       return m;
     }
-    case 3:
+    case Msg::KeyRebuildError:
       return ending(
           "Key Rebuild Error",
           "Error: (" + e + ") repairing key for " + t1 + ".  Press OK to end this application.",
           "Error Rebuilding Key!");
-    case 4:
+    case Msg::FileCreationError:
       return ending("File Creation Error",
                     "Error: (" + e + ") creating " + t1 + ".  Press OK to end this application.",
                     "File Creation Error!");
-    case 5:
+    case Msg::CreatedFileOpenError:
       return ending(
           "File Creation Error",
           "Error: (" + e + ") opening created file:" + t1 + ".  Press OK to end this application.",
           "File Creation Error!");
-    case 14:
+    case Msg::RecordInsertError:
       return message("Record Insert Error",
                      "An error was experienced during the update of record.  Error: " + e + ".");
-    case 15:
-      if (lastError == 0 || lastError == 89)
+    case Msg::UpdateOperationError:
+      if (lastError == 0 || lastError == runtime::ErrorCode::Changed)
         return message("Update Operation Error", "This record was changed by another station.");
       return message("Update Operation Error",
                      "An error (" + e +
                          ") was experienced when attempting to update a record from the "
                          "file.  Probable Cause: " +
                          t1 + ".");
-    case 16:
+    case Msg::RecordChangeRetry:
       return question(
           "Record Update Error",
           "An error was experienced changing this record.  Do you want to try to save again?",
           Yes + No + Cancel, Cancel, Icon::Information);
-    case 17:
+    case Msg::DeleteOperationError:
       return message("Delete Operation Error",
                      "An error (" + e +
                          ") was experienced when attempting to delete a record from the file " +
                          t1 + ".");
-    case 18:
+    case Msg::RecordDeleteRetry:
       return question(
           "Record Update Error",
           "An error was experienced deleting this record.  Do you want to try to save again?",
           Yes + No + Cancel, Cancel, Icon::Information);
-    case 24:
+    case Msg::DuplicateKeyError:
       return message("Duplicate Key Error",
                      "Adding this record creates a duplicate entry for the key:" + t1);
-    case 25:
+    case Msg::AutoIncrementError:
       return question(
           "Auto Increment Error",
           "Attempts to automatically number this record have failed.  Error: " + e + ".",
           Retry + Cancel, Cancel, Icon::Information);
-    case 30:
+    case Msg::FileAccessError:
       return message("File Access Error",
                      "File (" + t1 + ") could not be opened.  Error: " + e + ".");
-    case 31:
+    case Msg::ProcessError:
       if (t1 == "Put")
         return message("Process PUT Error", "An error was experienced when making changes to the " +
                                                 t2 + " file.  Error: " + e);
       return message(
           "Process DELETE Error",
           "An error was experienced when deleting a record from the " + t2 + " file.  Error: " + e);
-    case 32:
+    case Msg::ConfirmDelete:
       return question("Confirm Delete",
                       "You've selected to delete the highlighted record.  Press OK to confirm "
                       "deletion of this record.",
                       Ok + Cancel, Cancel, Icon::Exclamation);
-    case 33:
+    case Msg::UpdateCancelled:
       return question("Update Cancelled", "Do you want to save the changes to this record?",
                       Yes + No + Cancel, No, Icon::Exclamation);
-    case 34:
+    case Msg::TransactionFramingError:
       return message("Transaction Framing Error", "Error: (" + e + ") attempting to frame the " +
                                                       lower(t1) + " transaction on " + t2 + ".  " +
                                                       t1 + " transaction cancelled.");
-    case 35:
+    case Msg::RecordRetrievalError:
       return message("Record Retrieval Error", "Error: (" + e +
                                                    ") attempting to access a record from the " +
                                                    t1 + " file.  Returning to previous window.");
-    case 36:
+    case Msg::ViewOpenError:
       return message("View Open Error",
                      "Error: (" + e +
                          ") attempting to open the current VIEW. Filter and Range Limits "

@@ -16,6 +16,30 @@ namespace Icon {
 constexpr int Exclamation = 32515, Information = 32516;
 }
 
+// The messages of the catalogue by name; the value is the message's number, which never
+// changes. Numbers 6-13, 19-23 and 26-29 are not used by this program.
+enum class Msg : int {
+  InvalidFile = 1,               // "Invalid File": a data file cannot be read; ends the program
+  InvalidKey = 2,                // "Invalid Key": rebuild the key? No ends the program
+  KeyRebuildError = 3,           // "Key Rebuild Error"; ends the program
+  FileCreationError = 4,         // "File Creation Error" while creating; ends the program
+  CreatedFileOpenError = 5,      // "File Creation Error" opening the created file; ends it
+  RecordInsertError = 14,        // "Record Insert Error"
+  UpdateOperationError = 15,     // "Update Operation Error" (or "changed by another station")
+  RecordChangeRetry = 16,        // "Record Update Error": save the change again?
+  DeleteOperationError = 17,     // "Delete Operation Error"
+  RecordDeleteRetry = 18,        // "Record Update Error": delete again?
+  DuplicateKeyError = 24,        // "Duplicate Key Error"
+  AutoIncrementError = 25,       // "Auto Increment Error": Retry or Cancel
+  FileAccessError = 30,          // "File Access Error"
+  ProcessError = 31,             // "Process PUT Error" / "Process DELETE Error"
+  ConfirmDelete = 32,            // "Confirm Delete"
+  UpdateCancelled = 33,          // "Update Cancelled": save the changes?
+  TransactionFramingError = 34,  // "Transaction Framing Error"
+  RecordRetrievalError = 35,     // "Record Retrieval Error"
+  ViewOpenError = 36,            // "View Open Error"
+};
+
 struct CatalogueMessage {
   std::string caption;
   std::string text;
@@ -34,7 +58,7 @@ std::string errorText(std::string_view description, int number);
 // Message `number` with its arguments T1..T4 and the error text E (`lastError` is the result
 // of the last file operation, which message 15 looks at). Nothing for a number the catalogue
 // does not hold.
-std::optional<CatalogueMessage> composeMessage(int number, std::string_view t1, std::string_view t2,
+std::optional<CatalogueMessage> composeMessage(Msg number, std::string_view t1, std::string_view t2,
                                                std::string_view t3, std::string_view t4,
                                                std::string_view e, int lastError);
 

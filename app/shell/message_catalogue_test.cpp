@@ -67,7 +67,7 @@ TEST(MessageCatalogue, ComposesEachMessageAsShown) {
   EXPECT_EQ(e, "Record Not Found (33)");
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.number);
-    auto m = composeMessage(c.number, c.t1, c.t2, "", "", e, c.lastError);
+    auto m = composeMessage(Msg(c.number), c.t1, c.t2, "", "", e, c.lastError);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->caption, c.caption);
     EXPECT_EQ(m->text, c.text);
@@ -80,7 +80,7 @@ TEST(MessageCatalogue, ComposesEachMessageAsShown) {
 
 TEST(MessageCatalogue, UnusedNumbersShowNothing) {
   for (int n : {0, 6, 13, 19, 23, 26, 29, 37, -1})
-    EXPECT_FALSE(composeMessage(n, "x", "y", "", "", "E", 0)) << n;
+    EXPECT_FALSE(composeMessage(Msg(n), "x", "y", "", "", "E", 0)) << n;
 }
 
 TEST(MessageCatalogue, ErrorTextIsCutAt150) {

@@ -72,7 +72,7 @@ int firstChild(const Relation& r, int32_t id) {
   if (!rc) rc = child.next();
   if (rc == runtime::ErrorCode::NoRecord) return 0;
   if (rc) {
-    ShowWarning(35, displayName(r.child));
+    ShowWarning(Msg::RecordRetrievalError, displayName(r.child));
     return -1;
   }
   return longValue(child, r.childLink) == id ? 1 : 0;
@@ -89,7 +89,7 @@ int cascadeDelete(const Relation& r, int32_t id) {
     for (const Relation& below : childrenOf(r.child))
       if (cascadeDelete(below, childId)) return 1;
     if (child.remove()) {
-      ShowWarning(17, displayName(r.child));
+      ShowWarning(Msg::DeleteOperationError, displayName(r.child));
       return 1;
     }
   }
@@ -105,7 +105,7 @@ int cascadeUpdate(const Relation& r, int32_t oldId, int32_t newId) {
     RememberLinkValue(r.child);
     child.set(r.childLink, int64_t(newId));
     if (child.rewrite()) {
-      ShowWarning(15, displayName(r.child));
+      ShowWarning(Msg::UpdateOperationError, displayName(r.child));
       return 1;
     }
   }
@@ -144,23 +144,23 @@ int DeleteRecordCascading(FileId f) {
 
   TransactionFiles set(f);
   if (runtime::beginTransaction(set.files, kLockWaitSeconds)) {
-    ShowWarning(34, "Delete", name);
+    ShowWarning(Msg::TransactionFramingError, "Delete", name);
     return 1;
   }
   if (position.empty() || file.fetchPosition(key, position)) {
-    ShowWarning(35, name);
+    ShowWarning(Msg::RecordRetrievalError, name);
     return failed();
   }
   const int32_t id = identifierOf(f);
   for (const Relation& r : childrenOf(f))
     if (cascadeDelete(r, id)) return failed();
   if (file.remove()) {
-    ShowWarning(17, name);
+    ShowWarning(Msg::DeleteOperationError, name);
     return failed();
   }
   if (runtime::commitTransaction()) {
     // Nothing of the delete was written.
-    ShowWarning(17, name);
+    ShowWarning(Msg::DeleteOperationError, name);
     return 1;
   }
   return 0;
@@ -172,11 +172,12 @@ int UpdateRecordCascading(FileId f) {
 
   TransactionFiles set(f);
   if (runtime::beginTransaction(set.files, kLockWaitSeconds)) {
-    ShowWarning(34, "Update", name);
+    ShowWarning(Msg::TransactionFramingError, "Update", name);
     return 1;
   }
   if (int rc = file.rewrite()) {
-    ShowWarning(15, rc == runtime::ErrorCode::Changed ? "Record Changed by Another Station" : name);
+    ShowWarning(Msg::UpdateOperationError,
+                rc == runtime::ErrorCode::Changed ? "Record Changed by Another Station" : name);
     return failed();
   }
   const int32_t newId = identifierOf(f), oldId = rememberedLinkValue(f);
@@ -186,7 +187,7 @@ int UpdateRecordCascading(FileId f) {
       if (cascadeUpdate(r, oldId, newId)) return failed();
   if (runtime::commitTransaction()) {
     // Nothing of the change was written.
-    ShowWarning(15, name);
+    ShowWarning(Msg::UpdateOperationError, name);
     return 1;
   }
   // The record now holds its new identifier; a later rewrite of it starts from there.

@@ -19,15 +19,15 @@ std::string lastErrorText(const runtime::ErrorInfo& last) {
 
 }  // namespace
 
-int ShowWarning(int number, std::string_view t1, std::string_view t2, std::string_view t3,
+int ShowWarning(Msg message, std::string_view t1, std::string_view t2, std::string_view t3,
                 std::string_view t4) {
   const runtime::ErrorInfo& last = runtime::lastFileError();
   const std::string e = lastErrorText(last);
   std::optional<shell::CatalogueMessage> m =
-      shell::composeMessage(number, t1, t2, t3, t4, e, last.code);
+      shell::composeMessage(message, t1, t2, t3, t4, e, last.code);
   if (!m) return 0;
   int answer = runtime::Message(m->text, m->caption, m->icon, m->buttons, m->defaultButton);
-  bool ends = !m->endText.empty() && (number != 2 || answer == shell::Button::No);
+  bool ends = !m->endText.empty() && (message != Msg::InvalidKey || answer == shell::Button::No);
   if (ends) runtime::EndApplication(m->endText);
   return answer;
 }

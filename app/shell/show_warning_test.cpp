@@ -25,7 +25,8 @@ class ShowWarningTest : public DataFolder {
 TEST_F(ShowWarningTest, ShowsTheCatalogueTextWithTheLastError) {
   missingFileError();
   answerWith(runtime::ButtonCancel);
-  EXPECT_EQ(ShowWarning(34, "Delete", "Games"), runtime::ButtonOk);  // an OK box answers OK
+  EXPECT_EQ(ShowWarning(Msg::TransactionFramingError, "Delete", "Games"),
+            runtime::ButtonOk);  // an OK box answers OK
   ASSERT_EQ(responder.messages.size(), 1u);
   const runtime::MessageShown& m = responder.messages[0];
   EXPECT_EQ(m.caption, "Transaction Framing Error");
@@ -56,7 +57,7 @@ TEST_F(ShowWarningTest, ReturnsTheButtonPressedWithTheCatalogueDefault) {
     SCOPED_TRACE(c.number);
     responder.messages.clear();
     answerWith(c.answer);
-    EXPECT_EQ(ShowWarning(c.number), c.answer);
+    EXPECT_EQ(ShowWarning(Msg(c.number)), c.answer);
     ASSERT_EQ(responder.messages.size(), 1u);
     EXPECT_EQ(responder.messages[0].buttons, c.buttons);
     EXPECT_EQ(responder.messages[0].defaultButton, c.defaultButton);
@@ -67,7 +68,7 @@ TEST_F(ShowWarningTest, ReturnsTheButtonPressedWithTheCatalogueDefault) {
 TEST_F(ShowWarningTest, TheEnginesOwnErrorIsShownInItsOwnTerms) {
   // A commit without a transaction is refused by the engine without a code: 90.
   ASSERT_EQ(runtime::commitTransaction(), runtime::ErrorCode::DriverError);
-  ShowWarning(35, "Games");
+  ShowWarning(Msg::RecordRetrievalError, "Games");
   ASSERT_EQ(responder.messages.size(), 1u);
   const runtime::ErrorInfo& last = runtime::lastFileError();
   EXPECT_EQ(responder.messages[0].text,
@@ -80,9 +81,9 @@ TEST_F(ShowWarningTest, ChangedByAnotherStationHidesTheArgument) {
   // After a success the last error is 0: message 15 then speaks of the other station.
   runtime::DataFile file(declaration(FileId::Teams));
   ASSERT_EQ(file.create(), 0);
-  ShowWarning(15, "Record Changed by Another Station");
+  ShowWarning(Msg::UpdateOperationError, "Record Changed by Another Station");
   missingFileError();
-  ShowWarning(15, "Teams");
+  ShowWarning(Msg::UpdateOperationError, "Teams");
   ASSERT_EQ(responder.messages.size(), 2u);
   EXPECT_EQ(responder.messages[0].text, "This record was changed by another station.");
   EXPECT_EQ(responder.messages[1].text,
@@ -93,7 +94,7 @@ TEST_F(ShowWarningTest, ChangedByAnotherStationHidesTheArgument) {
 
 TEST_F(ShowWarningTest, UnknownNumbersShowNothing) {
   for (int number : {0, 6, 13, 19, 26, 29, 37, -1})
-    EXPECT_EQ(ShowWarning(number, "x"), 0) << number;
+    EXPECT_EQ(ShowWarning(Msg(number), "x"), 0) << number;
   EXPECT_TRUE(responder.messages.empty());
 }
 
@@ -113,7 +114,7 @@ TEST_F(ShowWarningTest, EndingMessagesEndTheProgramWithTheirFinalText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
-    testing::Ended e = runEnding([&] { ShowWarning(c.number, "TEAMS"); }, c.answer);
+    testing::Ended e = runEnding([&] { ShowWarning(Msg(c.number), "TEAMS"); }, c.answer);
     EXPECT_TRUE(e.exitedWith(1)) << e.stderrText;
     EXPECT_NE(e.stderrText.find(std::string("[") + c.caption + "]"), std::string::npos)
         << e.stderrText;
@@ -123,8 +124,9 @@ TEST_F(ShowWarningTest, EndingMessagesEndTheProgramWithTheirFinalText) {
 }
 
 TEST_F(ShowWarningTest, RebuildQuestionAnsweredYesReturns) {
-  testing::Ended e = runEnding([] { std::fprintf(stderr, "answer %d\n", ShowWarning(2, "TEAMS")); },
-                               runtime::ButtonYes);
+  testing::Ended e =
+      runEnding([] { std::fprintf(stderr, "answer %d\n", ShowWarning(Msg::InvalidKey, "TEAMS")); },
+                runtime::ButtonYes);
   EXPECT_TRUE(e.exitedWith(0)) << e.stderrText;
   EXPECT_NE(
       e.stderrText.find(

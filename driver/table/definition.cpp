@@ -141,7 +141,7 @@ uint32_t elementSize(const FieldDesc& f) {
 int checkDefinition(const Definition& def, std::string* why) {
   auto fail = [&](std::string what) {
     if (why) *why = std::move(what);
-    return kDefinitionInvalid;
+    return Result::BadDeclaration;
   };
   if (def.fields.size() > kMaxFields) return fail(std::to_string(def.fields.size()) + " fields");
   if (def.memos.size() > kMaxMemos) return fail(std::to_string(def.memos.size()) + " memos");
@@ -302,7 +302,7 @@ bool decodeDefinition(const std::vector<std::string>& blocks, Definition& out, i
   std::string reason;
   error = 0;
   if (decode(blocks, out, pastEnd, reason)) return true;
-  error = kDefinitionInvalid;
+  error = Result::BadDeclaration;
   if (why) *why = reason;
   return false;
 }

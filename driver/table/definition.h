@@ -30,9 +30,6 @@
 namespace larkspur {
 
 constexpr size_t kDefinitionBlockSize = 512;
-// The result code of a definition that breaks a limit or cannot be read back: declaration
-// mismatch.
-constexpr int kDefinitionInvalid = 47;
 // The most fields a stored definition may hold (no more than the longest record has bytes).
 constexpr size_t kMaxFields = 64000;
 
@@ -44,7 +41,7 @@ std::string encodeDefinition(const Definition& def);
 // empty stream gives no blocks (never the case for an encoded definition).
 std::vector<std::string> cutIntoBlocks(const std::string& stream);
 
-// 0 when `def` keeps the limits a stored definition relies on, else kDefinitionInvalid (and the
+// 0 when `def` keeps the limits a stored definition relies on, else Result::BadDeclaration (and the
 // reason in `why`, when given, naming the field or key): at most kMaxFields fields, 255 memos
 // and 240 keys; record length at most 64000; every field numbered by its position, with at
 // least one element, lying inside the record, and of a size that is its element count times its
@@ -83,8 +80,8 @@ class DefinitionReader {
 
 // Reads a stored definition back into `out` (replaced), as the format allows: a stream that
 // ends early reads as if zero-filled (and is sound when what it then says is). Returns false with
-// `error` set to kDefinitionInvalid, and the reason in `why` when given, when the blocks are not
-// a sound definition: no block; a block other than the last is not exactly 512 bytes long, or
+// `error` set to Result::BadDeclaration, and the reason in `why` when given, when the blocks are
+// not a sound definition: no block; a block other than the last is not exactly 512 bytes long, or
 // the last is empty or longer; the version is not the one the memos imply; a count or value
 // breaks the limits of checkDefinition; a field's type code is unknown. Damaged bytes never
 // make it crash, loop or allocate beyond what the limits allow. On failure `out` is left empty.
