@@ -331,9 +331,14 @@ TEST_F(TeamWindows, TheFieldsTakeWhatTheirPicturesAllowAndBeepAtTheRest) {
   Click(teams(), TeamsList::Change);
   ASSERT_TRUE(RunUntil([] { return Titled("Changing Team Record") != nullptr; }));
   runtime::Window* form = Titled("Changing Team Record");
-  // Era Calculation takes one digit: 9 is stored, a second digit cannot be typed.
+  // Era Calculation takes one digit: 9 is stored, a second digit or a letter cannot be typed
+  // and beeps.
+  int beeps = responder_.beeps;
   TypeInto(form, TeamForm::Era, "10");
   EXPECT_EQ(runtime::clip(form->text(TeamForm::Era)), "1");
+  TypeInto(form, TeamForm::Era, "x");
+  EXPECT_EQ(runtime::clip(form->text(TeamForm::Era)), "");
+  EXPECT_EQ(responder_.beeps, beeps + 2);
   TypeInto(form, TeamForm::Era, "9");
   // A name cannot be typed past its field's width.
   TypeInto(form, TeamForm::Name, "The Springfield Mighty Hawks");
@@ -345,7 +350,8 @@ TEST_F(TeamWindows, TheFieldsTakeWhatTheirPicturesAllowAndBeepAtTheRest) {
   EXPECT_EQ(TEA.ERACALC, 9);
   EXPECT_EQ(TEA.TEAMNAME, "The Springfield Mighty Ha");
 
-  // The zip code and the phone refuse what does not match their pictures, storing nothing.
+  // The zip code and the phone refuse what does not match their pictures, storing nothing: a
+  // keystroke that cannot fit beeps as it is typed, an entry left incomplete beeps when taken.
   openRoster();
   Click(roster(), RosterWindow::Change);
   ASSERT_TRUE(RunUntil([] { return Titled("Changing Existing Player") != nullptr; }));
@@ -354,22 +360,30 @@ TEST_F(TeamWindows, TheFieldsTakeWhatTheirPicturesAllowAndBeepAtTheRest) {
     int field;
     const char* typed;
     bool valid;
+    int beeps;
   };
   for (const Case& c :
-       {Case{PlayerForm::Zip, "6270", false}, Case{PlayerForm::Zip, "62a04", false},
-        Case{PlayerForm::Zip, "62704", true}, Case{PlayerForm::Phone, "5551234", true},
-        Case{PlayerForm::Phone, "555-12x4", false}, Case{PlayerForm::Phone, "55-1234", false}}) {
+       {Case{PlayerForm::Zip, "6270", false, 1}, Case{PlayerForm::Zip, "62a04", false, 2},
+        Case{PlayerForm::Zip, "62704", true, 0}, Case{PlayerForm::Phone, "5551234", true, 0},
+        Case{PlayerForm::Phone, "555-12x4", false, 2},
+        Case{PlayerForm::Phone, "55-1234", false, 2}}) {
     SCOPED_TRACE(c.typed);
     const int beeps = responder_.beeps;
     const RosterRecord before = ROS;
     TypeInto(form, c.field, c.typed);
-    EXPECT_EQ(responder_.beeps, beeps + (c.valid ? 0 : 1));
+    EXPECT_EQ(responder_.beeps, beeps + c.beeps);
     if (!c.valid) {
       EXPECT_EQ(std::memcmp(&before, &ROS, sizeof ROS), 0);
     }
   }
   EXPECT_EQ(ROS.ZIPCODE, "62704");
   EXPECT_EQ(ROS.PHONE, "555-1234");
+  // The refused phone stays as typed, so OK refuses it again until it is mended.
+  EXPECT_EQ(runtime::clip(form->text(PlayerForm::Phone)), "551234");
+  Click(form, PlayerForm::Ok);
+  ASSERT_NE(Titled("Changing Existing Player"), nullptr);
+  EXPECT_EQ(form->focus(), PlayerForm::Phone);
+  TypeInto(form, PlayerForm::Phone, "555-1234");
   Click(form, PlayerForm::Ok);
   ASSERT_TRUE(RunUntil([] { return Titled("Changing Existing Player") == nullptr; }));
 }

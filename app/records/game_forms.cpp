@@ -316,10 +316,11 @@ runtime::WindowDesc UpdateStatsWindow() {
   player.format = "120L(2)@s30@";
   d.controls.push_back(player);
   d.controls.push_back(Control(Figures, ControlType::Sheet, "", {10, 44, 280, 130}, {}, Tab));
-  d.controls.push_back(Control(HittingTab, ControlType::Tab, "Hitting Stats", {}, {}, Figures));
-  d.controls.push_back(Control(PitchingTab, ControlType::Tab, "Pitching Stats", {}, {}, Figures));
-  d.controls.push_back(Control(RunningTab, ControlType::Tab, "Base Running", {}, {}, Figures));
-  d.controls.push_back(Control(FieldingTab, ControlType::Tab, "Fielding", {}, {}, Figures));
+  // The tabs are reached by their mnemonics (Alt+H, Alt+I, Alt+B, Alt+F) and Ctrl+PgDn.
+  d.controls.push_back(Control(HittingTab, ControlType::Tab, "&Hitting Stats", {}, {}, Figures));
+  d.controls.push_back(Control(PitchingTab, ControlType::Tab, "P&itching Stats", {}, {}, Figures));
+  d.controls.push_back(Control(RunningTab, ControlType::Tab, "&Base Running", {}, {}, Figures));
+  d.controls.push_back(Control(FieldingTab, ControlType::Tab, "&Fielding", {}, {}, Figures));
   // Two columns of seven rows on each tab, filled down the first column, then the second.
   int number = FirstFigure, onTab = 0, tab = 0;
   for (const Figure& f : FigureTable()) {

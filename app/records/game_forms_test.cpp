@@ -222,28 +222,34 @@ TEST_F(GameForms, ScoresAndDatesOutsideTheirRangesAreRefusedAndTheFormStaysOpen)
   ASSERT_NE(form(), nullptr);
   TypeInto(form(), GameForm::RunsFor, "7");
   const int32_t date = GAM.DATE;
+  // A keystroke a two-digit score cannot hold beeps and is not taken; a date that is no day of
+  // the calendar beeps when the field is left, stays shown as typed, and is not stored.
   struct Bad {
     int control;
     const char* typed;
-    const char* shownAgain;
+    const char* shown;
+    int beeps;
   };
-  for (Bad b : {Bad{GameForm::RunsFor, "100", "7"}, Bad{GameForm::RunsAgainst, "-1", ""},
-                Bad{GameForm::Innings, "120", ""}, Bad{GameForm::Date, "02/30/1997", nullptr},
-                Bad{GameForm::Date, "Sunday", nullptr}}) {
+  for (Bad b :
+       {Bad{GameForm::RunsFor, "100", "10", 1}, Bad{GameForm::RunsAgainst, "-1", "1", 1},
+        Bad{GameForm::Innings, "120", "12", 1}, Bad{GameForm::Date, "02/30/1997", "02/30/1997", 1},
+        Bad{GameForm::Date, "13/45/2026", "13/45/2026", 1}}) {
     SCOPED_TRACE(b.typed);
     responder_.beeps = 0;
     TypeInto(form(), b.control, b.typed);
     ASSERT_NE(form(), nullptr);
-    EXPECT_EQ(responder_.beeps, 1);
-    EXPECT_EQ(form()->focus(), b.control);  // the field shown again, the cursor in it
-    if (b.shownAgain) {
-      EXPECT_EQ(runtime::clip(form()->text(b.control)), b.shownAgain);
-    }
+    EXPECT_EQ(responder_.beeps, b.beeps);
+    EXPECT_EQ(runtime::clip(form()->text(b.control)), b.shown);
   }
-  EXPECT_EQ(GAM.RUNSFOR, 7);
-  EXPECT_EQ(GAM.RUNSAGAINST, 0);
-  EXPECT_EQ(GAM.INNINGS, 0);
+  EXPECT_EQ(GAM.RUNSFOR, 10);
+  EXPECT_EQ(GAM.RUNSAGAINST, 1);
+  EXPECT_EQ(GAM.INNINGS, 12);
   EXPECT_EQ(GAM.DATE, date);
+  // OK refuses the date again and writes nothing.
+  Click(form(), GameForm::Ok);
+  ASSERT_NE(form(), nullptr);
+  EXPECT_EQ(form()->focus(), GameForm::Date);
+  EXPECT_EQ(runtime::clip(form()->text(GameForm::Date)), "13/45/2026");
   answers["Update Cancelled"] = runtime::ButtonNo;
   Click(form(), GameForm::Cancel);
   ASSERT_TRUE(RunUntil([&] { return done; }));
@@ -429,18 +435,26 @@ TEST_F(StatsFormTest, ANewLineSumsItsHitsAndSacrificesAndStartsWithNA) {
 
 TEST_F(StatsFormTest, FiguresOutsideTheirRangesAreRefused) {
   startNewLine();
-  for (auto [field, typed] : {std::pair{"STS:INNINGSPITCHED", "1000"},
-                              std::pair{"STS:ATBATS", "10000"}, std::pair{"STS:ERRORS", "-2"}}) {
-    SCOPED_TRACE(field);
+  // The keystroke a figure's picture cannot hold beeps and is not taken.
+  struct Bad {
+    const char* field;
+    const char* typed;
+    const char* shown;
+  };
+  for (Bad b : {Bad{"STS:INNINGSPITCHED", "1000", "100.00"}, Bad{"STS:ATBATS", "10000", "1000"},
+                Bad{"STS:ERRORS", "-2", "2"}, Bad{"STS:RBI", "3x", "3"}}) {
+    SCOPED_TRACE(b.field);
     responder_.beeps = 0;
-    type(field, typed);
+    type(b.field, b.typed);
     ASSERT_NE(form(), nullptr);
     EXPECT_EQ(responder_.beeps, 1);
-    EXPECT_EQ(form()->focus(), StatsFieldControl(field));
-    EXPECT_EQ(runtime::clip(form()->text(StatsFieldControl(field))), "");
+    EXPECT_EQ(runtime::clip(form()->text(StatsFieldControl(b.field))), b.shown);
   }
-  EXPECT_EQ(STS.INNINGSPITCHED.value().toString(), "0.00");
-  EXPECT_EQ(STS.ATBATS, 0);
+  EXPECT_EQ(STS.INNINGSPITCHED.value().toString(), "100.00");
+  EXPECT_EQ(STS.ATBATS, 1000);
+  EXPECT_EQ(STS.ERRORS, 2);
+  EXPECT_EQ(STS.RBI, 3);
+  answers["Update Cancelled"] = runtime::ButtonNo;
   Click(form(), StatsForm::Cancel);
   ASSERT_TRUE(RunUntil([&] { return done; }));
   EXPECT_EQ(records(FileId::Stats), 0);

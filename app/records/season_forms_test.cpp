@@ -139,13 +139,20 @@ TEST_F(SeasonForms, AYearThatIsNotFourDigitsBeepsAndStoresNothing) {
   startForm(Req::Insert);
   ASSERT_NE(form(), nullptr);
   const std::string year = std::to_string(runtime::civilDate(runtime::today()).year);
-  for (const char* bad : {"19a7", "199", "abcd"}) {
-    SCOPED_TRACE(bad);
+  // A letter beeps as it is typed and is not taken; a year outside 1000 to 9999 beeps when
+  // the field is left and stays shown as typed, to be mended.
+  struct Bad {
+    const char* typed;
+    const char* shown;
+    int beeps;
+  };
+  for (Bad bad : {Bad{"19a7", "197", 2}, Bad{"199", "199", 1}, Bad{"abcd", "", 5}}) {
+    SCOPED_TRACE(bad.typed);
     const int beeps = responder_.beeps;
-    TypeInto(form(), SeasonForm::Year, bad);
-    EXPECT_EQ(responder_.beeps, beeps + 1);
+    TypeInto(form(), SeasonForm::Year, bad.typed);
+    EXPECT_EQ(responder_.beeps, beeps + bad.beeps);
     EXPECT_EQ(SEA.YEAR, year);
-    EXPECT_EQ(runtime::clip(form()->text(SeasonForm::Year)), year);  // shown again
+    EXPECT_EQ(runtime::clip(form()->text(SeasonForm::Year)), bad.shown);
   }
   // OK with a bad year typed: the field is refused again, nothing is written.
   testing::EditOf(form(), SeasonForm::Year)->setText("12");

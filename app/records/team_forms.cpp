@@ -142,6 +142,7 @@ runtime::WindowDesc UpdateRosterWindow() {
         Control(r.prompt, ControlType::Prompt, r.text, {12, y + 2, 58, 10}, {}, Tab));
     d.controls.push_back(
         Entry(r.prompt + 1, {74, y, r.width, 13}, r.tip, r.picture, FileId::Roster, r.field, Tab));
+    if (r.prompt == StatePrompt) d.controls.back().upper = true;  // "il" is typed as IL
     y += 16;
   }
   FormButtons(d, Ok, 178, "Save record information", "Cancel any changes made",

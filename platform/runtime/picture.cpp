@@ -1,5 +1,6 @@
 #include "platform/runtime/picture.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/runtime/dates.h"
@@ -356,7 +357,102 @@ std::optional<Value> parseKeyIn(const Picture& pic, std::string_view typed, std:
   return fail(error, "Invalid entry: expected " + pic.keyIn);
 }
 
+// ---- Typing, keystroke by keystroke --------------------------------------------------------
+
+std::string typingNumber(const Picture& pic, std::string_view s) {
+  size_t i = 0;
+  const bool minus = !s.empty() && s[0] == '-';
+  if (minus) {
+    if (!pic.negative) return "Negative numbers are not allowed";
+    ++i;
+  }
+  int whole = 0, places = 0;
+  bool point = false, leading = true;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (isDigit(c)) {
+      if (point) {
+        ++places;
+      } else if (!(leading && c == '0')) {
+        ++whole;
+        leading = false;
+      }
+    } else if (c == '.' && pic.places > 0 && !point) {
+      point = true;
+    } else if (c == ',' && pic.grouped && !point) {
+      continue;
+    } else if (c == '.' && pic.places == 0) {
+      return "Only whole numbers fit here";
+    } else {
+      return "Only digits can be typed here";
+    }
+  }
+  if (places > pic.places)
+    return "At most " + std::to_string(pic.places) + " decimal places fit here";
+  // The whole part has the positions the point, the places and a minus sign leave.
+  const int room = pic.width - (pic.places > 0 ? pic.places + 1 : 0) - (minus ? 1 : 0);
+  if (whole > std::max(room, 1))
+    return "At most " + std::to_string(std::max(room, 1)) +
+           (room == 1 ? " digit fits here" : " digits fit here");
+  return {};
+}
+
+std::string typingDate(std::string_view s) {
+  const std::string refusal = "Only a date fits here: month/day/year, as 06/14/1997";
+  // Month, day and year as digits parted by one kind of separator.
+  const int most[3] = {2, 2, 4};
+  int part = 0, digits = 0;
+  char separator = 0;
+  for (char c : s) {
+    if (isDigit(c)) {
+      if (++digits > most[part]) return refusal;
+    } else if (c == '/' || c == '-' || c == '.') {
+      if (digits == 0 || part == 2 || (separator && c != separator)) return refusal;
+      separator = c;
+      ++part;
+      digits = 0;
+    } else {
+      return refusal;
+    }
+  }
+  return {};
+}
+
+std::string typingKeyIn(const Picture& pic, std::string_view s) {
+  // The template's own form, or just its digits.
+  bool digitsOnly = true;
+  for (char c : s) digitsOnly = digitsOnly && isDigit(c);
+  const int digits = templateDigits(pic.keyIn);
+  if (digitsOnly && static_cast<int>(s.size()) <= digits) return {};
+  bool prefix = s.size() <= pic.keyIn.size();
+  for (size_t i = 0; prefix && i < s.size(); ++i)
+    prefix = pic.keyIn[i] == '#' ? isDigit(s[i]) : s[i] == pic.keyIn[i];
+  if (prefix) return {};
+  if (digitsOnly)
+    return "At most " + std::to_string(digits) +
+           (digits == 1 ? " digit fits here" : " digits fit here");
+  return "Only the form " + pic.keyIn + " fits here (# is a digit)";
+}
+
 }  // namespace
+
+std::string typingRefusal(std::string_view picture, std::string_view typed) {
+  Picture pic = parsePicture(picture);
+  std::string s = trimmed(typed);
+  switch (pic.kind) {
+    case Kind::Text:
+      if (static_cast<int>(clip(typed).size()) > pic.width)
+        return "Text is too long (at most " + std::to_string(pic.width) + " characters)";
+      return {};
+    case Kind::Number: return typingNumber(pic, s);
+    case Kind::Date: return typingDate(s);
+    case Kind::KeyIn: return typingKeyIn(pic, s);
+    case Kind::LongDate:
+    case Kind::Time:
+    case Kind::Unknown: break;
+  }
+  return {};
+}
 
 std::string formatValue(std::string_view picture, const Value& v) {
   Picture pic = parsePicture(picture);

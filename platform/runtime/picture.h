@@ -58,6 +58,14 @@ std::string formatValue(std::string_view picture, const Value& v);
 std::optional<Value> parseInput(std::string_view picture, std::string_view typed,
                                 std::string* error);
 
+// Text typed so far into a field of `picture`, checked keystroke by keystroke: empty when it
+// can still become (or already is) a value the picture takes, else the reason it cannot, which
+// the field shows while refusing the keystroke. Only what the picture can never hold is refused
+// here: a letter in a number, a date or a key-in template, a digit more than a number or a
+// template holds, a text longer than its picture. Whether a whole date is a day of the
+// calendar, or a template complete, is checked when the typing is taken (parseInput).
+std::string typingRefusal(std::string_view picture, std::string_view typed);
+
 // True when `picture` is one of the pictures above.
 bool isValidPicture(std::string_view picture);
 

@@ -170,6 +170,59 @@ TEST(Pictures, InputThatDoesNotFitIsRefused) {
   EXPECT_FALSE(parseInput("n2b", "100", nullptr).has_value());  // no error text wanted
 }
 
+// Keystroke by keystroke: what a picture can never hold is refused as it is typed; what may
+// still become a value (a date not yet whole, a template half typed) is let through, and a
+// whole entry that is no value is left to parseInput.
+TEST(Pictures, TypingIsRefusedWhereThePictureCannotHoldIt) {
+  struct Case {
+    const char* picture;
+    const char* typed;
+    const char* refusal;  // empty: the keystroke is taken
+  } cases[] = {
+      {"n2b", "", ""},
+      {"n2b", "12", ""},
+      {"n2b", "123", "At most 2 digits fit here"},
+      {"n2b", "007", ""},  // leading zeros take no position
+      {"n2b", "1x", "Only digits can be typed here"},
+      {"n2b", "-", "Negative numbers are not allowed"},
+      {"n2b", "1.", "Only whole numbers fit here"},
+      {"n1b", "x", "Only digits can be typed here"},
+      {"n1b", "7", ""},
+      {"n1b", "10", "At most 1 digit fits here"},
+      {"n4b", "9999", ""},
+      {"n4b", "10000", "At most 4 digits fit here"},
+      {"n6.2b", "999.", ""},
+      {"n6.2b", "999.99", ""},
+      {"n6.2b", "6.333", "At most 2 decimal places fit here"},
+      {"n6.2b", "1.2.", "Only digits can be typed here"},
+      {"n6.2b", "1000", "At most 3 digits fit here"},
+      {"n-6.3b", "-0.4", ""},
+      {"N7", "12,345", ""},
+      {"s2", "NY", ""},
+      {"s2", "NYC", "Text is too long (at most 2 characters)"},
+      {"d2b", "6/1", ""},
+      {"d2b", "06/14/1997", ""},
+      {"d2b", "13/45/2026", ""},  // a date as typed; the calendar is checked when it is taken
+      {"d2b", "6-14-", ""},
+      {"d2b", "6/14-", "Only a date fits here: month/day/year, as 06/14/1997"},
+      {"d2b", "123", "Only a date fits here: month/day/year, as 06/14/1997"},
+      {"d2b", "6/14/19977", "Only a date fits here: month/day/year, as 06/14/1997"},
+      {"d2b", "6/14/1997/", "Only a date fits here: month/day/year, as 06/14/1997"},
+      {"d2b", "/", "Only a date fits here: month/day/year, as 06/14/1997"},
+      {"d2b", "June", "Only a date fits here: month/day/year, as 06/14/1997"},
+      {"K#####KB", "6201", ""},
+      {"K#####KB", "62a", "Only the form ##### fits here (# is a digit)"},
+      {"K#####KB", "620112", "At most 5 digits fit here"},
+      {"K###-####KB", "555-", ""},
+      {"K###-####KB", "5551234", ""},
+      {"K###-####KB", "555-12345", "Only the form ###-#### fits here (# is a digit)"},
+      {"K###-####KB", "555 ", ""},  // trailing blanks are no part of the entry
+      {"K###-####KB", "55x", "Only the form ###-#### fits here (# is a digit)"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(typingRefusal(c.picture, c.typed), c.refusal) << c.picture << " '" << c.typed << "'";
+}
+
 TEST(Pictures, KnownPicturesAndTheirWidths) {
   struct Case {
     const char* picture;

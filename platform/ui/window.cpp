@@ -166,7 +166,10 @@ void Window::setText(int n, std::string_view text) {
   switch (c->d.type) {
     case ControlType::Prompt:
     case ControlType::Display: static_cast<QLabel*>(c->widget)->setText(t); break;
-    case ControlType::Button: static_cast<QPushButton*>(c->widget)->setText(t); break;
+    case ControlType::Button:
+      static_cast<QPushButton*>(c->widget)->setText(t);
+      c->widget->setAccessibleName(SpokenText(std::string(text)));  // screen readers say it too
+      break;
     case ControlType::Check: static_cast<QCheckBox*>(c->widget)->setText(t); break;
     case ControlType::Group: static_cast<QGroupBox*>(c->widget)->setTitle(t); break;
     case ControlType::Entry:
@@ -252,6 +255,15 @@ void Window::select(int n) {
     }
     return;
   }
+  // A control that is disabled (a form showing a record to delete) passes the cursor to the
+  // first one after it that takes it.
+  if (!core_->takesFocus(*c) && c->d.disabled) {
+    auto next = core_->controls_.upper_bound(n);
+    for (; next != core_->controls_.end(); ++next)
+      if (core_->takesFocus(next->second)) break;
+    if (next == core_->controls_.end()) return;
+    c = &next->second;
+  }
   c->widget->setFocus(Qt::OtherFocusReason);
   if (c->edit) c->edit->selectAll();
 }
@@ -296,6 +308,7 @@ void Window::setValue(int n, const Value& v) {
     return;
   }
   if (c->edit) c->edit->setModified(false);
+  c->refused = false;
   core_->show(*c);
 }
 
@@ -307,14 +320,16 @@ void Window::validateAll() {
     if (!core_->parseField(c, &error)) {
       core_->post(Event(EventCode::Rejected, n));
       c.widget->setFocus(Qt::OtherFocusReason);
-      c.edit->selectAll();
+      core_->keepRefused(c, error);
       return;
     }
   }
+  core_->clearRefusal();
   for (auto& [n, c] : core_->controls_)
     if (c.edit && !c.d.disabled && c.edit->isModified()) {
       std::string error;
       if (std::optional<Value> v = core_->parseField(c, &error)) {
+        c.refused = false;
         core_->store(c, *v);
         core_->show(c);
       }

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -22,13 +23,17 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 
+#include "platform/runtime/fixed_string.h"
 #include "platform/runtime/picture.h"
 #include "platform/ui/font_family.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/list_control.h"
+#include "platform/ui/message_box.h"
 #include "platform/ui/picture_spin.h"
 #include "platform/ui/qt_text.h"
 
@@ -91,17 +96,35 @@ void WindowCore::buildClient() {
   for (auto& [n, c] : controls_) {
     if (c.d.type == ControlType::Sheet) {
       auto* sheet = static_cast<QTabWidget*>(c.widget);
+      // Tab goes from field to field: a tab strip is reached with Ctrl+PgDn, Ctrl+PgUp (and
+      // Ctrl+Tab in a dialog), its mnemonics and the mouse, never by Tab.
+      sheet->setFocusPolicy(Qt::NoFocus);
+      sheet->tabBar()->setFocusPolicy(Qt::NoFocus);
       connect(sheet, &QTabWidget::currentChanged, this, [this, n = n] {
+        QPointer<QWidget> f = QApplication::focusWidget();
         updateVisibility();
-        if (!programmatic_) post(Event(EventCode::Accepted, n));
+        if (programmatic_) return;
+        // The person chose the tab: the cursor goes to its first field unless it stays shown
+        // (on no tab of this sheet).
+        if (!f || !f->isVisible() || !client_->isAncestorOf(f)) focusFirstOn(n);
+        post(Event(EventCode::Accepted, n));
       });
     }
+  }
+  auto tabShortcut = [this](const QKeySequence& keys, int by) {
+    auto* s = new QShortcut(keys, client_, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(s, &QShortcut::activated, this, [this, by] { turnTab(by); });
+  };
+  tabShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), +1);
+  tabShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1);
+  if (!sub_) {  // in the frame, Ctrl+Tab goes from window to window
+    tabShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), +1);
+    tabShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1);
+    tabShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1);
   }
   updateVisibility();
   for (auto& [n, c] : controls_) show(c);
 }
-
-namespace {
 
 // A caption as a screen reader says it: without its mnemonic marks and a closing colon.
 QString SpokenText(const std::string& text) {
@@ -115,8 +138,6 @@ QString SpokenText(const std::string& text) {
   if (out.endsWith(':')) out.chop(1);
   return out.trimmed();
 }
-
-}  // namespace
 
 // Every control a person can use has an accessible name: a prompt's text names the control
 // after it; buttons, check boxes and groups are named by their own text; a list or field without
@@ -209,7 +230,12 @@ void WindowCore::buildControl(ControlDesc d) {
       auto* e = new QLineEdit(client_);
       if (c.d.masked) e->setEchoMode(QLineEdit::Password);
       if (IsNumberPicture(c.d.picture)) e->setAlignment(Qt::AlignRight);
-      if (!c.d.picture.empty()) e->setMaxLength(std::max(1, pictureWidth(c.d.picture)));
+      e->setValidator(new TypingCheck(
+          [this, n](QString& input) {
+            Control* ctl = control(n);
+            return !ctl || typingFits(*ctl, input);
+          },
+          e));
       c.edit = e;
       w = e;
       break;
@@ -220,6 +246,10 @@ void WindowCore::buildControl(ControlDesc d) {
       if (IsNumberPicture(c.d.picture)) s->setAlignment(Qt::AlignRight);
       s->stepped = [this, n](int steps) {
         if (Control* ctl = control(n)) step(*ctl, steps);
+      };
+      s->typing = [this, n](QString& input) {
+        Control* ctl = control(n);
+        return !ctl || typingFits(*ctl, input);
       };
       c.edit = s->edit();
       w = s;
@@ -344,6 +374,19 @@ void WindowCore::buildControl(ControlDesc d) {
       Control* ctl = control(n);
       if (ctl && ctl->edit->isModified()) commit(*ctl);
     });
+    // A keystroke the picture cannot hold is undone: the field beeps and says why.
+    connect(e, &QLineEdit::inputRejected, this, [this, n] {
+      Control* ctl = control(n);
+      if (!ctl) return;
+      Beep(150, 16);
+      showRefusal(*ctl, ctl->typingRefusal);
+    });
+    connect(e, &QLineEdit::textEdited, this, [this, n] {
+      Control* ctl = control(n);
+      if (!ctl) return;
+      ctl->refused = false;
+      ctl->edit->setModified(true);  // also when the check changed the text (capitals)
+    });
   }
   controls_.emplace(n, std::move(c));
 }
@@ -366,25 +409,75 @@ std::optional<Value> WindowCore::parseField(Control& c, std::string* error) {
   if (c.d.picture.empty()) return Value(typed);
   std::optional<Value> v = parseInput(c.d.picture, typed, error);
   if (v && !inRange(c, *v)) {
-    if (error) *error = "Value out of range";
+    if (error) {
+      auto bound = [](const std::optional<Decimal>& d) {
+        return d ? d->toString() : std::string();
+      };
+      *error = c.d.low && c.d.high
+                   ? "Only " + bound(c.d.low) + " to " + bound(c.d.high) + " fits here"
+               : c.d.low ? "Only " + bound(c.d.low) + " or more fits here"
+                         : "Only " + bound(c.d.high) + " or less fits here";
+    }
     return std::nullopt;
   }
   return v;
+}
+
+bool WindowCore::typingFits(Control& c, QString& input) {
+  if (c.d.upper) input = input.toUpper();
+  std::string typed = fromQ(input);
+  std::string refusal = typingRefusal(c.d.picture, typed);
+  // A text that holds a number in a range (a year) takes digits only.
+  if (refusal.empty() && (c.d.low || c.d.high) && !IsNumberPicture(c.d.picture)) {
+    std::string s = clip(leftTrim(typed));
+    for (size_t i = 0; i < s.size(); ++i)
+      if (!(s[i] >= '0' && s[i] <= '9') &&
+          !(i == 0 && s[i] == '-' && c.d.low && c.d.low->isNegative()))
+        refusal = "Only digits can be typed here";
+  }
+  c.typingRefusal = refusal;
+  return refusal.empty();
+}
+
+// The reason stands on the window's status line, or on the frame's for a window without one.
+void WindowCore::showRefusal(const Control& c, const std::string& reason) {
+  WindowCore* on = frame_ ? this : g_frame;
+  if (!on || !on->frame_) return;
+  QString name = c.widget->accessibleName();
+  QString text = name.isEmpty() ? toQ(reason) : name + QStringLiteral(": ") + toQ(reason);
+  on->frame_->statusBar()->showMessage(text);
+  refusalShown_ = text;
+}
+
+void WindowCore::clearRefusal() {
+  if (refusalShown_.isEmpty()) return;
+  WindowCore* on = frame_ ? this : g_frame;
+  if (on && on->frame_ && on->frame_->statusBar()->currentMessage() == refusalShown_)
+    on->frame_->statusBar()->clearMessage();
+  refusalShown_.clear();
+}
+
+void WindowCore::keepRefused(Control& c, const std::string& reason) {
+  c.refused = true;
+  c.edit->setModified(true);  // still to be taken
+  c.edit->selectAll();
+  const std::string typed = clip(leftTrim(fromQ(c.edit->text())));
+  showRefusal(c, typed.empty() ? reason : "\"" + typed + "\" is refused: " + reason);
 }
 
 bool WindowCore::commit(Control& c) {
   std::string error;
   std::optional<Value> v = parseField(c, &error);
   if (!v) {
-    // The field keeps its value; the procedure beeps and shows it again.
-    c.edit->setModified(false);
+    // The typed text stays where it was typed, selected, the reason on the status line; the
+    // focus goes where the person sent it, so what is typed next lands there. The procedure
+    // beeps; showing the field again keeps the refused text.
+    keepRefused(c, error);
     post(Event(EventCode::Rejected, c.d.number));
-    QPointer<QWidget> w = c.widget;
-    QTimer::singleShot(0, this, [w] {
-      if (w) w->setFocus(Qt::OtherFocusReason);
-    });
     return false;
   }
+  c.refused = false;
+  clearRefusal();
   store(c, *v);
   show(c);
   post(Event(EventCode::Accepted, c.d.number));
@@ -416,6 +509,7 @@ void WindowCore::step(Control& c, int steps) {
     next = n;
   else
     next = n.truncated();
+  c.refused = false;
   store(c, next);
   show(c);
   post(Event(EventCode::Accepted, c.d.number));
@@ -425,6 +519,7 @@ void WindowCore::show(Control& c) {
   switch (c.d.type) {
     case ControlType::Entry:
     case ControlType::Spin: {
+      if (c.refused) return;  // the refused text stays until it is typed again or taken
       if (!c.d.use.read && !c.edit->isModified() && std::holds_alternative<std::string>(c.own) &&
           std::get<std::string>(c.own).empty() && c.d.picture.empty())
         return;  // a plain entry nobody has set keeps what is typed
@@ -462,6 +557,71 @@ void WindowCore::show(Control& c) {
       break;
     default: break;
   }
+}
+
+// Whether a control is one a person puts the cursor in (and can now).
+bool WindowCore::takesFocus(const Control& c) const {
+  switch (c.d.type) {
+    case ControlType::Button:
+    case ControlType::Entry:
+    case ControlType::Spin:
+    case ControlType::DropList:
+    case ControlType::List:
+    case ControlType::Check: break;
+    default: return false;
+  }
+  return !c.d.disabled && effectivelyVisible(c);
+}
+
+// The cursor to the first control on the sheet's current tab (or in it, at any depth).
+void WindowCore::focusFirstOn(int sheet) {
+  for (auto& [n, c] : controls_) {
+    if (!takesFocus(c)) continue;
+    for (const Control* at = &c; at && at->d.parent != 0; at = control(at->d.parent))
+      if (at->d.parent == sheet) {
+        c.widget->setFocus(Qt::TabFocusReason);
+        if (c.edit) c.edit->selectAll();
+        return;
+      }
+  }
+}
+
+// The next (+1) or previous (-1) tab of the sheet the cursor is on; where the cursor is on no
+// sheet of several tabs, of the window's first such sheet.
+void WindowCore::turnTab(int by) {
+  auto tabsShown = [this](const Control& sheet) {
+    int shown = 0;
+    auto* tabs = static_cast<QTabWidget*>(sheet.widget);
+    for (int i = 0; i < tabs->count(); ++i) shown += tabs->isTabVisible(i) && tabs->isTabEnabled(i);
+    return shown;
+  };
+  const Control* sheet = nullptr;
+  QWidget* f = QApplication::focusWidget();
+  for (const auto& [n, c] : controls_)
+    if (f && (c.widget == f || c.widget->isAncestorOf(f))) {
+      for (const Control* at = control(c.d.parent); at; at = control(at->d.parent))
+        if (at->d.type == ControlType::Sheet && tabsShown(*at) > 1) {
+          sheet = at;
+          break;
+        }
+      break;
+    }
+  if (!sheet)
+    for (const auto& [n, c] : controls_)
+      if (c.d.type == ControlType::Sheet && effectivelyVisible(c) && tabsShown(c) > 1) {
+        sheet = &c;
+        break;
+      }
+  if (!sheet) return;
+  auto* tabs = static_cast<QTabWidget*>(sheet->widget);
+  const int count = tabs->count();
+  int i = tabs->currentIndex();
+  for (int tries = 0; tries < count; ++tries) {
+    i = ((i + by) % count + count) % count;
+    if (tabs->isTabVisible(i) && tabs->isTabEnabled(i)) break;
+  }
+  tabs->setCurrentIndex(i);  // the tab's own event, as when it is clicked
+  focusFirstOn(sheet->d.number);
 }
 
 int WindowCore::tabIndex(const Control& tab) const {

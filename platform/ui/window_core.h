@@ -35,6 +35,10 @@ namespace runtime {
 QRect ToPixels(const Rect& r);
 Rect ToUnits(const QRect& r);
 
+// A caption as a screen reader says it: without its mnemonic marks and a closing colon
+// (window_controls.cpp).
+QString SpokenText(const std::string& text);
+
 // Brings a top-level window to the front (window_core.cpp).
 void Raise(QWidget* w);
 
@@ -49,6 +53,10 @@ class WindowCore : public QObject {
     QLineEdit* edit = nullptr;  // entries and spins: where the text is typed
     Value own = std::string();  // the value of a control without a binding
     bool enterTaken = false;    // the Enter of this key press has been handled
+    // The typed text was refused when it was taken: it stays shown (a redisplay keeps it) until
+    // it is typed again, taken, or the program sets the value.
+    bool refused = false;
+    std::string typingRefusal;  // why the last keystroke was refused
   };
 
   // The queue and the procedure waiting on it.
@@ -74,11 +82,21 @@ class WindowCore : public QObject {
   bool inRange(const Control& c, const Value& v) const;
   std::optional<Value> parseField(Control& c, std::string* error);
   bool commit(Control& c);  // the typed text taken: false (Rejected posted) when it does not fit
+  // What is typed, keystroke by keystroke: false when the picture cannot hold it.
+  bool typingFits(Control& c, QString& input);
+  // A refusal: the field's name and the reason on the status line.
+  void showRefusal(const Control& c, const std::string& reason);
+  void clearRefusal();
+  // The typed text refused when taken: kept, selected, the reason shown.
+  void keepRefused(Control& c, const std::string& reason);
   void step(Control& c, int steps);
   void show(Control& c);
   void updateVisibility();
   bool effectivelyVisible(const Control& c) const;
   int tabIndex(const Control& tab) const;
+  bool takesFocus(const Control& c) const;
+  void focusFirstOn(int sheet);
+  void turnTab(int by);
   QTabWidget* sheetOf(const Control& tab) const;
   QSize frameExtra() const;
   void standard(MenuDesc::Standard s);
@@ -91,6 +109,7 @@ class WindowCore : public QObject {
   QPointer<QWidget> client_;  // where the controls are; its size is the window's size
   QMainWindow* frame_ = nullptr;
   bool hintShown_ = false;  // a dialog's hint stands on the frame's status line
+  QString refusalShown_;    // the refusal this window put on the status line
   QMdiArea* mdi_ = nullptr;
   QMdiSubWindow* sub_ = nullptr;
   std::vector<QLabel*> zones_;  // zones 2..n of a frame's status line

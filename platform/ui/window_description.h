@@ -73,6 +73,7 @@ struct ControlDesc {
   bool defaultButton = false;  // Enter presses it
   bool cancelButton = false;   // Esc presses it
   bool masked = false;         // an entry whose typing is not shown (passwords)
+  bool upper = false;          // an entry whose letters become capitals as they are typed
   Binding use;
 };
 

@@ -177,33 +177,32 @@ TEST_F(FormTest, AFieldShowsItsBoundValueThroughItsPicture) {
   EXPECT_EQ(w->focus(), kInnings);
 }
 
-TEST_F(FormTest, TypedValuesOutsideThePictureOrRangeAreRejectedWithABeep) {
+TEST_F(FormTest, KeystrokesThePictureCannotHoldAreRefusedWithABeep) {
+  // The innings field is "n2b": two digits, no sign. A refused keystroke beeps and leaves the
+  // text as it was; what was taken is stored when the field is left.
   struct Case {
     const char* typed;
-    bool accepted;
+    const char* shown;
+    int beeps;
     int64_t stored;
   } cases[] = {
-      {"100", false, 9}, {"-1", false, 9}, {"1x", false, 9},
-      {"99", true, 99},  {"", true, 0},    {"7", true, 7},
+      {"100", "10", 1, 10}, {"-1", "1", 1, 1}, {"1x", "1", 1, 1},    {"x7y", "7", 2, 7},
+      {"99", "99", 0, 99},  {"", "", 0, 0},    {"1.5", "15", 1, 15},
   };
   for (const Case& c : cases) {
-    int64_t before = game.innings;
-    int beeps = responder.beeps;
-    int rejected = count(EventCode::Rejected, kInnings);
-    type(kInnings, c.typed);
     SCOPED_TRACE(c.typed);
-    if (c.accepted) {
-      EXPECT_EQ(game.innings, c.stored);
-      EXPECT_EQ(responder.beeps, beeps);
-    } else {
-      EXPECT_EQ(game.innings, before);
-      EXPECT_EQ(count(EventCode::Rejected, kInnings), rejected + 1);
-      EXPECT_EQ(responder.beeps, beeps + 1);
-      // The field shows its value again and keeps the focus; the window stays open.
-      EXPECT_EQ(edit(kInnings)->text(), before == 0 ? "" : QString::number(before));
-      ASSERT_TRUE(RunUntil([&] { return w->focus() == kInnings; }));
-      EXPECT_EQ(TopWindow(thread), w);
-    }
+    int beeps = responder.beeps;
+    QLineEdit* e = edit(kInnings);
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Backspace);
+    QTest::keyClicks(e, c.typed);
+    EXPECT_EQ(e->text(), c.shown);
+    EXPECT_EQ(responder.beeps, beeps + c.beeps);
+    QTest::keyClick(e, Qt::Key_Tab);
+    Settle();
+    EXPECT_EQ(game.innings, c.stored);
+    EXPECT_EQ(count(EventCode::Rejected, kInnings), 0);
   }
   EXPECT_FALSE(saved);
 }
