@@ -271,11 +271,16 @@ TEST(Backup, APendingLogIsAppliedToTheCopyAsRecoveryDecides) {
     std::vector<std::string> before;
     for (const char* name : kNames) before.push_back(readBytes(data + "/" + name + ".LKF"));
 
+    // The control file the station left (holding the id when it died before removing it) is
+    // backed up with the files: it is a sound file, and every copy is kept.
     std::vector<std::string> args{"backup"};
     for (const char* name : kNames) args.push_back(data + "/" + name);
+    args.push_back(data + "/larkspur.tcf");
     args.push_back(dir.file("copy"));
     lkfrun::Result r = lkfrun::run(dir.file(""), args);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(lkfCheck(dir.file("copy") + "/larkspur.tcf"), "");
+    EXPECT_NE(r.out.find("backed up 4 files"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(c.killAt == larkspur::TxnPoint::IdRemoved
                              ? "a pending log replayed as recovery decides"
                              : "a pending log abandoned as recovery decides"),
@@ -296,6 +301,12 @@ TEST(Backup, APendingLogIsAppliedToTheCopyAsRecoveryDecides) {
       // The copy is complete in itself: no log left to replay.
       std::string bytes = readBytes(copy);
       EXPECT_EQ(bytes.substr(6, 4), bytes.substr(10, 4)) << "a log is still pending in the copy";
+      // The change count printed is the copy's own (a replayed log raised it).
+      const std::string line = r.out.substr(r.out.find(copy + ":"));
+      EXPECT_NE(line.substr(0, line.find('\n'))
+                    .find("change count " + std::to_string(le32(bytes, 24)) + ","),
+                std::string::npos)
+          << line.substr(0, line.find('\n'));
     }
   }
 }
@@ -338,6 +349,112 @@ TEST(Backup, RefusesWhatItCannotCopy) {
     EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), c.message);
     EXPECT_FALSE(fs::exists(dir.file("out"))) << "the destination was made for nothing";
   }
+}
+
+// Backups of three files into one folder, again and again while a station adds records; a
+// backup killed at each of its renames. The folder then holds one whole backup, the older one or
+// the new one: every file sound, and all three from the same backup.
+TEST(Backup, AFolderAlwaysHoldsOneWholeBackupWhateverRenameTheBackupDiesAt) {
+  TempDir dir;
+  const std::string data = dir.file("data"), copy = dir.file("copy");
+  fs::create_directories(data);
+  // Adds `records` records ("r<round>") to every file.
+  auto add = [&](int round, int records) {
+    ChildResult added = runInChild([&] {
+      registerRuntime();
+      for (const char* name : kNames) {
+        DeclaredFile f(data + "/" + name);
+        if (round == 0) f.call(10);
+        f.call(25, {u16Arg(kSharedMode)});
+        for (int i = 0; i < records; ++i) {
+          f.set(round * 1000 + i + 1, "r" + std::to_string(round));
+          f.call(1);
+        }
+      }
+      return std::string("added");
+    });
+    ASSERT_EQ(added.output, "added");
+  };
+  std::vector<std::string> args{"backup"};
+  for (const char* name : kNames) args.push_back(data + "/" + name);
+  args.push_back(copy);
+  // The change counts of the three copies in the folder, as one text.
+  auto counts = [&] {
+    std::string out;
+    for (const char* name : kNames) {
+      const std::string bytes = readBytes(copy + "/" + name + ".LKF");
+      out += (bytes.size() >= 512 ? std::to_string(le32(bytes, 24)) : std::string("?")) + " ";
+    }
+    return out;
+  };
+  add(0, 3);
+  ASSERT_EQ(lkfrun::run(dir.file(""), args).status, 0);
+  for (int killAt = 1; killAt <= 3; ++killAt) {
+    SCOPED_TRACE("killed at rename " + std::to_string(killAt));
+    const std::string older = counts();
+    add(killAt, 2);
+    lkfrun::Setting setting;
+    setting.environment = {std::string("LD_PRELOAD=") + KILL_AT_RENAME_PATH,
+                           "LKF_KILL_AT_RENAME=" + std::to_string(killAt),
+                           "ASAN_OPTIONS=verify_asan_link_order=0"};
+    lkfrun::Result r = lkfrun::run(dir.file(""), args, setting);
+    for (const char* name : kNames) EXPECT_EQ(lkfCheck(copy + "/" + name + ".LKF"), "") << name;
+    const std::string now = counts();
+    std::string newer;
+    for (const char* name : kNames)
+      newer += std::to_string(readRawHeader(data + "/" + name + ".LKF").changeCount) + " ";
+    EXPECT_TRUE(now == older || now == newer) << "the folder holds a mixed set: " << now
+                                              << "(older " << older << ", newer " << newer << ")\n"
+                                              << r.out << r.err;
+  }
+  // The next backup puts the latest set in place, and leaves nothing of the killed ones.
+  lkfrun::Result r = lkfrun::run(dir.file(""), args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string latest;
+  for (const char* name : kNames)
+    latest += std::to_string(readRawHeader(data + "/" + name + ".LKF").changeCount) + " ";
+  EXPECT_EQ(counts(), latest);
+  for (const auto& e : fs::directory_iterator(dir.file("")))
+    EXPECT_EQ(e.path().filename().string().find(".copy.backup"), std::string::npos)
+        << e.path() << " left behind";
+  for (const auto& e : fs::directory_iterator(copy))
+    EXPECT_EQ(e.path().filename().string().rfind(".", 0), std::string::npos)
+        << e.path() << " left behind";
+}
+
+// A source that a reader would read wrongly is refused and named; every other source is still
+// backed up, and the exit status says that something was refused.
+TEST(Backup, ADamagedSourceIsRefusedAndTheOthersAreKept) {
+  TempDir dir;
+  const std::string data = dir.file("data");
+  fs::create_directories(data);
+  ChildResult made = runInChild([&] {
+    registerRuntime();
+    for (const char* name : kNames) {
+      DeclaredFile f(data + "/" + name);
+      f.call(10);
+      f.call(25, {u16Arg(kSharedMode)});
+      f.set(1, "base");
+      f.call(1);
+    }
+    return std::string("made");
+  });
+  ASSERT_EQ(made.output, "made");
+  // B's region tables overlap: no reader can find its pages.
+  std::string b = readBytes(data + "/B.LKF");
+  b.replace(272 + 4, 4, std::string("\x00\x00\xFF\xFF", 4));
+  writeBytes(data + "/B.LKF", b);
+  std::vector<std::string> args{"backup"};
+  for (const char* name : kNames) args.push_back(data + "/" + name);
+  args.push_back(dir.file("copy"));
+  lkfrun::Result r = lkfrun::run(dir.file(""), args);
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.err.find("lkf: " + data + "/B.LKF: refused: "), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("error: header, region 1"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("backed up 2 files"), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(dir.file("copy") + "/B.LKF"));
+  for (const char* name : {"A", "C"})
+    EXPECT_EQ(lkfCheck(dir.file("copy") + "/" + name + ".LKF"), "") << name;
 }
 
 }  // namespace

@@ -4,9 +4,10 @@
 //                               pages, the entry count and the tree depth
 //   lkf tables FILE             the tables of the file: name, number, records
 //   lkf definition FILE[\!T]    the stored definition of table T (default "UNNAMED") as JSON
-//   lkf check FILE              walks the tree and every table: recomputes every key's entries
-//                               from the records and compares them and the counters; exit 1
-//                               when it finds anything
+//   lkf check FILE              checks the header, the log, the regions, every page, the tree
+//                               and every table: recomputes every key's entries from the
+//                               records and compares them and the counters; exit 1 on an error,
+//                               0 with warnings only (lkf check --help tells which is which)
 //   lkf load FILE[\!T] --definition DEF.json RECORDS.jsonl
 //                               creates table T from a definition (the shape `definition`
 //                               prints) and adds the records, one JSON object a line
@@ -52,7 +53,7 @@
 
 int lkfLoad(const std::vector<std::string>& args);     // lkf_load.cpp
 int lkfRebuild(const std::vector<std::string>& args);  // lkf_load.cpp
-int lkfCheck(const std::string& file);                 // lkf_check.cpp
+int lkfCheck(const std::vector<std::string>& args);    // lkf_check.cpp
 int lkfBackup(const std::vector<std::string>& args);   // lkf_backup.cpp
 
 namespace {
@@ -65,7 +66,7 @@ constexpr const char* kUsage =
     "       lkf tables FILE\n"
     "       lkf definition FILE[\\!TABLE]\n"
     "       lkf dump FILE[\\!TABLE] [--format csv|json] [--key LABEL]\n"
-    "       lkf check FILE\n"
+    "       lkf check FILE          (lkf check --help: errors and warnings)\n"
     "       lkf load FILE[\\!TABLE] --definition DEF.json RECORDS.jsonl\n"
     "       lkf rebuild FILE[\\!TABLE]\n"
     "       lkf backup SOURCE... DEST\n"
@@ -452,11 +453,11 @@ int main(int argc, char** argv) {
   if (command == "load") return lkfLoad(rest);
   if (command == "rebuild") return lkfRebuild(rest);
   if (command == "backup") return lkfBackup(rest);
+  if (command == "check") return lkfCheck(rest);
   if (rest.size() != 1) return usage();
   if (command == "info") return info(rest[0]);
   if (command == "tables") return tables(rest[0]);
   if (command == "definition") return definition(rest[0]);
-  if (command == "check") return lkfCheck(rest[0]);
   std::cerr << "lkf: unknown command \"" << command << "\"\n";
   return usage();
 }

@@ -8,16 +8,19 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "driver/lkfbt/tree.h"
 #include "driver/pagefile/access.h"
 #include "driver/pagefile/page_file.h"
+#include "driver/pagefile/rle.h"
 #include "driver/table/definition.h"
 #include "driver/table/definition_builder.h"
 #include "driver/table/keys.h"
 #include "driver/table/table.h"
+#include "platform/os/faulty_disk_file.h"
 #include "tools/lkf_run.h"
 
 namespace {
@@ -43,6 +46,20 @@ struct Made {
   uint32_t table = 0, firstRecord = 0;
 };
 
+// Adds record `i` (ID i, N 7i) to table `t`; its record number.
+uint32_t addRecord(PageFile& pf, uint32_t t, int i) {
+  const Definition d = definition();
+  uint8_t image[8];
+  int32_t id = i, n = i * 7;
+  std::memcpy(image, &id, 4);
+  std::memcpy(image + 4, &n, 4);
+  uint32_t r = pf.nextNumber();
+  EXPECT_EQ(updateKeys(KeyedTable{pf, t, d, false}, image, nullptr, r, false), 0);
+  putRecord(pf, t, r, std::string(reinterpret_cast<char*>(image), 8));
+  addToCount(pf, t, Stream::Data, 1);
+  return r;
+}
+
 Made writeFile(const std::string& file, int records) {
   Made m;
   PageFile pf;
@@ -51,15 +68,8 @@ Made writeFile(const std::string& file, int records) {
   const Definition d = definition();
   m.table = createTable(pf, "UNNAMED", d);
   for (int i = 1; i <= records; ++i) {
-    uint8_t image[8];
-    int32_t id = i, n = i * 7;
-    std::memcpy(image, &id, 4);
-    std::memcpy(image + 4, &n, 4);
-    uint32_t r = pf.nextNumber();
+    uint32_t r = addRecord(pf, m.table, i);
     if (i == 1) m.firstRecord = r;
-    EXPECT_EQ(updateKeys(KeyedTable{pf, m.table, d, false}, image, nullptr, r, false), 0);
-    putRecord(pf, m.table, r, std::string(reinterpret_cast<char*>(image), 8));
-    addToCount(pf, m.table, Stream::Data, 1);
     if (i == 1) {
       writeMemo(pf, m.table, r, 0, d.memos[0], std::string(300, 'n'));
       writeMemo(pf, m.table, r, 1, d.memos[1], std::string(700, 'p'));
@@ -88,6 +98,38 @@ std::string le32(uint32_t v) {
   std::string s(4, '\0');
   for (int i = 0; i < 4; ++i) s[i] = char(v >> (8 * i));
   return s;
+}
+
+// Whether `out` has a line "FILE: GRADE: ..." that holds `finding`.
+bool hasFinding(const std::string& out, const std::string& file, const std::string& grade,
+                const std::string& finding) {
+  const std::string start = file + ": " + grade + ": ";
+  for (size_t at = 0; at < out.size();) {
+    size_t end = out.find('\n', at);
+    if (end == std::string::npos) end = out.size();
+    const std::string line = out.substr(at, end - at);
+    if (line.rfind(start, 0) == 0 && line.find(finding) != std::string::npos) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+// The pages of a file's committed state: (home offset, stored size) of every region slot of
+// the header `h`.
+std::vector<std::pair<uint64_t, uint32_t>> slots(const std::string& bytes, const Header& h) {
+  std::vector<std::pair<uint64_t, uint32_t>> out;
+  for (int k = 1; k <= kMaxClass; ++k)
+    for (int32_t n = h.start(k); n < h.end(k); n += k) {
+      const uint64_t at = pageOffset(n);
+      out.emplace_back(at, uint32_t(uint8_t(bytes[at + 4]) | uint8_t(bytes[at + 5]) << 8));
+    }
+  return out;
+}
+
+Header headerOf(const std::string& bytes) {
+  Header h;
+  std::memcpy(h.bytes, bytes.data(), kHeaderSize);
+  return h;
 }
 
 class LkfCheck : public ::testing::Test {
@@ -127,7 +169,8 @@ TEST_F(LkfCheck, ATransactionMarkerWithOrWithoutItsFullPathIsSound) {
   }
 }
 
-// Each damage, made to a sound file, is found with its place; the check ends with status 1.
+// Each damage, made to a sound file, is found with its place and graded an error; the check ends
+// with status 1.
 TEST_F(LkfCheck, EveryDamageIsReportedWithItsPlace) {
   struct Case {
     const char* name;
@@ -208,20 +251,6 @@ TEST_F(LkfCheck, EveryDamageIsReportedWithItsPlace) {
          });
        },
        "the transaction marker: holds a full path without its terminator"},
-      {"a memo of a record that does not exist",
-       [](const std::string& file, const Made& m) {
-         edit(file, [&](PageFile& pf) { putEntry(pf, memoKey(m.table, 1, 0, 0), "x"); });
-       },
-       "table \"UNNAMED\", record 1, memo 0: the record does not exist"},
-      {"the header's home offset",
-       [](const std::string& file, const Made&) { patch(file, 0, le32(512)); },
-       "header offset 0: the home offset is 512, expected 0"},
-      {"the header's size",
-       [](const std::string& file, const Made&) { patch(file, 4, std::string("\x00\x01", 2)); },
-       "header offset 4: the header size is 256, expected 512"},
-      {"the header's unused field",
-       [](const std::string& file, const Made&) { patch(file, 18, "\x07"); },
-       "header offset 18: the unused field is 7, expected 0"},
       {"a padding byte",
        [](const std::string& file, const Made&) {
          // A page whose stored size leaves room for padding: the first of the file's pages.
@@ -271,7 +300,7 @@ TEST_F(LkfCheck, EveryDamageIsReportedWithItsPlace) {
     c.damage(file_, m);
     auto r = run({"check", file_});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_NE(r.out.find(c.finding), std::string::npos) << r.out << r.err;
+    EXPECT_TRUE(hasFinding(r.out, file_, "error", c.finding)) << r.out << r.err;
     EXPECT_NE(r.out.find(": checks run: header"), std::string::npos) << r.out;
   }
 }
@@ -322,6 +351,223 @@ TEST_F(LkfCheck, TheToolAndTheEngineReadADefinitionByOneRule) {
     DefinitionMatch match = verifyDefinition(definitionBlocks(pf, m.table), definition());
     EXPECT_EQ(match != DefinitionMatch::Mismatch, c.sound);
   }
+}
+
+// Departures from the writer's rules that every reader reads right are warnings: each is
+// reported with its place, and the check ends with status 0.
+TEST_F(LkfCheck, WriterRuleDeparturesAreWarningsThatDoNotFailTheCheck) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& file, const Made&)> damage;
+    std::string finding;
+  };
+  const Case cases[] = {
+      {"a memo of a record that does not exist",
+       [](const std::string& file, const Made& m) {
+         edit(file, [&](PageFile& pf) { putEntry(pf, memoKey(m.table, 1, 0, 0), "x"); });
+       },
+       "table \"UNNAMED\", record 1, memo 0: the record does not exist (its memo blocks were left "
+       "behind)"},
+      {"the header's home offset",
+       [](const std::string& file, const Made&) { patch(file, 0, le32(512)); },
+       "header offset 0: the home offset is 512, expected 0"},
+      {"the header's size",
+       [](const std::string& file, const Made&) { patch(file, 4, std::string("\x00\x01", 2)); },
+       "header offset 4: the header size is 256, expected 512"},
+      {"the header's unused field",
+       [](const std::string& file, const Made&) { patch(file, 18, "\x07"); },
+       "header offset 18: the unused field is 7, expected 0"},
+      {"a page stored compressed that saves no unit",
+       [](const std::string& file, const Made&) {
+         // A leaf stored plain, its entry area compressed in place: it still takes its units.
+         // (A table without records: one leaf of one unit, whose counters hold runs of zeros.)
+         fs::remove(file);
+         writeFile(file, 0);
+         std::string all = lktest::readBytes(file);
+         for (auto [at, stored] : slots(all, headerOf(all))) {
+           const uint8_t* b = reinterpret_cast<const uint8_t*>(all.data()) + at;
+           const uint32_t expanded = uint32_t(b[6] | b[7] << 8), units = (stored + 255) / 256;
+           if (b[12] != 0 || stored != expanded) continue;
+           std::vector<uint8_t> packed;
+           if (!rleCompress(b + kPageHeader, expanded - kPageHeader, packed)) continue;
+           const uint32_t now = uint32_t(kPageHeader + packed.size());
+           if (now >= expanded || (now + 255) / 256 != units) continue;
+           std::string image(reinterpret_cast<const char*>(b), kPageHeader);
+           image[4] = char(now & 0xFF), image[5] = char(now >> 8);
+           image += std::string(packed.begin(), packed.end());
+           image.resize(units * 256, char(0xB0));
+           return patch(file, at, image);
+         }
+         FAIL() << "no plain leaf compresses within its units";
+       },
+       "stored compressed although uncompressed it takes no more units"},
+      {"the last issued number near its top",
+       [](const std::string& file, const Made&) {
+         patch(file, 20, std::string("\xFD\x00\x00\x00", 4));
+       },
+       "header offset 20: the last issued number 4244635648 is near its top"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(file_);
+    Made m = writeFile(file_, 300);
+    c.damage(file_, m);
+    auto r = run({"check", file_});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(hasFinding(r.out, file_, "warning", c.finding)) << r.out << r.err;
+    EXPECT_EQ(r.out.find(": error: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(file_ + ": no errors, 1 warning\n"), std::string::npos) << r.out;
+  }
+}
+
+// Files the engine makes and leaves, and damage that stopped the check before it could say
+// where it was: each gets its finding, with its place and grade, and its exit status.
+TEST_F(LkfCheck, FilesAStationLeavesAndDamageAtTheRootOfTheFile) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& file)> make;
+    int status;
+    std::vector<std::string> lines;  // lines of the report, without "FILE: " before them
+  };
+  // A pending log: the commit of one more record, cut after its first page went home.
+  auto pendingLog = [](const std::string& file) {
+    // (ASSERTs inside return from this lambda; the caller tests HasFatalFailure.)
+    const Made m = writeFile(file, 300);
+    const std::string before = lktest::readBytes(file);
+    for (uint64_t n = 1; n < 1000; ++n) {
+      lktest::writeBytes(file, before);
+      auto* disk = new platform::FaultyDiskFile;
+      auto pf = std::make_unique<PageFile>(std::unique_ptr<platform::DiskFile>(disk));
+      ASSERT_EQ(pf->open(file, "", kWrite), 0);
+      disk->stopAtWrite(disk->writes() + n);
+      {
+        Access a(*pf, true);
+        addRecord(*pf, m.table, 301);
+        a.end();
+      }
+      const bool cut = disk->stopped();
+      pf->disk().close();
+      pf.reset();
+      ASSERT_TRUE(cut) << "no write left the log pending";
+      const Header h = headerOf(lktest::readBytes(file));
+      if (h.committedEnd() != h.logEnd()) return;
+    }
+  };
+  // The committed page (one at home, not in the log) of the state the log leaves, whose
+  // padding is damaged.
+  auto damagePaddingAtHome = [](const std::string& file) {
+    std::string all = lktest::readBytes(file);
+    const Header disk = headerOf(all);
+    std::set<uint64_t> logged;
+    Header h;
+    for (uint64_t at = disk.committedEnd(); at < disk.logEnd();) {
+      const uint64_t home = lktest::le32(all, at);
+      logged.insert(home);
+      if (home == 0) h = headerOf(all.substr(at, kHeaderSize));
+      at += (uint32_t(uint8_t(all[at + 4]) | uint8_t(all[at + 5]) << 8) + 255) / 256 * 256;
+    }
+    for (auto [at, stored] : slots(all, h))
+      if (!logged.count(at) && stored % 256 != 0) return patch(file, at + stored, "\x01");
+    FAIL() << "no page at home has padding";
+  };
+  const Case cases[] = {
+      {"a transaction control file holding ids (a station killed between its passes)",
+       [](const std::string& file) {
+         PageFile pf;
+         ASSERT_EQ(pf.open(file, "", kWrite | platform::OpenMode::Create), 0);
+         Access a(pf, true);
+         for (std::string id :
+              {std::string("\x12\x34\x56\x78", 4), std::string("\xFE\x01\x02\x03", 4),
+               std::string("\xFF\xFF\xFF\x00", 4)})
+           putEntry(pf, id, "");
+         ASSERT_EQ(a.end(), 0);
+       },
+       0,
+       {"checks run: header; regions; 1 page image; tree of 1 level, 1 page, 4 entries, a "
+        "transaction control file holding 3 transaction ids; numbers",
+        "no findings"}},
+      {"a pending log with damaged padding in a committed page",
+       [&](const std::string& file) {
+         pendingLog(file);
+         damagePaddingAtHome(file);
+       },
+       1,
+       {"a log is pending; recovery would replay it (no control file holds its transaction's "
+        "id): checked as the log leaves the file",
+        ": error: page ", "expected 176 (0xB0)", ": 1 error\n"}},
+      {"a pending log, sound",
+       [&](const std::string& file) { pendingLog(file); },
+       0,
+       {"a log is pending; recovery would replay it",
+        "checks run: header and its pending log; "
+        "regions; ",
+        "no findings"}},
+      {"region tables that overlap",
+       [](const std::string& file) {
+         writeFile(file, 300);
+         // The second region that holds pages starts where the first one does.
+         const Header h = headerOf(lktest::readBytes(file));
+         int first = 0;
+         for (int k = 1; k <= kMaxClass; ++k) {
+           if (h.start(k) == h.end(k)) continue;
+           if (!first) {
+             first = k;
+             continue;
+           }
+           const int32_t start = h.start(first) / k * k;
+           patch(file, 32 + 4 * k, le32(uint32_t(start)));
+           patch(file, 272 + 4 * k, le32(uint32_t(start + (h.end(k) - h.start(k)))));
+           return;
+         }
+         FAIL() << "one region only";
+       },
+       1,
+       {": error: header, region ", "overlap region ",
+        ": not run: page images, tree and tables (the "
+        "region tables are damaged)",
+        ": 1 error\n"}},
+      {"a region that ends beyond the largest page number",
+       [](const std::string& file) {
+         writeFile(file, 300);
+         patch(file, 272 + 4 * 1, le32(0xFFFF0000u));
+       },
+       1,
+       {"error: header, region 1 (offsets 36 and 276): end 4294901760 is beyond the largest page "
+        "number"}},
+      {"a child page that lies in no region slot",
+       [](const std::string& file) {
+         writeFile(file, 300);
+         // The root's first child pointed beyond every region.
+         std::string all = lktest::readBytes(file);
+         const Header h = headerOf(all);
+         const uint64_t root = pageOffset(h.root());
+         ASSERT_GT(uint8_t(all[root + 12]), 0) << "the root is a leaf";
+         patch(file, root + kPageHeader, le32(0x00FFFFF0u));
+       },
+       1,
+       {": error: tree: page ", "points at page 16777200, which lies in no region slot",
+        ": 1 error\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(file_);
+    c.make(file_);
+    if (HasFatalFailure()) return;
+    auto r = run({"check", file_});
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    for (const auto& line : c.lines)
+      EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  }
+}
+
+TEST_F(LkfCheck, HelpSaysWhichFindingsAreErrorsAndWhichWarnings) {
+  auto r = run({"check", "--help"});
+  EXPECT_EQ(r.status, 0);
+  for (const char* what : {"Errors (exit 1)", "Warnings (exit 0 when there is no error)",
+                           "saves no 256-byte unit", "memo blocks of a record that does not exist",
+                           "pending log is checked as recovery would leave it"})
+    EXPECT_NE(r.out.find(what), std::string::npos) << what << "\n" << r.out;
 }
 
 }  // namespace

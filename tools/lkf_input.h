@@ -58,9 +58,21 @@ bool takeOwner(std::vector<std::string>& args, std::string& owner, std::string& 
 // file ends the process with the engine's internal error, shown after the file's name.
 int openForReading(const std::string& given, larkspur::PageFile& pf, std::string& file);
 
+// What `lkf check` found: errors (a reader would read wrongly, or could not read), warnings
+// (departures from the writer's rules that every reader reads right), and, for a file with a
+// pending log, what recovery would do with it (the state that was checked).
+struct CheckResult {
+  size_t errors = 0, warnings = 0;
+  bool pending = false;
+  enum class Log { None, Replayed, Abandoned, Undecided } log = Log::None;
+};
+
 // Runs every check of `lkf check` on the Larkspur file named `given`: the report as `lkf check`
-// prints it, and the number of findings. 0, or 1 when the file could not be opened (reported).
-int checkFile(const std::string& given, std::string& report, size_t& findings);
+// prints it, and what it found. 0, or 1 when the file could not be opened (reported).
+int checkFile(const std::string& given, std::string& report, CheckResult& result);
+
+// The text of `lkf check --help`: what is checked, which findings are errors, which warnings.
+std::string checkHelp();
 
 // The owner string taken for this run (set once by main), for every file the run opens.
 std::string& runOwner();

@@ -14,7 +14,8 @@
 
 namespace lkfrun {
 
-// A folder of its own for one test, removed with everything in it.
+// A folder of its own for one test, removed with everything in it (unless
+// LARKSPUR_KEEP_TEST_FILES is set).
 class ScratchDir {
  public:
   explicit ScratchDir(const std::string& stem) {
@@ -23,6 +24,7 @@ class ScratchDir {
     path_ = tmpl;
   }
   ~ScratchDir() {
+    if (lktest::keepTestFiles()) return;
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
   }

@@ -13,7 +13,7 @@ struct Walker {
   bool haveLast = false;
 
   void fail(const std::string& what, int32_t number) {
-    fault(what + " (page " + std::to_string(number) + ")");
+    fault("page " + std::to_string(number) + ": " + what);
   }
   void fault(const std::string& what) {
     if (stats.fault.empty()) stats.fault = what;
@@ -26,15 +26,18 @@ struct Walker {
     ++stats.pages;
     if (p->compressed) ++stats.compressedPages;
     if (number >= 0) ++stats.pagesPerClass[pf.header().classOf(number)];
-    if (expectLevel >= 0 && p->level != expectLevel) return fail("level out of step", number);
-    if (p->entries.count() == 0) return fail("empty page", number);
+    if (expectLevel >= 0 && p->level != expectLevel)
+      return fail("level " + std::to_string(p->level) + ", expected " +
+                      std::to_string(expectLevel) + " (one below its parent)",
+                  number);
+    if (p->entries.count() == 0) return fail("holds no entries", number);
     Node* first = p->entries.first();
     if (compareKeys(first->bytes(), first->keyLen, low.data(), low.size()) != 0 && !low.empty())
-      return fail("parent key differs from the page's first key", number);
+      return fail("its first key differs from its parent entry's key", number);
     if (p->level == 0) {
       for (Node* n = first; n; n = EntryTree::next(n)) {
         if (haveLast && compareKeys(lastKey.data(), lastKey.size(), n->bytes(), n->keyLen) >= 0)
-          return fail("keys out of order", number);
+          return fail("its keys do not lie above the keys of the pages before it", number);
         lastKey.assign(n->bytes(), n->bytes() + n->keyLen);
         haveLast = true;
         ++stats.entries;
@@ -47,7 +50,15 @@ struct Walker {
     for (Node* n = first; n; n = EntryTree::next(n))
       children.emplace_back(n->child, std::vector<uint8_t>(n->bytes(), n->bytes() + n->keyLen));
     int level = p->level;
-    for (auto& [child, key] : children) walk(child, level - 1, key);
+    // A child that lies in no region slot cannot be read: a fault of this page, and the walk
+    // goes on with the next child. (Negative numbers are pages that exist only in memory.)
+    for (size_t i = 0; i < children.size(); ++i)
+      if (children[i].first >= 0 && pf.header().classOf(children[i].first) == 0)
+        fail("entry " + std::to_string(i) + " points at page " + std::to_string(children[i].first) +
+                 ", which lies in no region slot",
+             number);
+      else
+        walk(children[i].first, level - 1, children[i].second);
   }
 };
 }  // namespace

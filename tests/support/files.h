@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,7 +16,12 @@ namespace lktest {
 
 namespace fs = std::filesystem;
 
-// A fresh directory under the system's temporary directory, removed with everything in it.
+// Whether scratch directories are kept when their test ends (LARKSPUR_KEEP_TEST_FILES set), so
+// that the files the tests leave can be looked at afterwards, for example with `lkf check`.
+inline bool keepTestFiles() { return std::getenv("LARKSPUR_KEEP_TEST_FILES") != nullptr; }
+
+// A fresh directory under the system's temporary directory, removed with everything in it
+// (unless keepTestFiles()).
 class TempDir {
  public:
   TempDir() {
@@ -24,6 +30,7 @@ class TempDir {
     path_ = tmpl;
   }
   ~TempDir() {
+    if (keepTestFiles()) return;
     std::error_code ec;
     fs::remove_all(path_, ec);
   }
