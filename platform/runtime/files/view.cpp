@@ -223,7 +223,7 @@ int View::read(bool forwards) {
     if (!rangeValues_.empty() && !inRange()) return fail(runtimeError(ErrorCode::NoRecord));
     if (parent_ && (rc = joinParent())) return rc;
     if (filter_ && !filter_->matches()) continue;
-    position_ = makePosition();
+    if (positions_) position_ = makePosition();
     error_ = {};
     return 0;
   }

@@ -50,6 +50,9 @@ class View {
   // After each record, fetch `parent`'s record through `parentKey`, whose first component is
   // set to the value of the record's field `linkField`.
   void join(DataFile& parent, std::string_view linkField, int parentKey);
+  // A walk that never comes back to a record it read takes no positions (position() stays
+  // empty), which saves the engine a call per record.
+  void skipPositions() { positions_ = false; }
 
   enum class Start {
     Beginning,      // the first (reading forwards) or last (backwards) record of the view
@@ -95,6 +98,7 @@ class View {
   int parentKey_ = 0;
   const FieldDecl* parentField_ = nullptr;
   bool open_ = false;
+  bool positions_ = true;
   bool pendingStart_ = false;  // Beginning with a range: set on the first read, by direction
   std::string position_;
   ErrorInfo error_;
