@@ -34,7 +34,7 @@ void averagesStep(Record& r, int64_t eraCalc) {
 
   storeQuotient(r.BATAVG, hits, atBats);
   storeQuotient(r.SLUGAVG, totalBases, atBats);
-  storeQuotient(r.OBPCT, hits + r.WALKS + r.HITBP, atBats + r.HITBP + r.SACFLY);
+  storeQuotient(r.OBPCT, hits + r.BBALLS + r.HITBP, atBats + r.BBALLS + r.HITBP + r.SACFLY);
   storeQuotient(r.FIELDAVG, chances, chances + r.ERRORS);
   storeQuotient(r.ERA, int64_t(r.EARNED) * eraCalc, r.INNINGSPITCHED.value());
 }

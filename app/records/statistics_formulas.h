@@ -25,8 +25,9 @@
 namespace app {
 
 // The averages step, in this order: batting average HITS / ATBATS; slugging average (SINGLES +
-// 2 DOUBLES + 3 TRIPLES + 4 HOMERUNS) / ATBATS; on-base percentage (HITS + WALKS + HITBP) /
-// (ATBATS + HITBP + SACFLY), where WALKS is the walks given up as a pitcher; fielding average
+// 2 DOUBLES + 3 TRIPLES + 4 HOMERUNS) / ATBATS; on-base percentage (HITS + BBALLS + HITBP) /
+// (ATBATS + BBALLS + HITBP + SACFLY), the batter's own bases on balls counted in both terms
+// (WALKS, the walks a pitcher gave up, takes no part); fielding average
 // (PUTOUTS + ASSISTS) / (PUTOUTS + ASSISTS + ERRORS); earned run average (EARNED x eraCalc) /
 // INNINGSPITCHED. BATAVG, SLUGAVG, OBPCT and FIELDAVG get 3 places, ERA 2.
 //

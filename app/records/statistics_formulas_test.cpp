@@ -17,8 +17,9 @@ Decimal dec(const char* text) { return *Decimal::parse(text); }
 struct AveragesCase {
   const char* what;
   int hits, atBats, singles, doubles, triples, homeRuns;
-  int basesOnBalls;  // received as a batter: takes no part in any average
-  int walksGiven, hitByPitch, sacFly;
+  int basesOnBalls;  // received as a batter: on base as hits are
+  int walksGiven;    // given up as a pitcher: takes no part in any average
+  int hitByPitch, sacFly;
   int putOuts, assists, errors;
   int earned;
   const char* innings;
@@ -31,8 +32,12 @@ const AveragesCase kAverages[] = {
     // what                    H   AB 1B 2B 3B HR BB  W HBP SF  PO  A  E  ER  IP      ERAC  BA       SA       OBP      FA       ERA
     {"3 for 10",               3,  10, 3, 0, 0, 0, 0,  0, 0, 0,  0,  0, 0, 0,  "0",     9, "0.300", "0.300", "0.300", "0.000", "0.00"},
     {"total bases 8 in 8",     4,   8, 2, 1, 0, 1, 0,  0, 0, 0,  0,  0, 0, 0,  "0",     9, "0.500", "1.000", "0.500", "0.000", "0.00"},
-    {"on base takes walks given, not bases on balls",
-                               3,  10, 3, 0, 0, 0, 7,  2, 1, 1,  0,  0, 0, 0,  "0",     9, "0.300", "0.300", "0.500", "0.000", "0.00"},
+    {"on base counts bases on balls in both terms, whatever walks given hold: 6 / 14",
+                               3,  10, 3, 0, 0, 0, 2,  7, 1, 1,  0,  0, 0, 0,  "0",     9, "0.300", "0.300", "0.429", "0.000", "0.00"},
+    {"walks given up take no part in the on-base percentage",
+                               0,   4, 0, 0, 0, 0, 0,  5, 0, 0,  0,  0, 0, 0,  "0",     9, "0.000", "0.000", "0.000", "0.000", "0.00"},
+    {"a batter who only walks is on base every time",
+                               0,   0, 0, 0, 0, 0, 3,  0, 0, 0,  0,  0, 0, 0,  "0",     9, "0.000", "0.000", "1.000", "0.000", "0.00"},
     {"fielding 15 of 16 rounds up",
                                0,   0, 0, 0, 0, 0, 0,  0, 0, 0, 12,  3, 1, 0,  "0",     9, "0.000", "0.000", "0.000", "0.938", "0.00"},
     {"3 earned in 9 innings, 9-inning games",
@@ -55,8 +60,8 @@ const AveragesCase kAverages[] = {
                                0,   0, 0, 0, 0, 0, 0,  0, 0, 0,  0,  0, 0, 12, "0.10",  9, "0.000", "0.000", "0.000", "0.000", "999.99"},
     {"ERA just inside its field",
                                0,   0, 0, 0, 0, 0, 0,  0, 0, 0,  0,  0, 0, 111, "1.00", 9, "0.000", "0.000", "0.000", "0.000", "999.00"},
-    {"on base beyond its field is held at 99.999",
-                               0,   1, 0, 0, 0, 0, 0, 200, 0, 0, 0,  0, 0, 0,  "0",     9, "0.000", "0.000", "99.999", "0.000", "0.00"},
+    {"averages beyond their field are held at 99.999",
+                             200,   1, 0, 0, 0, 0, 0, 200, 0, 0, 0,  0, 0, 0,  "0",     9, "99.999", "0.000", "99.999", "0.000", "0.00"},
     {"stored negatives are taken as they are, rounded away from zero",
                               -1, 2000, 0, 0, 0, 0, 0, 0, 0, 0,  0,  0, 0, -1, "3.00",  9, "-0.001", "0.000", "-0.001", "0.000", "-3.00"},
     {"negative ERA beyond its field",
@@ -128,7 +133,7 @@ TEST(StatisticsFormulas, AveragesOfAPlayerAndOfATeam) {
 
 TEST(StatisticsFormulas, AveragesLeaveTheCountsAlone) {
   RosterRecord player;
-  fill(player, kAverages[2]);
+  fill(player, kAverages[2]);  // every counting figure of the averages set
   RosterRecord before = player;
   computeAverages(player, 9);
   // Everything up to the first average (offset 305) and after the last (from 320) is unchanged.
