@@ -1,7 +1,7 @@
 // One commit under every disk fault: a power cut or a torn write at each of its writes, a
 // failed write at each of them, a failed flush at each of its flushes. Whatever happens, a
 // fresh open must find the state before the commit or the state after it, walking clean.
-// The registry's DiskFile factory carries the same faults through the entry function.
+// The disk in use (platform/os/disk.h) carries the same faults through the entry function.
 //
 // The commit runs in a forked child that leaves with _exit, as a process that lost its power
 // would: nothing is closed or truncated after the fault. The file is then inspected by a
@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/ops/page_file_registry.h"
 #include "platform/os/faulty_disk_file.h"
 #include "tests/support/child.h"
 #include "tests/support/declared.h"
@@ -515,7 +514,7 @@ TEST_F(PendingLog, APowerCutWhileReplayingLeavesTheLogForTheNextOpen) {
 }
 
 // The faulty disk under a table opened through LARKSPUR: the registry makes each page file's
-// DiskFile through its factory, so a failed write reaches the entry function, which posts the
+// DiskFile on the disk in use, so a failed write reaches the entry function, which posts the
 // platform's code for the add and keeps the file as it was before.
 TEST(EntryFaults, AFailedWriteOfAnAddIsPostedAndTheFileKeepsItsRecords) {
   registerRuntime();
@@ -527,14 +526,14 @@ TEST(EntryFaults, AFailedWriteOfAnAddIsPostedAndTheFileKeepsItsRecords) {
     return std::unique_ptr<platform::DiskFile>(std::move(d));
   };
   struct Plain {
-    ~Plain() { larkspur::pageFiles().setDiskFileFactory(nullptr); }
+    ~Plain() { platform::useDiskFiles(nullptr); }
   } plain;
   for (auto [err, code] : {std::pair{ENOSPC, platform::OsError::DiskFull},
                            std::pair{EIO, platform::OsError::WriteFault}}) {
     SCOPED_TRACE(code);
     const std::string name = dir.file("CLUB" + std::to_string(code) + ".LKF");
     runtimeRecord().clear();
-    larkspur::pageFiles().setDiskFileFactory(faulty);
+    platform::useDiskFiles(faulty);
     DeclaredFile club(name);
     ASSERT_EQ(club.call(Op::Create), 0);                // create
     ASSERT_EQ(club.call(Op::Open, {u16Arg(0x42)}), 0);  // open read/write, deny none
@@ -548,7 +547,7 @@ TEST(EntryFaults, AFailedWriteOfAnAddIsPostedAndTheFileKeepsItsRecords) {
     EXPECT_EQ(club.lastError(), code);
     club.call(Op::Close);  // close
 
-    larkspur::pageFiles().setDiskFileFactory(nullptr);
+    platform::useDiskFiles(nullptr);
     DeclaredFile again(name);
     ASSERT_EQ(again.call(Op::Open, {u16Arg(0x42)}), 0);
     EXPECT_EQ(again.records(), "1:Larks");
@@ -578,7 +577,7 @@ TEST(EntryFaults, ACreateFailingOnAFullDiskLeavesNoFileBehind) {
   };
   CountedDisk* disk = nullptr;
   struct Plain {
-    ~Plain() { larkspur::pageFiles().setDiskFileFactory(nullptr); }
+    ~Plain() { platform::useDiskFiles(nullptr); }
   } plain;
   const std::string shared = dir.file("SHARED.LKF");
   {
@@ -597,7 +596,7 @@ TEST(EntryFaults, ACreateFailingOnAFullDiskLeavesNoFileBehind) {
     for (uint64_t n = 1;; ++n) {
       SCOPED_TRACE(std::string(c.name) + " " + std::to_string(n));
       bool fired = false;
-      larkspur::pageFiles().setDiskFileFactory([&](const std::string&) {
+      platform::useDiskFiles([&](const std::string&) {
         auto d = std::make_unique<CountedDisk>(counts, disk);
         if (c.flush)
           d->failFlush(n, ENOSPC);
@@ -618,7 +617,7 @@ TEST(EntryFaults, ACreateFailingOnAFullDiskLeavesNoFileBehind) {
         break;
       }
       if (fresh.lastError() == 0) {  // the write was one the commit could do without
-        larkspur::pageFiles().setDiskFileFactory(nullptr);
+        platform::useDiskFiles(nullptr);
         ASSERT_EQ(fresh.call(Op::Open, {u16Arg(0x42)}), 0);
         EXPECT_EQ(fresh.records(), "");
         fresh.call(Op::Close);
@@ -631,7 +630,7 @@ TEST(EntryFaults, ACreateFailingOnAFullDiskLeavesNoFileBehind) {
       // A table created in a file that was there: whatever the fault does, the file stays.
       DeclaredFile second(shared + "\\!SECOND" + std::to_string(n) + c.name);
       second.call(Op::Create);
-      larkspur::pageFiles().setDiskFileFactory(nullptr);
+      platform::useDiskFiles(nullptr);
       EXPECT_TRUE(fs::exists(shared));
       DeclaredFile other(shared + "\\!OTHER");
       ASSERT_EQ(other.call(Op::Open, {u16Arg(0x42)}), 0);
@@ -667,19 +666,19 @@ TEST(EntryFaults, ACreateInAnEmptyFileRemovedUnderItMakesTheFileAgain) {
   registerRuntime();
   TempDir dir;
   struct Plain {
-    ~Plain() { larkspur::pageFiles().setDiskFileFactory(nullptr); }
+    ~Plain() { platform::useDiskFiles(nullptr); }
   } plain;
   const std::string name = dir.file("EMPTY.LKF");
   writeBytes(name, "");  // made by a station that has not created its table yet
   RemovedAtFirstRead::removed = false;
-  larkspur::pageFiles().setDiskFileFactory([](const std::string& path) {
+  platform::useDiskFiles([](const std::string& path) {
     return std::unique_ptr<platform::DiskFile>(std::make_unique<RemovedAtFirstRead>(path));
   });
   DeclaredFile club(name);
   club.call(Op::Create);
   EXPECT_EQ(club.lastError(), 0);
   ASSERT_TRUE(RemovedAtFirstRead::removed);
-  larkspur::pageFiles().setDiskFileFactory(nullptr);
+  platform::useDiskFiles(nullptr);
   ASSERT_TRUE(fs::exists(name)) << "the table was created in the file removed under the create";
   ASSERT_EQ(club.call(Op::Open, {u16Arg(0x42)}), 0);
   club.set(1, "Larks");

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/ops/page_file_registry.h"
 #include "driver/txn/transaction.h"
 #include "platform/os/disk_file.h"
+#include "platform/os/faulty_disk_file.h"
 #include "tests/support/child.h"
 #include "tests/support/declared.h"
 #include "tests/support/files.h"
@@ -77,13 +77,13 @@ class EmulatedDisk : public Disk {
  public:
   explicit EmulatedDisk(std::string folder) : folder_(std::move(folder)) {}
   ~EmulatedDisk() override {
-    larkspur::pageFiles().setDiskFileFactory(nullptr);
+    platform::useDiskFiles(nullptr);
     gFree = UINT64_MAX;
   }
   bool ready() const override { return true; }
   std::string folder() const override { return folder_; }
   void attach() override {
-    larkspur::pageFiles().setDiskFileFactory([](const std::string&) {
+    platform::useDiskFiles([](const std::string&) {
       return std::unique_ptr<platform::DiskFile>(std::make_unique<SmallDiskFile>());
     });
   }

@@ -390,6 +390,172 @@ INSTANTIATE_TEST_SUITE_P(Faults, TxnFault,
                                            FaultCase{"LastFileFlush", 2, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- the control file on a failing disk ----------------------------------------------------
+
+// The control file is opened on the disk in use, like every data file: a disk that fails one
+// of its writes or flushes, or a station that dies at one of its writes, reaches it.
+class ControlFileFaults : public Txn {
+ protected:
+  // Three new files of one record each, named after `round`.
+  std::vector<std::string> makeFiles(const std::string& round) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 3; ++i)
+      paths.push_back(
+          makeFile(round + "T" + std::to_string(i) + ".LKF", {{1, std::string(1, char('a' + i))}}));
+    return paths;
+  }
+  static std::string before(size_t i) { return "1:" + std::string(1, char('a' + i)); }
+  static std::string after(size_t i) { return before(i) + ",2:new"; }
+  // Opens the three files, adds record 2 to each in one transaction and commits it: the error
+  // the commit posted (0: committed).
+  static int commitOverThree(const std::vector<std::string>& paths) {
+    std::vector<std::unique_ptr<DeclaredFile>> files;
+    for (const std::string& p : paths) {
+      files.push_back(std::make_unique<DeclaredFile>(p));
+      DeclaredFile& f = *files.back();
+      if (f.call(Op::Open, {u16Arg(kSharedMode)}) != 0 || f.lastError()) return -1;
+      f.call(Op::BeginTransaction);
+      f.set(2, "new");
+      f.call(Op::Add);
+      if (f.lastError()) return -1;
+    }
+    runtimeRecord().errors.clear();
+    files.front()->call(Op::Commit);
+    return files.front()->lastError();
+  }
+  static bool isControlFile(const std::string& path) {
+    return path.size() > 4 && path.compare(path.size() - 4, 4, ".TCF") == 0;
+  }
+  // What every file holds, read by a station that can write (so that it recovers them).
+  static std::vector<std::string> contents(const std::vector<std::string>& paths) {
+    std::vector<std::string> out;
+    for (const std::string& p : paths) {
+      DeclaredFile f(p);
+      out.push_back(f.call(Op::Open, {u16Arg(kSharedMode)}) == 0 ? f.records() : "no open");
+    }
+    return out;
+  }
+  static std::vector<std::string> all(std::string (*state)(size_t)) {
+    return {state(0), state(1), state(2)};
+  }
+};
+
+// The control file's n-th write (or flush) fails, for every n of one commit: a commit that
+// reports success has changed every file, one that reports the error none; and the files are
+// free for the next transaction.
+TEST_F(ControlFileFaults, AFailingWriteOrFlushIsReportedAndLeavesEveryFileAtOneState) {
+  struct Seen {
+    uint64_t writes = 0, flushes = 0;
+  };
+  class CountedFile : public platform::FaultyDiskFile {
+   public:
+    explicit CountedFile(Seen& seen) : seen_(seen) {}
+    ~CountedFile() override {
+      seen_.writes += writes();
+      seen_.flushes += flushes();
+    }
+
+   private:
+    Seen& seen_;
+  };
+  struct Plain {
+    ~Plain() { platform::useDiskFiles(nullptr); }
+  } plain;
+  for (bool flush : {false, true}) {
+    int failures = 0;
+    for (uint64_t n = 1;; ++n) {
+      const std::string round = std::string(flush ? "F" : "W") + std::to_string(n);
+      SCOPED_TRACE(round);
+      std::vector<std::string> paths = makeFiles(round);
+      Seen seen;
+      platform::useDiskFiles([&](const std::string& path) -> std::unique_ptr<platform::DiskFile> {
+        if (!isControlFile(path)) return std::make_unique<platform::DiskFile>();
+        auto f = std::make_unique<CountedFile>(seen);
+        if (flush)
+          f->failFlush(n);
+        else
+          f->failWrite(n);
+        return f;
+      });
+      const int rc = commitOverThree(paths);
+      platform::useDiskFiles(nullptr);
+      const bool fired = flush ? seen.flushes >= n : seen.writes >= n;
+      if (!fired) {
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(contents(paths), all(after));
+        break;
+      }
+      if (rc) ++failures;
+      EXPECT_EQ(contents(paths), all(rc ? before : after)) << "the commit reported " << rc;
+      // No transaction is left behind: the next one commits over the same files.
+      std::vector<std::unique_ptr<DeclaredFile>> again;
+      for (const std::string& p : paths) {
+        again.push_back(std::make_unique<DeclaredFile>(p));
+        ASSERT_EQ(again.back()->call(Op::Open, {u16Arg(kSharedMode)}), 0);
+        again.back()->call(Op::BeginTransaction);
+        EXPECT_EQ(again.back()->lastError(), 0);
+        again.back()->set(3, "next");
+        again.back()->call(Op::Add);
+      }
+      again.front()->call(Op::Commit);
+      EXPECT_EQ(again.front()->lastError(), 0);
+    }
+    EXPECT_GT(failures, 0) << "no failing " << (flush ? "flush" : "write") << " was reported";
+  }
+}
+
+// The station dies at the n-th write of the control file (or after putting half of it on the
+// disk), for every n of one commit: the next station finds every file at the state before the
+// transaction or every file at the state after it.
+TEST_F(ControlFileFaults, AStationDyingAtAnyWriteLeavesEveryFileAtOneState) {
+  class DiesAtWrite : public platform::DiskFile {
+   public:
+    DiesAtWrite(uint64_t n, bool torn) : n_(n), torn_(torn) {}
+
+   protected:
+    ssize_t sysPwrite(int fd, const void* buf, size_t len, off_t offset) override {
+      if (++writes_ == n_) {
+        if (torn_) DiskFile::sysPwrite(fd, buf, len / 2, offset);
+        ::raise(SIGKILL);
+      }
+      return DiskFile::sysPwrite(fd, buf, len, offset);
+    }
+
+   private:
+    uint64_t n_, writes_ = 0;
+    bool torn_;
+  };
+  for (bool torn : {false, true}) {
+    int deaths = 0;
+    for (uint64_t n = 1;; ++n) {
+      const std::string round = std::string(torn ? "H" : "K") + std::to_string(n);
+      SCOPED_TRACE(round);
+      std::vector<std::string> paths = makeFiles(round);
+      ChildResult r = runInChild([&] {
+        platform::useDiskFiles([&](const std::string& path) -> std::unique_ptr<platform::DiskFile> {
+          if (!isControlFile(path)) return std::make_unique<platform::DiskFile>();
+          return std::make_unique<DiesAtWrite>(n, torn);
+        });
+        return std::to_string(commitOverThree(paths));
+      });
+      const bool killed = WIFSIGNALED(r.status) && WTERMSIG(r.status) == SIGKILL;
+      ASSERT_TRUE(killed || r.finished()) << r.how();
+      std::vector<std::string> seen = contents(paths);
+      if (!killed) {
+        EXPECT_EQ(r.output, "0");
+        EXPECT_EQ(seen, all(after));
+        break;
+      }
+      ++deaths;
+      EXPECT_TRUE(seen == all(before) || seen == all(after))
+          << seen[0] << " / " << seen[1] << " / " << seen[2];
+      Snapshot control = snapshotOf(dir_.file("TEST.TCF"), kShared);
+      EXPECT_EQ(control.fault(), "");
+    }
+    EXPECT_GT(deaths, 2);
+  }
+}
+
 // ---- a file committed alone after a transaction ---------------------------------------------
 
 // A file changed by a transaction carries that transaction's marker. Its next commit on its own

@@ -20,6 +20,7 @@
 #include "driver/table/key_encoding.h"
 #include "driver/table/rebuild.h"
 #include "driver/table/table.h"
+#include "platform/os/disk.h"
 #include "platform/os/file_ops.h"
 
 namespace larkspur {
@@ -80,7 +81,7 @@ bool fileFree(const std::string& path, const std::string& owner) {
   return !wasOpen;
 }
 
-// A whole disk file copied or renamed by the platform.
+// A whole disk file copied or renamed on the disk in use.
 int copyOrRenameFile(const std::string& from, const std::string& to, const std::string& owner,
                      bool rename) {
   if (!platform::fileExists(from)) return Result::NotFound;
@@ -96,14 +97,14 @@ int copyOrRenameFile(const std::string& from, const std::string& to, const std::
     return PageFile::accessFailure(r);
   }
   if (!rename) {
-    int rc = platform::copyFile(from, to);
+    int rc = platform::Disk::current().copy(from, to);
     source->endAccess();
     return rc;
   }
   source->endAccess();
   // A file still open elsewhere in this process would keep working on the old name.
   if (!source.release()) return Result::AccessDenied;
-  return platform::renameFile(from, to);
+  return platform::Disk::current().rename(from, to);
 }
 
 // Copies every entry of table `from` of `source` into table `to` of `target`, record numbers
@@ -197,7 +198,7 @@ int TableHandle::removeTable() {
   if (int rc = pf.endAccess()) return rc;
   bool closed = file.release();
   if (othersLeft || inTransaction || !closed) return 0;  // still in use: it stays, empty
-  return platform::removeFile(path);
+  return platform::Disk::current().remove(path);
 }
 
 // ---- copying and renaming -------------------------------------------------------------

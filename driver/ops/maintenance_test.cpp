@@ -10,6 +10,7 @@
 #include "driver/pagefile/access.h"
 #include "driver/table/definition_builder.h"
 #include "driver/table/table.h"
+#include "platform/os/faulty_disk_file.h"
 #include "tests/support/files.h"
 
 namespace larkspur {
@@ -347,6 +348,85 @@ TEST_F(Maintenance, WholeFilesAreCopiedAndRenamedWithoutATablePart) {
   EXPECT_EQ(missing.handle.copyTo(file("D")), Result::NotFound);
   EXPECT_EQ(missing.handle.renameTo(file("D")), Result::NotFound);
 }
+
+// A whole-file copy or rename on a disk that fails: the new file's n-th write or its flush, or
+// the rename that gives it the target's name. Every failure is reported, and both files stay
+// byte for byte as they were: the source, and the target (missing, or the file it replaced).
+struct WholeFileFault {
+  const char* name;
+  bool rename;        // a rename of the file, else a copy
+  bool targetExists;  // the copy goes over another file
+  enum { Write, Flush, Rename } fault;
+};
+class MaintenanceFaults : public Maintenance,
+                          public ::testing::WithParamInterface<WholeFileFault> {};
+
+TEST_P(MaintenanceFaults, AFailingCopyOrRenameIsReportedAndChangesNeitherFile) {
+  const WholeFileFault c = GetParam();
+  const std::string source = file("A.LKF"), target = file("B.LKF");
+  createPlayers(source);
+  if (c.targetExists) {
+    Table other(target);
+    ASSERT_EQ(other.handle.open(kCreate), 0);
+    other.add(7, "Other", 70);
+  }
+  const std::string sourceBytes = lktest::readBytes(source);
+  const std::string targetBytes = c.targetExists ? lktest::readBytes(target) : "";
+  platform::FaultyDisk disk;
+  platform::DiskInUse inUse(disk);
+  int failures = 0;
+  for (uint64_t n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    uint64_t writes = 0, flushes = 0;  // of the new file, summed over its DiskFiles
+    struct Counted : platform::FaultyDiskFile {
+      Counted(uint64_t& w, uint64_t& f) : w(w), f(f) {}
+      ~Counted() override {
+        w += writes();
+        f += flushes();
+      }
+      uint64_t &w, &f;
+    };
+    disk.files = [&](const std::string& path) -> std::unique_ptr<platform::DiskFile> {
+      if (path.find(".copying") == std::string::npos) return std::make_unique<platform::DiskFile>();
+      auto f = std::make_unique<Counted>(writes, flushes);
+      if (c.fault == WholeFileFault::Write) f->failWrite(n);
+      if (c.fault == WholeFileFault::Flush) f->failFlush(n);
+      return f;
+    };
+    if (c.fault == WholeFileFault::Rename) disk.failRename(disk.renames() + n);
+    const uint64_t renamesBefore = disk.renames();
+    Table t(source);
+    const int rc = c.rename ? t.handle.renameTo(target) : t.handle.copyTo(target);
+    const bool fired = c.fault == WholeFileFault::Write   ? writes >= n
+                       : c.fault == WholeFileFault::Flush ? flushes >= n
+                                                          : disk.renames() - renamesBefore >= n;
+    if (!fired) {
+      EXPECT_EQ(rc, 0);
+      EXPECT_EQ(lktest::readBytes(target), sourceBytes);
+      EXPECT_EQ(fs::exists(source), !c.rename);
+      break;
+    }
+    ++failures;
+    EXPECT_EQ(lktest::readBytes(source), sourceBytes);
+    EXPECT_NE(rc, 0) << "a failed " << (c.rename ? "rename" : "copy") << " reported success";
+    EXPECT_EQ(fs::exists(target), c.targetExists);
+    if (c.targetExists) {
+      EXPECT_EQ(lktest::readBytes(target), targetBytes);
+    }
+    EXPECT_FALSE(fs::exists(target + ".copying")) << "the half copy was left behind";
+  }
+  EXPECT_GT(failures, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, MaintenanceFaults,
+    ::testing::Values(
+        WholeFileFault{"CopyToANewFileFailsAWrite", false, false, WholeFileFault::Write},
+        WholeFileFault{"CopyOverAFileFailsAWrite", false, true, WholeFileFault::Write},
+        WholeFileFault{"CopyOverAFileFailsItsFlush", false, true, WholeFileFault::Flush},
+        WholeFileFault{"CopyOverAFileFailsItsRename", false, true, WholeFileFault::Rename},
+        WholeFileFault{"RenameFails", true, false, WholeFileFault::Rename}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Maintenance, WholeFileCopyDoesNotOverwriteAnOpenFile) {
   createPlayers(file("A.LKF"));

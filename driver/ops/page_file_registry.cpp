@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "driver/txn/transaction.h"
+#include "platform/os/disk.h"
 #include "platform/os/file_ops.h"
 
 namespace larkspur {
@@ -44,7 +45,7 @@ int PageFileRegistry::acquire(const std::string& path, const std::string& owner,
   }
   // Files found with a pending log are recovered as their transaction marker says.
   installRecovery();
-  auto pf = std::make_unique<PageFile>(factory_ ? factory_(path) : nullptr);
+  auto pf = std::make_unique<PageFile>(platform::Disk::current().file(path));
   if (int rc = pf->open(path, owner, mode)) return rc;
   out = pf.get();
   entries_.push_back(Entry{path, std::move(pf), mode, 1, self});

@@ -2,10 +2,9 @@
 //
 // A table opened on a disk file that is already open in this process takes the same PageFile
 // and counts one more use; the last release closes it. The disk file under a new PageFile comes
-// from the registry's DiskFile factory: a plain DiskFile unless a test installed one that
-// injects faults, which then reaches every operation of the entry function.
+// from the disk in use (platform/os/disk.h): a plain DiskFile unless a test installed a disk
+// that injects faults, which then reaches every operation of the entry function.
 #pragma once
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,18 +16,11 @@ namespace larkspur {
 
 class PageFileRegistry {
  public:
-  // Makes the DiskFile of a page file about to open `path`; empty: a plain DiskFile.
-  using DiskFileFactory =
-      std::function<std::unique_ptr<platform::DiskFile>(const std::string& path)>;
-
   // The page file of `path`, opened with `mode` when it is not open yet. A table opened for
   // writing on a file first opened for reading reopens it for writing. 0 or an error code.
   int acquire(const std::string& path, const std::string& owner, unsigned mode, PageFile*& out);
   void release(PageFile* pf);
   size_t openFiles() const { return entries_.size(); }
-
-  // The factory for the page files opened from now on (files already open keep theirs).
-  void setDiskFileFactory(DiskFileFactory factory) { factory_ = std::move(factory); }
 
  private:
   struct Entry {
@@ -39,7 +31,6 @@ class PageFileRegistry {
     int process = 0;  // the process that opened it: a forked child opens the file anew
   };
   std::vector<Entry> entries_;
-  DiskFileFactory factory_;
 };
 
 PageFileRegistry& pageFiles();

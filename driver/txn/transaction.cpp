@@ -8,6 +8,7 @@
 
 #include "driver/pagefile/access.h"
 #include "driver/table/table.h"
+#include "platform/os/disk.h"
 #include "platform/os/disk_file.h"
 #include "platform/os/file_ops.h"
 
@@ -78,8 +79,9 @@ int Transaction::commit() {
 }
 
 int Transaction::commitSeveral(const std::vector<PageFile*>& changed) {
-  PageFile control;
-  if (int rc = control.open(controlFilePath(controlFile_), "",
+  const std::string controlPath = controlFilePath(controlFile_);
+  PageFile control(platform::Disk::current().file(controlPath));
+  if (int rc = control.open(controlPath, "",
                             platform::OpenMode::ReadWrite | platform::OpenMode::DenyNone |
                                 platform::OpenMode::Create))
     return rc;
@@ -185,7 +187,7 @@ bool readMarker(PageFile& pf, TxnMarker& out) {
 namespace {
 // Whether the control file at `path` holds `id`; false when it cannot be read.
 bool holdsId(const std::string& path, uint32_t id) {
-  PageFile control;
+  PageFile control(platform::Disk::current().file(path));
   if (control.open(path, "", platform::OpenMode::Read | platform::OpenMode::DenyNone) != 0)
     return false;
   Access a(control, false);

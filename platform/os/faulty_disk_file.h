@@ -1,5 +1,6 @@
 // FaultyDiskFile: a DiskFile whose system calls fail, stop or tear on request, for tests of what
-// the engine does when the disk misbehaves or the power goes.
+// the engine does when the disk misbehaves or the power goes. FaultyDisk (below) puts such
+// files under every file the engine opens or copies, and fails its renames on request.
 //
 // Every sysPwrite, sysFlush and sysPread call is counted from 1 (writes that the DiskFile skips
 // because of a latched error never reach the seam and are not counted). A fault armed for call
@@ -11,7 +12,11 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
 
+#include "platform/os/disk.h"
 #include "platform/os/disk_file.h"
 
 namespace platform {
@@ -117,5 +122,39 @@ class FaultyDiskFile : public DiskFile {
   bool stopped_ = false;
   bool lastFlushFull_ = false;
 };
+
+// A Disk whose DiskFiles come from `files` (FaultyDiskFiles armed as a test needs them; plain
+// DiskFiles while it is empty), and whose n-th rename (counted from 1) fails on request.
+class FaultyDisk : public Disk {
+ public:
+  using FileMaker = std::function<std::unique_ptr<DiskFile>(const std::string& path)>;
+  FileMaker files;
+
+  void failRename(uint64_t n, int err = EIO) {
+    failRenameAt_ = n;
+    failRenameErr_ = err;
+  }
+  uint64_t renames() const { return renameCalls_; }
+
+  std::unique_ptr<DiskFile> file(const std::string& path) override {
+    return files ? files(path) : Disk::file(path);
+  }
+  int rename(const std::string& from, const std::string& to) override {
+    if (++renameCalls_ == failRenameAt_) return OsError::fromErrno(failRenameErr_);
+    return Disk::rename(from, to);
+  }
+
+ private:
+  uint64_t renameCalls_ = 0, failRenameAt_ = 0;
+  int failRenameErr_ = EIO;
+};
+
+// Puts a FaultyDisk whose files come from `files` under the whole process; an empty `files`
+// puts the plain disk back.
+inline void useDiskFiles(FaultyDisk::FileMaker files) {
+  static FaultyDisk disk;
+  disk.files = std::move(files);
+  Disk::install(disk.files ? &disk : nullptr);
+}
 
 }  // namespace platform

@@ -1,6 +1,6 @@
-// Whole-file operations on disk files by name: what table maintenance does to a disk file
-// outside a page file (test, compare, copy, rename, delete), and the full path of a name.
-// Results are in the engine's error numbering (OsError, 0 for success).
+// Questions about disk files by name that table maintenance asks outside a page file (whether
+// a file exists, whether two names reach one file), and the full path of a name. What changes
+// a file by name (copy, rename, delete) goes through the Disk (disk.h).
 #pragma once
 #include <string>
 
@@ -13,10 +13,5 @@ std::string absolutePath(const std::string& name);
 bool fileExists(const std::string& path);
 // Whether both names reach the same file (false when either is missing).
 bool sameFile(const std::string& a, const std::string& b);
-// Copies `from` over `to`, replacing a file there.
-int copyFile(const std::string& from, const std::string& to);
-int renameFile(const std::string& from, const std::string& to);
-// Deletes `path`; a file that is already missing is no error.
-int removeFile(const std::string& path);
 
 }  // namespace platform
