@@ -44,7 +44,12 @@ int32_t longField(runtime::DataFile& f, const std::string& field) {
 class FormRun {
  public:
   explicit FormRun(FormDefinition d)
-      : d_(std::move(d)), file_(dataFile(d_.file)), numbers_(!d_.idField.empty() && d_.idKey > 0) {}
+      : d_(std::move(d)), file_(dataFile(d_.file)), numbers_(!d_.idField.empty() && d_.idKey > 0) {
+    if (d_.companion)
+      with_ = CompanionWrite{d_.companionFiles, [this](PendingWarning& failure) {
+                               return d_.companion(request_, failure);
+                             }};
+  }
 
   runtime::Procedure run() {
     if (start()) co_await window();
@@ -201,42 +206,24 @@ class FormRun {
     }
   }
 
-  void undoCompanionStep() {
-    if (d_.undoCompanionStep) d_.undoCompanionStep();
-  }
+  const CompanionWrite* with() const { return with_ ? &*with_ : nullptr; }
 
   // Save: the computations, then the write; the window closes when it is stored.
   void save() {
     if (d_.computations) d_.computations();
-    if (d_.companionStep && !d_.companionStep(request_)) {
-      w_->select(d_.firstField);
-      return;
-    }
     if (request_ == Req::Insert) {
-      const int rc = numbered_ ? file_.rewrite() : file_.add();
-      if (rc == 0) {
+      if (InsertRecord(d_.file, numbered_, with()) == 0)
         saveCompleted_ = true;
-      } else {
-        // The message names the record's error: the other record is put back after it.
-        if (rc == runtime::ErrorCode::DuplicateKey)
-          ShowWarning(Msg::DuplicateKeyError, DuplicatedKey(d_.file));
-        else
-          ShowWarning(Msg::RecordInsertError);
-        undoCompanionStep();
+      else
         w_->select(d_.firstField);
-      }
     } else {
       switch (writeCascading(false)) {
         case Written::Stored: saveCompleted_ = true; break;
         case Written::GaveUp:
-          undoCompanionStep();
           response_ = Resp::Cancelled;
           w_->close();
           break;
-        case Written::BackToForm:
-          undoCompanionStep();
-          w_->select(d_.firstField);
-          break;
+        case Written::BackToForm: w_->select(d_.firstField); break;
       }
     }
     if (saveCompleted_) {
@@ -254,7 +241,6 @@ class FormRun {
       w_->close();
       return;
     }
-    if (d_.companionStep && !d_.companionStep(request_)) return;
     switch (writeCascading(true)) {
       case Written::Stored:
         response_ = Resp::Completed;
@@ -262,37 +248,62 @@ class FormRun {
         if (d_.afterDelete) d_.afterDelete();
         w_->close();
         break;
-      case Written::GaveUp:
-        undoCompanionStep();
-        w_->close();
-        break;
-      case Written::BackToForm:
-        undoCompanionStep();
-        refresh();
-        break;
+      case Written::GaveUp: w_->close(); break;
+      case Written::BackToForm: refresh(); break;
     }
   }
 
   // The one retry loop: the record rewritten through the cascading update (or deleted through
   // the cascading delete) under the wait cursor, again as long as the person answers Yes to
-  // message 16 (18 for a delete).
+  // message 16 (18 for a delete). Each attempt has ended, committed or rolled back, before its
+  // message shows. A change is tried again over the record as stored now (another station may
+  // have changed it), read again with the person's edits put back into it.
   Written writeCascading(bool deleting) {
     for (;;) {
       int failed;
       {
         runtime::WaitCursor wait;
         if (deleting) {
-          failed = DeleteRecordCascading(d_.file);
+          failed = DeleteRecordCascading(d_.file, with());
         } else {
           setRememberedLinkValue(d_.file, remembered_);
-          failed = UpdateRecordCascading(d_.file);
+          failed = UpdateRecordCascading(d_.file, with());
         }
       }
       if (failed == 0) return Written::Stored;
       const int answer = ShowWarning(deleting ? Msg::RecordDeleteRetry : Msg::RecordChangeRetry);
-      if (answer == runtime::ButtonYes) continue;
+      if (answer == runtime::ButtonYes) {
+        if (!deleting) {
+          readAgainKeepingEdits();
+          if (d_.computations) d_.computations();  // over the fields as they are now
+        }
+        continue;
+      }
       return answer == runtime::ButtonNo ? Written::GaveUp : Written::BackToForm;
     }
+  }
+
+  // The record as another station left it, read again under watch so that the next rewrite
+  // may replace it; every field the person edited (differs from the saved copy) keeps the
+  // person's value. The saved copy becomes the record as stored now.
+  void readAgainKeepingEdits() {
+    const std::string_view keyName = positionKey(d_.file);
+    const int key = keyName.empty() ? 0 : file_.keyNumber(keyName);
+    const std::string position = file_.position(key);
+    SavedCopy mine(file_);
+    file_.watch();
+    if (position.empty() || file_.fetchPosition(key, position) != 0) {
+      mine.restore();  // gone or unreadable: the next attempt reports it
+      return;
+    }
+    if (d_.reread) d_.reread();
+    SavedCopy theirs(file_);
+    for (const runtime::FieldDecl& f : file_.declaration().fields) {
+      const size_t at = f.offset, n = f.size;
+      if (std::memcmp(mine.bytes.data() + at, saved_->bytes.data() + at, n) != 0)
+        std::memcpy(file_.record() + at, mine.bytes.data() + at, n);
+    }
+    saved_->bytes = theirs.bytes;
   }
 
   // Closing unsaved: message 33 in the forms that confirm unsaved changes.
@@ -330,22 +341,13 @@ class FormRun {
   int32_t numberedId_ = 0;
   bool saveCompleted_ = false;
   bool closingStepRuns_ = true;
+  std::optional<CompanionWrite> with_;
   runtime::Window* w_ = nullptr;
   bool initialized_ = false;
   bool activated_ = false;
 };
 
 }  // namespace
-
-std::string DuplicatedKey(FileId file) {
-  runtime::DataFile& f = dataFile(file);
-  const auto& keys = f.declaration().keys;
-  for (size_t k = 0; k < keys.size(); ++k) {
-    if (keys[k].flags & KeyFlags::AllowsDuplicates) continue;
-    if (f.duplicate(int(k) + 1)) return keys[k].description;
-  }
-  return {};
-}
 
 runtime::Procedure RunForm(FormDefinition d) {
   FormRun run(std::move(d));

@@ -18,9 +18,15 @@
 //
 // The game form differs in two ways, each a part of its definition: its delete runs inside the
 // open window (deletesInWindow: OK becomes Delete and asks "Confirm Delete" itself), and a write
-// or delete of its record goes with a step on another record (the team's won/lost record), taken
-// just before and undone when the write or delete fails and is not tried again, so that the two
-// records always agree and a second OK applies the step once.
+// or delete of its record goes with a step on another record (the team's won/lost record), done
+// in the record's own transaction, so that no station and no crash ever sees one without the
+// other.
+//
+// No message is shown while the form holds a lock or a transaction: every write ends (commits or
+// rolls back) before its message asks anything. When a change is refused because another
+// station changed the record since it was read, message 16's Yes reads the record again (under
+// watch) and saves the person's values over the other station's version: the fields the person
+// edited keep the person's values, the others take the other station's.
 //
 // A form is a FormDefinition: its file, window, action messages, defaults, computations and
 // closing step; RunForm runs it phase by phase (start, window, save, end) and does the rest.
@@ -32,6 +38,7 @@
 #include <vector>
 
 #include "app/dictionary/dictionary.h"
+#include "app/shell/show_warning.h"
 #include "platform/ui/procedure.h"
 #include "platform/ui/window_description.h"
 
@@ -55,12 +62,14 @@ struct FormDefinition {
   std::function<void()> insertDefaults;
   std::function<void(runtime::Window&)> refresh;  // the form's own refresh
   std::function<void()> computations;             // before the record is written
-  // The step on another record that goes with writing (insert, change) or deleting the record:
-  // after the computations, before the write; false: nothing is written, the window stays open
-  // at its first field. Its undo puts the other record back when the write or delete failed and
-  // is not tried again.
-  std::function<bool(int32_t request)> companionStep;
-  std::function<void()> undoCompanionStep;
+  // The writes on other records that go with writing (insert, change) or deleting the record,
+  // in its transaction, which companionFiles join; false: nothing is written, the message kept
+  // in `failure` is shown once the transaction is rolled back.
+  std::vector<FileId> companionFiles;
+  std::function<bool(int32_t request, PendingWarning& failure)> companion;
+  // After the record was read again to save over another station's version, before the
+  // person's edits are put back into it.
+  std::function<void()> reread;
   // The delete runs in the open window: the title is deleteMessage, prepareDelete shows the
   // window as a delete (fields disabled, OK as "Delete"), and OK asks the question itself.
   bool deletesInWindow = false;
@@ -84,9 +93,5 @@ struct FormDefinition {
 
 // The definition is taken by value: the coroutine keeps its own copy while it waits.
 runtime::Procedure RunForm(FormDefinition d);
-
-// The description text of the unique key the record buffer duplicates ("Season description
-// key"), or empty when it duplicates none that has one.
-std::string DuplicatedKey(FileId file);
 
 }  // namespace app::forms

@@ -53,77 +53,47 @@ ControlDesc Spin(int number, runtime::Rect at, const char* tip, const char* pict
 
 // ---- The team's won/lost record ------------------------------------------------------------
 
-// The four counts of a team that the game form keeps.
-struct WonLost {
-  int16_t won = 0;
-  int32_t lost = 0;
-  int16_t played = 0;
-  runtime::PackedDecimal<3, 3> percentage;
-
-  static WonLost of(const TeamsRecord& t) {
-    return {t.GAMESWON, t.GAMESLOST, t.GAMESPLAYED, t.WINLOSSPCT};
-  }
-  void putInto(TeamsRecord& t) const {
-    t.GAMESWON = won, t.GAMESLOST = lost, t.GAMESPLAYED = played, t.WINLOSSPCT = percentage;
-  }
-};
-
 // One game entering (+1) or leaving (-1) the won or lost count; a tie is in neither.
-void Count(TeamsRecord& team, const std::string& outcome, int by) {
+void Count(TeamsRecord& team, std::string_view outcome, int by) {
   if (outcome == "Won") team.GAMESWON = int16_t(team.GAMESWON + by);
   if (outcome == "Lost") team.GAMESLOST += by;
 }
 
-// What the game form shares between its steps while it is open.
-struct GameState {
-  std::string oldOutcome;    // GAM:OUTCOME when the form started (blank for a new game)
-  bool teamStepped = false;  // the team was rewritten for the write or delete in progress
-  int32_t steppedTeam = 0;
-  WonLost before;  // the team's counts before that rewrite
-};
+}  // namespace
 
-// The team step of a write (insert, change) or a delete, ending in the team's rewrite. The team
-// is read afresh, so a game another station counted since the form opened is kept.
-bool TeamStep(GameState& s, int32_t request) {
-  s.teamStepped = false;
+bool TeamStep(int32_t request, std::string_view oldOutcome, PendingWarning& failure) {
   if (!ReadTeam(GAM.TEASYSID)) return true;  // no team to keep a record for: the game goes on
   // A game entered from the games window carries only its team: it takes the team's season, so
   // the season's games key finds it.
   if (request != Req::Delete && GAM.SEASYSID == 0) GAM.SEASYSID = TEA.SEASYSID;
-  const WonLost before = WonLost::of(TEA);
   const std::string outcome = GAM.OUTCOME.clipped();
   if (request == Req::Insert) {
     TEA.GAMESPLAYED = int16_t(TEA.GAMESPLAYED + 1);
     Count(TEA, outcome, +1);
   } else if (request == Req::Change) {
-    if (outcome != s.oldOutcome) {
-      Count(TEA, s.oldOutcome, -1);
+    if (outcome != oldOutcome) {
+      Count(TEA, oldOutcome, -1);
       Count(TEA, outcome, +1);
     }
   } else {
+    // The game as it is stored, read again by the delete: its outcome leaves the counts.
     TEA.GAMESPLAYED = int16_t(TEA.GAMESPLAYED - 1);
-    Count(TEA, s.oldOutcome, -1);
+    Count(TEA, outcome, -1);
   }
   computeWinningPercentage(TEA);
   if (dataFile(FileId::Teams).rewrite() != 0) {
-    ShowWarning(Msg::UpdateOperationError, "Teams");
-    before.putInto(TEA);
+    failure = PendingWarning::of(Msg::UpdateOperationError, "Teams");
     return false;
   }
-  s.teamStepped = true;
-  s.steppedTeam = TEA.TEASYSID;
-  s.before = before;
   return true;
 }
 
-// The game was not written (or not deleted) after all: the team gets back the counts it had.
-void UndoTeamStep(GameState& s) {
-  if (!s.teamStepped) return;
-  s.teamStepped = false;
-  if (!ReadTeam(s.steppedTeam)) return;
-  s.before.putInto(TEA);
-  dataFile(FileId::Teams).rewrite();
-}
+namespace {
+
+// What the game form keeps while it runs.
+struct GameState {
+  std::string oldOutcome;  // GAM:OUTCOME as stored (blank for a new game)
+};
 
 }  // namespace
 
@@ -178,6 +148,7 @@ runtime::Procedure UpdateGames() {
   using namespace GameForm;
   GameState state;
   state.oldOutcome = Glo.Request == Req::Insert ? std::string() : GAM.OUTCOME.clipped();
+  // The team's won/lost step goes with every write and delete of the game, in its transaction.
   forms::FormDefinition d;
   d.file = FileId::Games;
   d.files = {FileId::Games, FileId::Teams};
@@ -199,8 +170,11 @@ runtime::Procedure UpdateGames() {
     w.setText(Tab, TEA.TEAMNAME.clipped() + " Game Information");
   };
   d.computations = [] { GAM.OUTCOME = GameOutcome(GAM.RUNSFOR, GAM.RUNSAGAINST); };
-  d.companionStep = [&state](int32_t request) { return TeamStep(state, request); };
-  d.undoCompanionStep = [&state] { UndoTeamStep(state); };
+  d.companionFiles = {FileId::Teams};
+  d.companion = [&state](int32_t request, PendingWarning& failure) {
+    return TeamStep(request, state.oldOutcome, failure);
+  };
+  d.reread = [&state] { state.oldOutcome = GAM.OUTCOME.clipped(); };
   d.deletesInWindow = true;
   d.prepareDelete = [](runtime::Window& w) {
     for (int field : {Date, GameType, Opponent, Innings, RunsFor, RunsAgainst})

@@ -9,6 +9,7 @@
 #include "app/forms/form_test_support.h"
 #include "app/shell/data_files.h"
 #include "app/shell/globals.h"
+#include "app/shell/referential_integrity.h"
 #include "platform/runtime/dates.h"
 #include "platform/runtime/picture.h"
 #include "tests/support/child.h"
@@ -136,6 +137,16 @@ class GameForms : public testing::FrameTest {
     return GAM.OUTCOME.clipped();
   }
   int32_t records(FileId f) { return dataFile(f).records(); }
+  // A won game 5 to 3 read for changing, which `other` then rewrites; 2 to 3 typed.
+  void changeAWinToALossChangedElsewhere(lktest::Spawned& other) {
+    ASSERT_EQ(addGame(5, 3), 1);
+    readGame(1);
+    startForm(Req::Change);
+    ASSERT_NE(form(), nullptr);
+    other.send("change");
+    ASSERT_EQ(other.next(), "changed");
+    typeScore(2, 3);
+  }
 
   std::optional<FileUse> files;
   std::map<std::string, int32_t> answers;
@@ -281,30 +292,41 @@ TEST_F(GameForms, TheDeleteAsksInItsWindowAndNoKeepsGameAndTeam) {
   EXPECT_EQ(team(), (Record{3, 2, 5, "0.600"}));
 }
 
+// Another station on the games: "change" rewrites game 1 with the opponent "Theirs"; "lock"
+// tells whether GAMES and TEAMS are free to lock at once ("free") or held by this station.
+void OtherStation(int in, int out) {
+  GamesRecord rec{};
+  runtime::FileDeclaration decl = declaration(FileId::Games);
+  decl.record = reinterpret_cast<uint8_t*>(&rec);
+  runtime::DataFile games(decl);
+  TeamsRecord team{};
+  runtime::FileDeclaration teamDecl = declaration(FileId::Teams);
+  teamDecl.record = reinterpret_cast<uint8_t*>(&team);
+  runtime::DataFile teams(teamDecl);
+  for (std::string line;
+       !(line = lktest::Spawned::readLineFrom(in, 20000)).empty() && line != "stop";) {
+    if (!games.isOpen() && (games.open() || teams.open()))
+      return lktest::sendLine(out, "open failed\n");
+    if (line == "lock") {
+      int rc = games.lock(0);
+      if (rc == 0) rc = teams.lock(0);
+      games.unlock();
+      teams.unlock();
+      lktest::sendLine(out, rc ? "held\n" : "free\n");
+      continue;
+    }
+    rec.GAMSYSID = 1;
+    int rc = games.fetch(GamKey::GAMSYSIDKEY);
+    rec.OPPONENT = "Theirs";
+    if (rc == 0) rc = games.rewrite();
+    lktest::sendLine(out, rc ? "failed\n" : "changed\n");
+  }
+}
+
 TEST_F(GameForms, AGameThatCannotBeWrittenPutsTheTeamBack) {
   // Another station rewrites the game after this one read it for changing.
-  lktest::Spawned other([](int in, int out) {
-    GamesRecord rec{};
-    runtime::FileDeclaration decl = declaration(FileId::Games);
-    decl.record = reinterpret_cast<uint8_t*>(&rec);
-    runtime::DataFile theirs(decl);
-    for (std::string line;
-         !(line = lktest::Spawned::readLineFrom(in, 20000)).empty() && line != "stop";) {
-      if (!theirs.isOpen() && theirs.open()) return lktest::sendLine(out, "open failed\n");
-      rec.GAMSYSID = 1;
-      int rc = theirs.fetch(GamKey::GAMSYSIDKEY);
-      rec.OPPONENT = "Theirs";
-      if (rc == 0) rc = theirs.rewrite();
-      lktest::sendLine(out, rc ? "failed\n" : "changed\n");
-    }
-  });
-  ASSERT_EQ(addGame(5, 3), 1);
-  readGame(1);
-  startForm(Req::Change);
-  ASSERT_NE(form(), nullptr);
-  other.send("change");
-  ASSERT_EQ(other.next(), "changed");
-  typeScore(2, 3);  // Won to Lost
+  lktest::Spawned other(OtherStation);
+  ASSERT_NO_FATAL_FAILURE(changeAWinToALossChangedElsewhere(other));
   // Cancel goes back to the form, the team as it was; OK again is refused again, No gives up.
   std::vector<int32_t> replies = {runtime::ButtonCancel};
   responder_.answerMessage = [&](const runtime::MessageShown& m) -> int32_t {
@@ -322,6 +344,31 @@ TEST_F(GameForms, AGameThatCannotBeWrittenPutsTheTeamBack) {
   EXPECT_EQ(response, Resp::Cancelled);
   EXPECT_EQ(team(), (Record{3, 2, 5, "0.600"}));
   EXPECT_EQ(outcome(1), "Won");
+  other.send("stop");
+}
+
+TEST_F(GameForms, YesSavesTheScoreOverAnotherStationsChangeAndNoLockIsHeldWhileAsking) {
+  // Another station changes the opponent after this one read the game for changing.
+  lktest::Spawned other(OtherStation);
+  ASSERT_NO_FATAL_FAILURE(changeAWinToALossChangedElsewhere(other));
+  std::vector<std::string> whileShown;
+  responder_.answerMessage = [&](const runtime::MessageShown& m) -> int32_t {
+    other.send("lock");
+    whileShown.push_back(other.next());
+    return m.caption == "Record Update Error" ? runtime::ButtonYes : runtime::ButtonOk;
+  };
+  responder_.messages.clear();
+  Click(form(), GameForm::Ok);
+  ASSERT_TRUE(RunUntil([&] { return done; })) << ::testing::PrintToString(Captions(responder_));
+  EXPECT_EQ(Captions(responder_),
+            (std::vector<std::string>{"Update Operation Error", "Record Update Error"}));
+  EXPECT_EQ(whileShown, (std::vector<std::string>{"free", "free"}));
+  EXPECT_EQ(response, Resp::Completed);
+  readGame(1);
+  EXPECT_EQ(GAM.OPPONENT.clipped(), "Theirs");  // not touched here: the other station's
+  EXPECT_EQ(GAM.RUNSFOR, 2);
+  EXPECT_EQ(GAM.OUTCOME.clipped(), "Lost");
+  EXPECT_EQ(team(), (Record{2, 3, 5, "0.400"}));
   other.send("stop");
 }
 
@@ -346,6 +393,114 @@ TEST_F(GameForms, AGameThatCannotBeDeletedPutsTheTeamBack) {
   EXPECT_EQ(records(FileId::Games), 1);
   EXPECT_EQ(team(), (Record{3, 2, 5, "0.600"}));
   holder.send("end");
+}
+
+// ---- The team's record beside its games, through crashes ---------------------------------
+
+// A station saving, changing and deleting games of one team as the game form does (the
+// numbered record added first, then the game and the team's step in one transaction), killed
+// at a random moment again and again: the team's won/lost record always agrees with the games
+// stored.
+class GameSavesKilled : public testing::FrameTest {
+ protected:
+  // The team's counts and the games' outcomes, read through handles of their own.
+  struct Tally {
+    int won = 0, lost = 0, played = 0;
+    friend bool operator==(const Tally&, const Tally&) = default;
+    friend std::ostream& operator<<(std::ostream& o, const Tally& t) {
+      return o << t.won << "-" << t.lost << " of " << t.played;
+    }
+  };
+  static std::pair<Tally, Tally> teamAndGames() {
+    FileUse files{FileId::Teams, FileId::Games};
+    std::pair<Tally, Tally> out;
+    dataFile(FileId::Teams).clear();
+    TEA.TEASYSID = kTeam;
+    if (dataFile(FileId::Teams).fetch(TeaKey::TEASYSIDKEY) == 0)
+      out.first = {TEA.GAMESWON, int(TEA.GAMESLOST), TEA.GAMESPLAYED};
+    runtime::DataFile& games = dataFile(FileId::Games);
+    games.clear();
+    games.setPhysical();
+    while (games.next() == 0) {
+      const std::string outcome = GAM.OUTCOME.clipped();
+      if (outcome.empty()) continue;  // numbered, never saved
+      ++out.second.played;
+      if (outcome == "Won") ++out.second.won;
+      if (outcome == "Lost") ++out.second.lost;
+    }
+    return out;
+  }
+  // The station: games added, changed and deleted for ever, through the form's own writes.
+  static void scorekeeper(unsigned seed, int out) {
+    std::srand(seed);
+    FileUse files{FileId::Teams, FileId::Games, FileId::Stats};
+    runtime::DataFile& games = dataFile(FileId::Games);
+    lktest::sendLine(out, "ready\n");
+    for (;;) {
+      const int32_t count = games.records();
+      const int pick = std::rand() % 3;
+      PendingWarning failure;
+      if (count < 3 || pick == 0) {
+        int32_t last = 0;
+        games.clear();
+        if (games.setKey(GamKey::GAMSYSIDKEY) == 0 && games.previous() == 0) last = GAM.GAMSYSID;
+        games.clear();
+        GAM.GAMSYSID = last + 1;
+        GAM.TEASYSID = kTeam;
+        if (games.add() != 0) continue;
+        GAM.RUNSFOR = int16_t(std::rand() % 4), GAM.RUNSAGAINST = int16_t(std::rand() % 4);
+        GAM.OUTCOME = GameOutcome(GAM.RUNSFOR, GAM.RUNSAGAINST);
+        CompanionWrite with{{FileId::Teams},
+                            [](PendingWarning& f) { return TeamStep(Req::Insert, "", f); }};
+        InsertRecord(FileId::Games, true, &with);
+        continue;
+      }
+      // A saved game, read as the games window reads it for its form.
+      games.clear();
+      GAM.GAMSYSID = 1 + std::rand() % (count + 2);
+      games.watch();
+      if (games.fetch(GamKey::GAMSYSIDKEY) != 0 || GAM.OUTCOME.empty()) continue;
+      const std::string old = GAM.OUTCOME.clipped();
+      if (pick == 1) {
+        GAM.RUNSFOR = int16_t(std::rand() % 4), GAM.RUNSAGAINST = int16_t(std::rand() % 4);
+        GAM.OUTCOME = GameOutcome(GAM.RUNSFOR, GAM.RUNSAGAINST);
+        CompanionWrite with{{FileId::Teams},
+                            [&old](PendingWarning& f) { return TeamStep(Req::Change, old, f); }};
+        RememberLinkValue(FileId::Games);
+        UpdateRecordCascading(FileId::Games, &with);
+      } else {
+        CompanionWrite with{{FileId::Teams},
+                            [](PendingWarning& f) { return TeamStep(Req::Delete, "", f); }};
+        DeleteRecordCascading(FileId::Games, &with);
+      }
+    }
+  }
+};
+
+TEST_F(GameSavesKilled, TheTeamsRecordAlwaysAgreesWithItsGames) {
+  {
+    FileUse files{FileId::Teams, FileId::Games, FileId::Stats};
+    dataFile(FileId::Teams).clear();
+    TEA.SEASYSID = 1, TEA.TEASYSID = kTeam, TEA.TEAMNAME = "Hawks";
+    ASSERT_EQ(dataFile(FileId::Teams).add(), 0);
+  }
+  std::srand(20270103);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    const unsigned seed = unsigned(std::rand());
+    const int killAfterMs = 1 + std::rand() % 40;
+    {
+      lktest::Spawned station([seed](int, int out) { scorekeeper(seed, out); });
+      ASSERT_EQ(station.next(), "ready");
+      ::usleep(useconds_t(killAfterMs) * 1000);
+      ::kill(station.pid(), SIGKILL);
+      station.wait();
+    }
+    const auto [team, games] = teamAndGames();
+    ASSERT_EQ(team, games);
+  }
+  const auto [team, games] = teamAndGames();
+  EXPECT_GT(games.played, 0);  // the station did save games
 }
 
 // ---- The per-game form ----------------------------------------------------------------------

@@ -218,8 +218,9 @@ TEST_F(SeasonForms, OnlyTheFormsThatAskConfirmUnsavedChanges) {
   }
 }
 
-TEST_F(SeasonForms, AChangeRefusedBecauseAnotherStationChangedTheRecordAsksToTryAgain) {
-  // The other station is forked before this process opens anything.
+TEST_F(SeasonForms, AChangeRefusedBecauseAnotherStationChangedTheRecordOffersItsThreeAnswers) {
+  // The other station is forked before this process opens anything. It changes the season's
+  // year and description, and tells whether SEASON is free to lock at once.
   lktest::Spawned other([](int in, int out) {
     SeasonRecord rec{};
     runtime::FileDeclaration decl = declaration(FileId::Season);
@@ -228,44 +229,78 @@ TEST_F(SeasonForms, AChangeRefusedBecauseAnotherStationChangedTheRecordAsksToTry
     for (std::string line;
          !(line = lktest::Spawned::readLineFrom(in, 20000)).empty() && line != "stop";) {
       if (!theirs.isOpen() && theirs.open()) return lktest::sendLine(out, "open failed\n");
+      if (line == "lock") {
+        const int rc = theirs.lock(0);
+        if (rc == 0) theirs.unlock();
+        lktest::sendLine(out, rc ? "held\n" : "free\n");
+        continue;
+      }
       rec.SEASYSID = 1;
       int rc = theirs.fetch(SeaKey::SEASYSIDKEY);
+      rec.YEAR = "1996";
       rec.DESCRIPTION = "Theirs";
-      rec.FULLDESC = "1997 Theirs";
+      rec.FULLDESC = "1996 Theirs";
       if (rc == 0) rc = theirs.rewrite();
       lktest::sendLine(out, rc ? "failed\n" : "changed\n");
     }
   });
   addSeason("1997", "Spring League");
   Glo.SeaSysid = 1;  // an active season: the season form's closing step asks nothing
-  readSeason(1);
-  startForm(Req::Change);
-  ASSERT_NE(form(), nullptr);
-  other.send("change");
-  ASSERT_EQ(other.next(), "changed");
-  TypeInto(form(), SeasonForm::Description, "Ours");
-  // Yes tries again (refused again), Cancel goes back to the form, No closes it cancelled.
-  std::vector<int32_t> replies = {runtime::ButtonYes, runtime::ButtonCancel};
-  responder_.answerMessage = [&](const runtime::MessageShown& m) -> int32_t {
-    if (m.caption != "Record Update Error") return runtime::ButtonOk;
-    if (replies.empty()) return runtime::ButtonNo;
-    int32_t r = replies.front();
-    replies.erase(replies.begin());
-    return r;
+  struct Case {
+    int32_t answer;
+    int32_t response;
+    const char* year;  // as stored afterwards
+    const char* description;
+    const char* fullDescription;
   };
-  responder_.messages.clear();
-  Click(form(), SeasonForm::Ok);
-  EXPECT_EQ(Captions(responder_),
-            (std::vector<std::string>{"Update Operation Error", "Record Update Error",
-                                      "Update Operation Error", "Record Update Error"}));
-  EXPECT_EQ(responder_.messages[0].text, "This record was changed by another station.");
-  ASSERT_NE(form(), nullptr);
-  EXPECT_EQ(form()->focus(), SeasonForm::Year);
-  Click(form(), SeasonForm::Ok);
-  ASSERT_TRUE(RunUntil([&] { return done; })) << ::testing::PrintToString(Captions(responder_));
-  EXPECT_EQ(response, Resp::Cancelled);
-  readSeason(1);
-  EXPECT_EQ(SEA.DESCRIPTION, "Theirs");  // as the other station left it
+  // Yes saves the person's description over the other station's version, which keeps the
+  // year the person did not touch; No closes and keeps the other station's version; Cancel
+  // goes back to the form, whose next OK asks again.
+  const Case cases[] = {
+      {runtime::ButtonYes, Resp::Completed, "1996", "Ours", "1996 Ours"},
+      {runtime::ButtonNo, Resp::Cancelled, "1996", "Theirs", "1996 Theirs"},
+      {runtime::ButtonCancel, Resp::Cancelled, "1996", "Theirs", "1996 Theirs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    readSeason(1);
+    SEA.YEAR = "1997";  // as the person opened it
+    ASSERT_EQ(seasons().rewrite(), 0);
+    readSeason(1);
+    startForm(Req::Change);
+    ASSERT_NE(form(), nullptr);
+    other.send("change");
+    ASSERT_EQ(other.next(), "changed");
+    TypeInto(form(), SeasonForm::Description, "Ours");
+    // While each message is open, the other station finds SEASON free.
+    std::vector<std::string> whileShown;
+    int asked = 0;
+    responder_.answerMessage = [&](const runtime::MessageShown& m) -> int32_t {
+      other.send("lock");
+      whileShown.push_back(other.next());
+      if (m.caption != "Record Update Error") return runtime::ButtonOk;
+      return ++asked == 1 ? c.answer : runtime::ButtonNo;
+    };
+    responder_.messages.clear();
+    Click(form(), SeasonForm::Ok);
+    ASSERT_GE(responder_.messages.size(), 2u);
+    EXPECT_EQ(Captions(responder_)[0], "Update Operation Error");
+    EXPECT_EQ(responder_.messages[0].text, "This record was changed by another station.");
+    EXPECT_EQ(Captions(responder_)[1], "Record Update Error");
+    if (c.answer == runtime::ButtonCancel) {
+      ASSERT_NE(form(), nullptr);
+      EXPECT_EQ(form()->focus(), SeasonForm::Year);
+      Click(form(), SeasonForm::Ok);  // refused again: No gives up
+      EXPECT_EQ(Captions(responder_).back(), "Record Update Error");
+    }
+    ASSERT_TRUE(RunUntil([&] { return done; })) << ::testing::PrintToString(Captions(responder_));
+    EXPECT_EQ(whileShown, std::vector<std::string>(whileShown.size(), "free"));
+    EXPECT_EQ(response, c.response);
+    readSeason(1);
+    EXPECT_EQ(SEA.YEAR.clipped(), c.year);
+    EXPECT_EQ(SEA.DESCRIPTION.clipped(), c.description);
+    EXPECT_EQ(SEA.FULLDESC.clipped(), c.fullDescription);
+  }
   other.send("stop");
 }
 

@@ -1,5 +1,6 @@
 #include "app/shell/referential_integrity.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
@@ -65,14 +66,14 @@ int seekChildren(const Relation& r, int32_t id) {
 }
 
 // Reads the first remaining child of `id` into the child's buffer: 1 one was read, 0 none is
-// left, -1 the reading failed (message 35 shown).
-int firstChild(const Relation& r, int32_t id) {
+// left, -1 the reading failed (message 35 kept in `failure`).
+int firstChild(const Relation& r, int32_t id, PendingWarning& failure) {
   DataFile& child = dataFile(r.child);
   int rc = seekChildren(r, id);
   if (!rc) rc = child.next();
   if (rc == runtime::ErrorCode::NoRecord) return 0;
   if (rc) {
-    ShowWarning(Msg::RecordRetrievalError, displayName(r.child));
+    failure = PendingWarning::of(Msg::RecordRetrievalError, displayName(r.child));
     return -1;
   }
   return longValue(child, r.childLink) == id ? 1 : 0;
@@ -80,16 +81,16 @@ int firstChild(const Relation& r, int32_t id) {
 
 // Deletes every child of `id` in `r.child`, each with its own descendants first. The search
 // starts again after each delete, so the sequence never stands on a deleted entry.
-int cascadeDelete(const Relation& r, int32_t id) {
+int cascadeDelete(const Relation& r, int32_t id, PendingWarning& failure) {
   DataFile& child = dataFile(r.child);
   for (;;) {
-    int found = firstChild(r, id);
+    int found = firstChild(r, id, failure);
     if (found <= 0) return found < 0 ? 1 : 0;
     const int32_t childId = identifierOf(r.child);
     for (const Relation& below : childrenOf(r.child))
-      if (cascadeDelete(below, childId)) return 1;
+      if (cascadeDelete(below, childId, failure)) return 1;
     if (child.remove()) {
-      ShowWarning(Msg::DeleteOperationError, displayName(r.child));
+      failure = PendingWarning::of(Msg::DeleteOperationError, displayName(r.child));
       return 1;
     }
   }
@@ -97,32 +98,50 @@ int cascadeDelete(const Relation& r, int32_t id) {
 
 // Rewrites every child linked to `oldId` to link to `newId`. A rewritten child leaves the
 // range of `oldId`, so the search from its start finds the next one.
-int cascadeUpdate(const Relation& r, int32_t oldId, int32_t newId) {
+int cascadeUpdate(const Relation& r, int32_t oldId, int32_t newId, PendingWarning& failure) {
   DataFile& child = dataFile(r.child);
   for (;;) {
-    int found = firstChild(r, oldId);
+    int found = firstChild(r, oldId, failure);
     if (found <= 0) return found < 0 ? 1 : 0;
     RememberLinkValue(r.child);
     child.set(r.childLink, int64_t(newId));
     if (child.rewrite()) {
-      ShowWarning(Msg::UpdateOperationError, displayName(r.child));
+      failure = PendingWarning::of(Msg::UpdateOperationError, displayName(r.child));
       return 1;
     }
   }
 }
 
-// The file set of a cascading operation on `f`, taken through the file-use protocol.
+// The file set of a cascading operation on `f` and the files of the writes that go with it,
+// taken through the file-use protocol.
 struct TransactionFiles {
-  explicit TransactionFiles(FileId f) : use(transactionFiles(f)) {
-    for (FileId member : transactionFiles(f)) files.push_back(&dataFile(member));
+  TransactionFiles(FileId f, const CompanionWrite* with) : ids(setOf(f, with)), use(ids) {
+    for (FileId member : ids) files.push_back(&dataFile(member));
   }
+  static std::vector<FileId> setOf(FileId f, const CompanionWrite* with) {
+    std::span<const FileId> own = transactionFiles(f);
+    std::vector<FileId> set(own.begin(), own.end());
+    if (with)
+      for (FileId other : with->files)
+        if (std::find(set.begin(), set.end(), other) == set.end()) set.push_back(other);
+    return set;
+  }
+  std::vector<FileId> ids;
   FileUse use;
   std::vector<DataFile*> files;
 };
 
-int failed() {
+// The transaction is rolled back, then the failure shown: no message waits for a person while
+// this station holds the files.
+int failed(const PendingWarning& failure) {
   runtime::rollbackTransaction();
+  failure.show();
   return 1;
+}
+
+// The writes that go with the record's, inside its transaction; false: `failure` says why.
+bool companion(const CompanionWrite* with, PendingWarning& failure) {
+  return !with || !with->write || with->write(failure);
 }
 
 }  // namespace
@@ -135,29 +154,36 @@ int32_t rememberedLinkValue(FileId f) { return gRemembered[size_t(f)]; }
 
 void setRememberedLinkValue(FileId f, int32_t value) { gRemembered[size_t(f)] = value; }
 
-int DeleteRecordCascading(FileId f) {
+std::string DuplicatedKey(FileId file) {
+  DataFile& f = dataFile(file);
+  const auto& keys = f.declaration().keys;
+  for (size_t k = 0; k < keys.size(); ++k) {
+    if (keys[k].flags & KeyFlags::AllowsDuplicates) continue;
+    if (f.duplicate(int(k) + 1)) return keys[k].description;
+  }
+  return {};
+}
+
+int DeleteRecordCascading(FileId f, const CompanionWrite* with) {
   DataFile& file = dataFile(f);
   const std::string_view name = displayName(f);
   const std::string_view keyName = positionKey(f);
   const int key = keyName.empty() ? 0 : file.keyNumber(keyName);
   const std::string position = file.position(key);
 
-  TransactionFiles set(f);
+  TransactionFiles set(f, with);
   if (runtime::beginTransaction(set.files, kLockWaitSeconds)) {
     ShowWarning(Msg::TransactionFramingError, "Delete", name);
     return 1;
   }
-  if (position.empty() || file.fetchPosition(key, position)) {
-    ShowWarning(Msg::RecordRetrievalError, name);
-    return failed();
-  }
+  if (position.empty() || file.fetchPosition(key, position))
+    return failed(PendingWarning::of(Msg::RecordRetrievalError, name));
+  PendingWarning failure;
+  if (!companion(with, failure)) return failed(failure);
   const int32_t id = identifierOf(f);
   for (const Relation& r : childrenOf(f))
-    if (cascadeDelete(r, id)) return failed();
-  if (file.remove()) {
-    ShowWarning(Msg::DeleteOperationError, name);
-    return failed();
-  }
+    if (cascadeDelete(r, id, failure)) return failed(failure);
+  if (file.remove()) return failed(PendingWarning::of(Msg::DeleteOperationError, name));
   if (runtime::commitTransaction()) {
     // Nothing of the delete was written.
     ShowWarning(Msg::DeleteOperationError, name);
@@ -166,25 +192,26 @@ int DeleteRecordCascading(FileId f) {
   return 0;
 }
 
-int UpdateRecordCascading(FileId f) {
+int UpdateRecordCascading(FileId f, const CompanionWrite* with) {
   DataFile& file = dataFile(f);
   const std::string_view name = displayName(f);
 
-  TransactionFiles set(f);
+  TransactionFiles set(f, with);
   if (runtime::beginTransaction(set.files, kLockWaitSeconds)) {
     ShowWarning(Msg::TransactionFramingError, "Update", name);
     return 1;
   }
-  if (int rc = file.rewrite()) {
-    ShowWarning(Msg::UpdateOperationError,
-                rc == runtime::ErrorCode::Changed ? "Record Changed by Another Station" : name);
-    return failed();
-  }
+  PendingWarning failure;
+  if (!companion(with, failure)) return failed(failure);
+  if (int rc = file.rewrite())
+    return failed(PendingWarning::of(
+        Msg::UpdateOperationError,
+        rc == runtime::ErrorCode::Changed ? "Record Changed by Another Station" : name));
   const int32_t newId = identifierOf(f), oldId = rememberedLinkValue(f);
   // Identifiers are positive: 0 means nothing was remembered, and no child links to 0.
   if (oldId != 0 && newId != oldId)
     for (const Relation& r : childrenOf(f))
-      if (cascadeUpdate(r, oldId, newId)) return failed();
+      if (cascadeUpdate(r, oldId, newId, failure)) return failed(failure);
   if (runtime::commitTransaction()) {
     // Nothing of the change was written.
     ShowWarning(Msg::UpdateOperationError, name);
@@ -192,6 +219,37 @@ int UpdateRecordCascading(FileId f) {
   }
   // The record now holds its new identifier; a later rewrite of it starts from there.
   if (!identifierField(f).empty()) gRemembered[size_t(f)] = newId;
+  return 0;
+}
+
+int InsertRecord(FileId f, bool numbered, const CompanionWrite* with) {
+  DataFile& file = dataFile(f);
+  // The record's own write: message 24 names the key it duplicates, 14 any other error.
+  auto write = [&](PendingWarning& failure) {
+    const int rc = numbered ? file.rewrite() : file.add();
+    if (rc == runtime::ErrorCode::DuplicateKey)
+      failure = PendingWarning::of(Msg::DuplicateKeyError, DuplicatedKey(f));
+    else if (rc)
+      failure = PendingWarning::of(Msg::RecordInsertError);
+    return rc == 0;
+  };
+  PendingWarning failure;
+  if (!with) {
+    if (write(failure)) return 0;
+    failure.show();
+    return 1;
+  }
+  TransactionFiles set(f, with);
+  if (runtime::beginTransaction(set.files, kLockWaitSeconds)) {
+    ShowWarning(Msg::TransactionFramingError, "Update", displayName(f));
+    return 1;
+  }
+  if (!companion(with, failure) || !write(failure)) return failed(failure);
+  if (runtime::commitTransaction()) {
+    // Nothing of the insert was written.
+    ShowWarning(Msg::RecordInsertError);
+    return 1;
+  }
   return 0;
 }
 

@@ -11,8 +11,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "app/dictionary/dictionary.h"
+#include "app/shell/show_warning.h"
 
 namespace app {
 
@@ -28,14 +32,37 @@ int32_t rememberedLinkValue(FileId f);
 void setRememberedLinkValue(FileId f, int32_t value);
 inline void ForgetLinkValue(FileId f) { setRememberedLinkValue(f, 0); }
 
+// Writes on records of other files that go with a record's write or delete (the game's step on
+// its team's won/lost record), done in the record's own transaction so that no other station,
+// and no crash, ever sees one without the other. `write` runs once the transaction holds every
+// file (after a delete has read its record again, before the record's own write); false: it
+// failed, with the message to show in `failure`, and everything is rolled back.
+struct CompanionWrite {
+  std::vector<FileId> files;  // beside the record's own file set
+  std::function<bool(PendingWarning& failure)> write;
+};
+
+// Every failure below is shown once its transaction is rolled back, never while the files are
+// held.
+
 // Deletes the file's current record (the one last read) with all its descendants: 0 success,
 // 1 failure (message shown, every file as before).
-int DeleteRecordCascading(FileId f);
+int DeleteRecordCascading(FileId f, const CompanionWrite* with = nullptr);
 
 // Rewrites the file's current record from its record buffer and, when its identifier differs
 // from the remembered one, carries the new identifier into its children: 0 success, 1 failure
 // (message shown, every file as before). A record changed by another station since it was read
 // under watch is refused with "This record was changed by another station.".
-int UpdateRecordCascading(FileId f);
+int UpdateRecordCascading(FileId f, const CompanionWrite* with = nullptr);
+
+// The write of a new record: the rewrite of the record numbered when its form started, or an
+// add; with `with`, both in one transaction over the file and the companion's files. 0 success,
+// 1 failure: message 24 naming the unique key the record duplicates, 14 another error of the
+// write (or the companion's own message), every file as before.
+int InsertRecord(FileId f, bool numbered, const CompanionWrite* with = nullptr);
+
+// The description text of the unique key the record buffer duplicates ("Season description
+// key"), or empty when it duplicates none that has one.
+std::string DuplicatedKey(FileId file);
 
 }  // namespace app

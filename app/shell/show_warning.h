@@ -5,9 +5,12 @@
 // not hold shows nothing and returns 0.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/shell/message_catalogue.h"
+#include "platform/runtime/files/error_texts.h"
 
 namespace app {
 
@@ -15,5 +18,20 @@ using shell::Msg;
 
 int ShowWarning(Msg message, std::string_view t1 = {}, std::string_view t2 = {},
                 std::string_view t3 = {}, std::string_view t4 = {});
+
+// A message of the catalogue kept to be shown later, with the error of the file operation that
+// failed when it was kept. A failure inside a transaction is shown only once the transaction is
+// rolled back, so that no message waits for a person while this station holds the files.
+struct PendingWarning {
+  std::optional<Msg> message;
+  std::string t1, t2;
+  runtime::ErrorInfo error;
+
+  // The message, with the error of the last file operation.
+  static PendingWarning of(Msg message, std::string_view t1 = {}, std::string_view t2 = {});
+  explicit operator bool() const { return message.has_value(); }
+  // Shows it (as ShowWarning does) and returns the button pressed; 0 when nothing is kept.
+  int show() const;
+};
 
 }  // namespace app
