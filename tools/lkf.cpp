@@ -3,7 +3,9 @@
 //   lkf info FILE               the header, the regions, pages per size class, compressed
 //                               pages, the entry count and the tree depth
 //   lkf tables FILE             the tables of the file: name, number, records
-//   lkf definition FILE[\!T]    the stored definition of table T (default "UNNAMED") as JSON
+//   lkf definition FILE[\!T]    the stored definition of table T (default "UNNAMED") as JSON,
+//                               in the shape `load` reads back: fields (arrays with their
+//                               element counts), memos and blobs, keys
 //   lkf check FILE              checks the header, the log, the regions, every page, the tree
 //                               and every table: recomputes every key's entries from the
 //                               records and compares them and the counters; exit 1 on an error,
@@ -16,7 +18,8 @@
 //                               while stations work on them (lkf_backup.cpp)
 //   lkf dump FILE[\!T] [--format csv|json] [--key LABEL]
 //                               every record of table T in record order (or in the order of
-//                               key LABEL): JSON, one object a line, or CSV with a heading
+//                               key LABEL): JSON, one object a line, or CSV with a heading;
+//                               its fields, then its memos (blobs in base64), by label
 //
 // A FILE is named as the program names it: ".LKF" is added when the name has no extension,
 // backslashes are taken as "/", and "\!T" names table T. Anything that is not a regular file is
@@ -222,21 +225,29 @@ int openTable(const std::string& given, const larkspur::TableName& name, PageFil
   return 0;
 }
 
+// The definition of a table as JSON, in the shape `lkf load --definition` reads: every field
+// (with its element count when it is an array), every memo and blob, every key, and each label
+// and external name when the definition holds one (an absent text is left out, an empty one
+// printed as "").
 int definition(const std::string& argument) {
   larkspur::TableName name = larkspur::splitTableName(argument);
   PageFile pf;
   uint32_t number = 0;
   larkspur::Definition def;
   if (int rc = openTable(argument, name, pf, number, def)) return rc;
+  auto text = [](const char* member, const larkspur::Text& t) {
+    return t ? std::string("\"") + member + "\": " + json(*t) + ", " : std::string();
+  };
   std::string out = "{\"name\": " + json(name.table) +
                     ", \"record_length\": " + std::to_string(def.recordLength) + ", \"fields\": [";
   for (size_t i = 0; i < def.fields.size(); ++i) {
     const auto& f = def.fields[i];
     const char* type = typeName(f.type);
     out += i ? ", " : "";
-    out += "{\"label\": " + json(f.label.value_or("")) +
-           ", \"type\": " + (type ? json(type) : std::to_string(f.type)) +
+    out += "{" + text("label", f.label) +
+           "\"type\": " + (type ? json(type) : std::to_string(f.type)) +
            ", \"offset\": " + std::to_string(f.offset) + ", \"size\": " + std::to_string(f.size);
+    if (f.elements != 1) out += ", \"elements\": " + std::to_string(f.elements);
     if (larkspur::FieldType::isDecimal(f.type)) out += ", \"places\": " + std::to_string(f.places);
     if (larkspur::FieldType::isText(f.type)) {
       out += ", \"length\": " + std::to_string(f.length);
@@ -244,12 +255,24 @@ int definition(const std::string& argument) {
     }
     out += "}";
   }
-  out += "], \"keys\": [";
+  out += "]";
+  if (!def.memos.empty()) {
+    out += ", \"memos\": [";
+    for (size_t i = 0; i < def.memos.size(); ++i) {
+      const auto& m = def.memos[i];
+      out += i ? ", " : "";
+      out += "{" + text("label", m.label) + text("name", m.externalName) +
+             "\"size\": " + std::to_string(m.size) + ", \"flags\": " + std::to_string(m.flags) +
+             "}";
+    }
+    out += "]";
+  }
+  out += ", \"keys\": [";
   for (size_t i = 0; i < def.keys.size(); ++i) {
     const auto& k = def.keys[i];
     out += i ? ", " : "";
-    out += "{\"label\": " + json(k.label.value_or("")) + ", \"flags\": " + std::to_string(k.flags) +
-           ", \"components\": [";
+    out += "{" + text("label", k.label) + text("name", k.externalName) +
+           "\"flags\": " + std::to_string(k.flags) + ", \"components\": [";
     for (size_t c = 0; c < k.components.size(); ++c) {
       const auto& comp = k.components[c];
       std::string field =
@@ -397,6 +420,8 @@ int dump(const std::vector<std::string>& args) {
     std::string heading;
     for (size_t i = 0; i < shown.size(); ++i)
       heading += (i ? "," : "") + csv(shown[i]->label.value_or(""));
+    for (size_t m = 0; m < def.memos.size(); ++m)
+      heading += (shown.empty() && m == 0 ? "" : ",") + csv(def.memos[m].label.value_or(""));
     std::printf("%s\n", heading.c_str());
   }
   for (uint32_t r : order) {
@@ -424,6 +449,22 @@ int dump(const std::vector<std::string>& args) {
         line += (i ? ", " : "") + json(f.label.value_or("")) + ": " + value;
       else
         line += (i ? "," : "") + value;
+    }
+    // The memos by their labels, after the fields: a memo's text without its trailing blanks,
+    // a blob's bytes in base64.
+    for (size_t m = 0; m < def.memos.size(); ++m) {
+      const auto& desc = def.memos[m];
+      std::string contents = larkspur::readMemo(pf, number, r, uint8_t(m), desc);
+      if (desc.flags & larkspur::MemoFlag::Blob)
+        contents = lkftool::base64Encode(contents);
+      else
+        contents.erase(contents.find_last_not_of(' ') + 1);
+      const std::string value = format == "json" ? json(contents) : csv(contents);
+      if (format == "json")
+        line +=
+            (shown.empty() && m == 0 ? "" : ", ") + json(desc.label.value_or("")) + ": " + value;
+      else
+        line += (shown.empty() && m == 0 ? "" : ",") + value;
     }
     if (format == "json") line += "}";
     std::printf("%s\n", line.c_str());

@@ -81,6 +81,9 @@ Made writeFile(const std::string& file, int records) {
 
 // Changes the file through the engine's own entry layer, as a faulty writer would.
 void edit(const std::string& file, const std::function<void(PageFile&)>& change) {
+  // As written, whatever another test of this program installed: a lone commit here keeps a
+  // transaction marker that the change puts in.
+  PageFile::setBeforeLoneCommit(nullptr);
   PageFile pf;
   ASSERT_EQ(pf.open(file, "", kWrite), 0);
   Access a(pf, true);
@@ -335,9 +338,15 @@ TEST_F(LkfCheck, TheToolAndTheEngineReadADefinitionByOneRule) {
     auto dump = run({"dump", file_});
     EXPECT_EQ(dump.status, c.sound ? 0 : 1) << dump.err;
     if (c.sound) {
-      EXPECT_EQ(
-          dump.out,
-          "{\"T:ID\": 1, \"T:N\": 7}\n{\"T:ID\": 2, \"T:N\": 14}\n{\"T:ID\": 3, \"T:N\": 21}\n");
+      // The memos follow the fields: record 1's 300-byte memo, and its 700-byte blob in base64.
+      std::string photo;
+      for (int i = 0; i < 233; ++i) photo += "cHBw";
+      photo += "cA==";
+      EXPECT_EQ(dump.out, "{\"T:ID\": 1, \"T:N\": 7, \"T:NOTE\": \"" + std::string(300, 'n') +
+                              "\", \"T:PHOTO\": \"" + photo +
+                              "\"}\n{\"T:ID\": 2, \"T:N\": 14, \"T:NOTE\": \"\", \"T:PHOTO\": "
+                              "\"\"}\n{\"T:ID\": 3, \"T:N\": 21, \"T:NOTE\": \"\", "
+                              "\"T:PHOTO\": \"\"}\n");
     } else {
       EXPECT_EQ(
           dump.err.rfind("lkf: " + file_ + ": the definition of table \"UNNAMED\" is damaged: ", 0),

@@ -74,6 +74,11 @@ int checkFile(const std::string& given, std::string& report, CheckResult& result
 // The text of `lkf check --help`: what is checked, which findings are errors, which warnings.
 std::string checkHelp();
 
+// Blob contents as `lkf dump` writes them and `lkf load` reads them: base64 (RFC 4648, with
+// padding). base64Decode is false for any text that is not such base64.
+std::string base64Encode(const std::string& bytes);
+bool base64Decode(const std::string& text, std::string& bytes);
+
 // The owner string taken for this run (set once by main), for every file the run opens.
 std::string& runOwner();
 

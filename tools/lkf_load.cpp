@@ -2,8 +2,10 @@
 //
 //   lkf load FILE[\!T] --definition DEF.json RECORDS.jsonl
 //       creates table T (replacing a table of that name) with the definition in DEF.json (the
-//       shape `lkf definition` prints) and adds the records of RECORDS.jsonl, one JSON object a
-//       line, fields by label, keys maintained.
+//       shape `lkf definition` prints: fields, arrays with their element counts, memos and
+//       blobs, keys) and adds the records of RECORDS.jsonl, one JSON object a line (the shape
+//       `lkf dump` prints): fields by label (an array as a JSON array), memos by label (a
+//       blob in base64), keys maintained.
 //   lkf rebuild FILE[\!T]
 //       rebuilds every stored key of table T from its records (the keys that lack records
 //       appended without their index entries, and the keys maintained only by rebuild).
@@ -23,6 +25,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -126,9 +129,6 @@ class DefinitionJson {
     error_ = &error;
     if (!root.isObject()) return fail("", "the definition must be a JSON object");
     if (!onlyMembers(root, "", {"name", "record_length", "fields", "keys", "memos"})) return false;
-    if (const Value* memos = root.find("memos");
-        memos && !(memos->isArray() && memos->items.empty()))
-      return fail("", "memo fields cannot be loaded");
     uint64_t length = 0;
     if (!number(root, "record_length", "", 1, larkspur::kMaxRecordLength, true, length))
       return false;
@@ -143,6 +143,13 @@ class DefinitionJson {
     for (size_t i = 0; i < fields->items.size(); ++i)
       if (!field(fields->items[i], i, def)) return false;
     if (!overlays(def)) return false;
+    const Value* memos = root.find("memos");
+    if (memos && !memos->isArray()) return fail("", "\"memos\" must be an array of memos");
+    if (memos)
+      for (size_t i = 0; i < memos->items.size(); ++i)
+        if (!memo(memos->items[i], i, def)) return false;
+    if (def.memos.size() > larkspur::kMaxMemos)
+      return fail("", "a table has at most " + std::to_string(larkspur::kMaxMemos) + " memos");
     const Value* keys = root.find("keys");
     if (keys && !keys->isArray()) return fail("", "\"keys\" must be an array of keys");
     if (keys)
@@ -218,7 +225,9 @@ class DefinitionJson {
     f.number = uint16_t(i);
     if (!text(v, "label", where, f.label)) return false;
     where = fieldWhere(i, f.label.value_or(""));
-    if (!onlyMembers(v, where, {"label", "type", "offset", "size", "places", "length", "picture"}))
+    if (!onlyMembers(
+            v, where,
+            {"label", "type", "offset", "size", "elements", "places", "length", "picture"}))
       return false;
     if (f.label && !f.label->empty()) {
       if (labels_.count(*f.label)) return fail(where, "the label is given to two fields");
@@ -237,26 +246,42 @@ class DefinitionJson {
                              " (BYTE, SHORT, USHORT, LONG, ULONG, FLOAT4, FLOAT8, DECIMAL, "
                              "STRING, ZSTRING, LSTRING or GROUP)");
     f.type = t->code;
-    uint64_t offset = 0, size = t->size, places = 0, length = 0;
+    uint64_t offset = 0, size = t->size, places = 0, length = 0, elements = 1;
     if (!number(v, "offset", where, 0, def.recordLength ? def.recordLength - 1u : 0, true, offset))
       return false;
     f.offset = uint16_t(offset);
+    // An array: "size" is the whole array's, "elements" the count (the product of its
+    // dimensions), each element of size / elements bytes.
+    if (!number(v, "elements", where, 1, 65535, false, elements)) return false;
+    f.elements = uint16_t(elements);
+    auto wholeElements = [&] {
+      if (size % elements == 0) return true;
+      return fail(where, "size " + std::to_string(size) + " is not " + std::to_string(elements) +
+                             " elements of a whole number of bytes");
+    };
     if (t->size) {
-      if (!number(v, "size", where, t->size, t->size, false, size)) return false;
+      size = uint64_t(t->size) * elements;
+      if (!number(v, "size", where, size, size, false, size)) return false;
     } else if (T::isDecimal(f.type)) {
       // A packed decimal of b bytes holds 2b-1 digits, the last `places` of them the fraction.
-      if (!number(v, "size", where, 1, 255, true, size)) return false;
-      if (!number(v, "places", where, 0, 2 * size - 1, false, places)) return false;
+      if (!number(v, "size", where, elements, 255 * elements, true, size) || !wholeElements())
+        return false;
+      const uint64_t bytes = size / elements;
+      if (!number(v, "places", where, 0, 2 * bytes - 1, false, places)) return false;
       f.places = uint8_t(places);
-      f.bytes = uint8_t(size);
+      f.bytes = uint8_t(bytes);
     } else if (T::isText(f.type)) {
-      if (!number(v, "size", where, 1, larkspur::kMaxRecordLength, true, size)) return false;
-      length = size;
+      if (!number(v, "size", where, elements, larkspur::kMaxRecordLength, true, size) ||
+          !wholeElements())
+        return false;
+      length = size / elements;
       if (!number(v, "length", where, 1, 65535, false, length)) return false;
       f.length = uint16_t(length);
       if (!text(v, "picture", where, f.picture)) return false;
     } else {  // a group
-      if (!number(v, "size", where, 1, larkspur::kMaxRecordLength, true, size)) return false;
+      if (!number(v, "size", where, elements, larkspur::kMaxRecordLength, true, size) ||
+          !wholeElements())
+        return false;
     }
     if (!T::isDecimal(f.type) && v.find("places"))
       return fail(where, "\"places\" belongs to DECIMAL fields only");
@@ -300,13 +325,41 @@ class DefinitionJson {
     return true;
   }
 
+  // A memo or blob field: its label, external name, size and flags (0x02 binary, 0x04 blob).
+  bool memo(const Value& v, size_t m, Definition& def) {
+    larkspur::MemoDesc memo;
+    std::string where = "memo " + std::to_string(m + 1);
+    if (!v.isObject()) return fail(where, "must be an object");
+    if (!text(v, "label", where, memo.label)) return false;
+    if (memo.label && !memo.label->empty()) where += " (" + *memo.label + ")";
+    if (!onlyMembers(v, where, {"label", "name", "size", "flags"})) return false;
+    if (!text(v, "name", where, memo.externalName)) return false;
+    if (memo.label && !memo.label->empty()) {
+      if (labels_.count(*memo.label) || memoLabels_.count(*memo.label))
+        return fail(where, "the label is given to a field or memo already");
+      memoLabels_.insert(*memo.label);
+    }
+    uint64_t size = 0, flags = 0;
+    if (!number(v, "flags", where, 0, 255, false, flags)) return false;
+    if (flags & ~uint64_t(larkspur::MemoFlag::Binary | larkspur::MemoFlag::Blob))
+      return fail(where, "\"flags\" may hold only 2 (binary) and 4 (blob)");
+    memo.flags = uint16_t(flags);
+    const bool blob = flags & larkspur::MemoFlag::Blob;
+    if (!number(v, "size", where, blob ? 0 : 1, larkspur::kMaxRecordLength, !blob, size))
+      return false;
+    memo.size = uint16_t(size);
+    def.memos.push_back(std::move(memo));
+    return true;
+  }
+
   bool key(const Value& v, size_t k, Definition& def) {
     KeyDesc key;
     std::string where = "key " + std::to_string(k + 1);
     if (!v.isObject()) return fail(where, "must be an object");
     if (!text(v, "label", where, key.label)) return false;
     where = keyWhere(k, key);
-    if (!onlyMembers(v, where, {"label", "flags", "components"})) return false;
+    if (!onlyMembers(v, where, {"label", "name", "flags", "components"})) return false;
+    if (!text(v, "name", where, key.externalName)) return false;
     uint64_t flags = 0;
     if (!number(v, "flags", where, 0, 255, false, flags)) return false;
     key.flags = uint8_t(flags);
@@ -334,6 +387,7 @@ class DefinitionJson {
 
   std::string* error_ = nullptr;
   std::map<std::string, size_t> labels_;
+  std::set<std::string> memoLabels_;
 };
 
 // ---- Record values -------------------------------------------------------------------------
@@ -441,8 +495,37 @@ bool packDecimal(const std::string& text, uint8_t bytes, uint8_t places, uint8_t
   return true;
 }
 
-// Writes `v` into field `f` of `record`; false with `error` set when it does not fit.
+bool encodeElement(const FieldDesc& f, const Value& v, uint8_t* record, std::string& error);
+
+// Writes `v` into field `f` of `record`; false with `error` set when it does not fit. An
+// array field takes a JSON array of at most its element count (the rest stays blank).
 bool encodeField(const FieldDesc& f, const Value& v, uint8_t* record, std::string& error) {
+  if (f.elements <= 1 || v.isNull()) return encodeElement(f, v, record, error);
+  if (!v.isArray()) {
+    error = "is an array of " + std::to_string(f.elements) + " elements: give a JSON array";
+    return false;
+  }
+  if (v.items.size() > f.elements) {
+    error =
+        "holds " + std::to_string(f.elements) + " elements, not " + std::to_string(v.items.size());
+    return false;
+  }
+  FieldDesc element = f;
+  element.elements = 1;
+  element.size = uint16_t(f.size / f.elements);
+  for (size_t e = 0; e < v.items.size(); ++e) {
+    element.offset = uint16_t(f.offset + e * element.size);
+    std::string why;
+    if (!encodeElement(element, v.items[e], record, why)) {
+      error = "element " + std::to_string(e + 1) + ": " + why;
+      return false;
+    }
+  }
+  return true;
+}
+
+// Writes `v` into the single element `f` of `record`.
+bool encodeElement(const FieldDesc& f, const Value& v, uint8_t* record, std::string& error) {
   uint8_t* p = record + f.offset;
   if (v.isNull()) return true;  // stays as the blank record has it
   if (v.isArray() || v.isObject() || v.isBoolean()) {
@@ -553,14 +636,58 @@ std::string blankRecord(const Definition& def) {
   return rec;
 }
 
+// The memo buffers of a record as the table takes them: a memo's text blank-filled to its
+// size, a blob's bytes.
+std::vector<std::string> blankMemos(const Definition& def) {
+  std::vector<std::string> memos;
+  for (const auto& m : def.memos)
+    memos.push_back((m.flags & larkspur::MemoFlag::Blob) ? std::string()
+                                                         : std::string(m.size, ' '));
+  return memos;
+}
+
+// A memo's value (a string; base64 for a blob) into its buffer.
+bool encodeMemo(const larkspur::MemoDesc& m, const Value& v, std::string& buffer,
+                std::string& error) {
+  if (v.isNull()) return true;
+  if (!v.isString()) {
+    error = std::string("expects a string, not ") + lkfjson::kindName(v.kind);
+    return false;
+  }
+  if (m.flags & larkspur::MemoFlag::Blob) {
+    if (!lkftool::base64Decode(v.text, buffer)) {
+      error = "a blob's contents are given in base64, and this is not base64";
+      return false;
+    }
+    return true;
+  }
+  if (v.text.size() > m.size) {
+    error = "text of " + std::to_string(v.text.size()) + " bytes is longer than the memo (" +
+            std::to_string(m.size) + ")";
+    return false;
+  }
+  buffer.replace(0, v.text.size(), v.text);
+  return true;
+}
+
 bool encodeRecord(const Definition& def, const std::map<std::string, size_t>& labels,
-                  const Value& line, std::string& rec, std::string& error) {
+                  const std::map<std::string, size_t>& memoLabels, const Value& line,
+                  std::string& rec, std::vector<std::string>& memos, std::string& error) {
   if (!line.isObject()) {
     error = std::string("expected an object, found ") + lkfjson::kindName(line.kind);
     return false;
   }
   rec = blankRecord(def);
+  memos = blankMemos(def);
   for (const auto& [label, value] : line.members) {
+    if (auto m = memoLabels.find(label); m != memoLabels.end()) {
+      std::string why;
+      if (!encodeMemo(def.memos[m->second], value, memos[m->second], why)) {
+        error = quoted(label) + ": " + why;
+        return false;
+      }
+      continue;
+    }
     auto it = labels.find(label);
     if (it == labels.end()) {
       error = "unknown field " + quoted(label);
@@ -616,14 +743,22 @@ int lkfLoad(const std::vector<std::string>& args) {
   if (!lkfjson::parse(text, root, parseError)) return report(definitionPath, parseError.message());
   Definition def;
   if (!DefinitionJson().read(root, def, error)) return report(definitionPath, error);
-  std::map<std::string, size_t> labels;
+  std::map<std::string, size_t> labels, memoLabels;
   for (size_t i = 0; i < def.fields.size(); ++i)
     if (def.fields[i].label && !def.fields[i].label->empty()) labels[*def.fields[i].label] = i;
+  for (size_t m = 0; m < def.memos.size(); ++m)
+    if (def.memos[m].label && !def.memos[m].label->empty()) memoLabels[*def.memos[m].label] = m;
 
   // Every record, checked before the file is touched.
   if (!lkftool::readInputFile(recordsPath, lkftool::kMaxRecordsBytes, text, error))
     return report(recordsPath, error);
-  std::vector<std::pair<int, std::string>> records;  // line number, record image
+  struct Line {
+    int number;
+    std::string image;
+    std::vector<std::string> memos;
+  };
+  std::vector<Line> records;
+  size_t held = 0;  // bytes of the record images and memos held
   size_t at = 0;
   for (int lineNumber = 1; at < text.size(); ++lineNumber) {
     size_t nl = text.find('\n', at);
@@ -636,17 +771,19 @@ int lkfLoad(const std::vector<std::string>& args) {
     std::string line = text.substr(at, length);
     at = nl == std::string::npos ? text.size() : nl + 1;
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    if ((records.size() + 1) * std::max<size_t>(def.recordLength, 64) >
-        lkftool::kMaxHeldRecordBytes)
+    if (held + std::max<size_t>(def.recordLength, 64) + length > lkftool::kMaxHeldRecordBytes)
       return report(where, "more records than lkf load checks at once (" +
                                lkftool::sizeText(lkftool::kMaxHeldRecordBytes) +
                                " of records); load the file in parts; nothing was loaded");
     Value v;
     if (!lkfjson::parse(line, v, parseError))
       return report(where, "column " + std::to_string(parseError.column) + ": " + parseError.what);
-    std::string rec;
-    if (!encodeRecord(def, labels, v, rec, error)) return report(where, error);
-    records.emplace_back(lineNumber, std::move(rec));
+    Line l{lineNumber, {}, {}};
+    if (!encodeRecord(def, labels, memoLabels, v, l.image, l.memos, error))
+      return report(where, error);
+    held += std::max<size_t>(def.recordLength, 64);
+    for (const auto& m : l.memos) held += m.size();
+    records.push_back(std::move(l));
   }
 
   // The unique keys that an add maintains must not meet a value twice.
@@ -655,7 +792,7 @@ int lkfLoad(const std::vector<std::string>& args) {
     using larkspur::KeyFlag::Duplicates, larkspur::KeyFlag::RebuildOnly, larkspur::KeyFlag::Dynamic;
     if (key.flags & (Duplicates | RebuildOnly | Dynamic)) continue;
     std::map<std::string, int> seen;
-    for (const auto& [lineNumber, rec] : records) {
+    for (const auto& [lineNumber, rec, memos] : records) {
       const uint8_t* image = reinterpret_cast<const uint8_t*>(rec.data());
       if (larkspur::leftOutOfKey(key, def.fields, image)) continue;
       std::string value;
@@ -679,8 +816,9 @@ int lkfLoad(const std::vector<std::string>& args) {
   table.beginBatch();
   size_t loaded = 0;
   int result = 0;
-  for (const auto& [lineNumber, rec] : records) {
+  for (const auto& [lineNumber, rec, memos] : records) {
     std::memcpy(buffer.data(), rec.data(), rec.size());
+    for (size_t m = 0; m < memos.size(); ++m) table.memo(m) = memos[m];
     int rc = table.add();
     if (rc == larkspur::Result::DuplicateKey) {
       result = report(recordsPath + ":" + std::to_string(lineNumber),

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "driver/pagefile/access.h"
 #include "driver/pagefile/page_file.h"
 #include "driver/table/definition.h"
+#include "driver/table/definition_builder.h"
 #include "driver/table/table.h"
 #include "platform/os/disk_file.h"
 #include "tools/json.h"
@@ -385,6 +387,117 @@ TEST_F(LkfLoad, RebuildOfAMissingTableSaysSo) {
 }
 
 // ---- The JSON reader -----------------------------------------------------------------------
+
+// `lkf definition`, `lkf dump` and `lkf load` carry a table whole: a file made by the engine
+// with arrays (of numbers, texts and decimals), a memo, a blob of every byte value and keys with
+// external names, printed, dumped and loaded into a new file, gives a table whose definition,
+// records, memos and keys equal the original's.
+TEST_F(LkfLoad, DefinitionDumpAndLoadCarryEveryFieldMemoBlobAndKey) {
+  larkspur::DefinitionBuilder b(36);
+  const uint16_t id = b.field(larkspur::FieldType::Long, 0, 4, "A:ID");
+  b.field(larkspur::FieldType::Long, 4, 12, "A:COUNTS");
+  b.field(larkspur::FieldType::String, 16, 10, "A:NAMES");
+  b.field(larkspur::FieldType::Decimal, 26, 6, "A:RATES", 2);
+  const uint16_t n = b.field(larkspur::FieldType::Short, 32, 2, "A:N");
+  b.field(larkspur::FieldType::Byte, 34, 2, "A:FLAGS");
+  larkspur::Definition def = b.definition();
+  def.fields[1].elements = 3;                            // LONG[3]
+  def.fields[2].elements = 2, def.fields[2].length = 5;  // STRING(5)[2]
+  def.fields[3].elements = 2, def.fields[3].bytes = 3;   // DECIMAL(5,2)[2]
+  def.fields[5].elements = 2;                            // BYTE[2]
+  def.fields[2].picture = "@s5";
+  b.memo("A:NOTE", 600);
+  b.memo("A:PHOTO", 0, larkspur::MemoFlag::Blob | larkspur::MemoFlag::Binary);
+  def.memos = b.definition().memos;
+  def.memos[0].externalName = "Note";
+  larkspur::KeyDesc idKey{"A:IDKEY", "IdKey", larkspur::KeyFlag::Primary, {{id, 0}}};
+  larkspur::KeyDesc nKey{"A:NKEY", std::nullopt, larkspur::KeyFlag::Duplicates, {{n, 1}}};
+  def.keys = {idKey, nKey};
+  ASSERT_EQ(larkspur::checkDefinition(def), 0);
+
+  const std::string source = path("SOURCE.LKF"), copy = path("COPY.LKF");
+  std::string blob;
+  for (int i = 0; i < 3 * 256; ++i) blob += char(i % 256);
+  {
+    std::vector<uint8_t> buffer(def.recordLength);
+    larkspur::TableHandle table(source, "", larkspur::TableHandle::kCreateAllowed, buffer.data(),
+                                def);
+    using namespace platform::OpenMode;
+    ASSERT_EQ(table.open(ReadWrite | DenyNone | Create), 0);
+    for (int r = 1; r <= 4; ++r) {
+      std::string image(def.recordLength, '\0');
+      int32_t longs[4] = {r, r * 10, -r, 1 << 30};
+      std::memcpy(image.data(), longs, 16);
+      std::memcpy(image.data() + 16, r % 2 ? "Ruth Babe " : "Lou  Caf\xe9", 10);
+      const char rates[6] = {0x00, 0x03, 0x42, char(0xD0), 0x01, 0x50};  // 3.42, -1.50
+      std::memcpy(image.data() + 26, rates, 6);
+      int16_t nValue = int16_t(r % 2);
+      std::memcpy(image.data() + 32, &nValue, 2);
+      image[34] = char(r), image[35] = char(250);
+      std::memcpy(buffer.data(), image.data(), image.size());
+      table.memo(0) = std::string(600, ' ');
+      if (r != 3) table.memo(0).replace(0, 21, "line one\nline \"two\" ");
+      table.memo(1) = r == 2 ? std::string() : blob.substr(0, size_t(r) * 190);
+      ASSERT_EQ(table.add(), 0) << r;
+    }
+    table.close();
+  }
+  Result definition = run({"definition", source});
+  ASSERT_EQ(definition.status, 0) << definition.err;
+  Result dumped = run({"dump", source});
+  ASSERT_EQ(dumped.status, 0) << dumped.err;
+  Result loaded = run({"load", copy, "--definition", write("carried.json", definition.out),
+                       write("carried.jsonl", dumped.out)});
+  ASSERT_EQ(loaded.status, 0) << loaded.err << "\n" << definition.out << "\n" << dumped.out;
+
+  // The same definition, record images, memos and key entries (record numbers aside).
+  struct Table {
+    larkspur::Definition def;
+    std::vector<std::string> images, memos;
+    std::vector<std::vector<std::string>> keyOrder;  // per key, the images in its order
+  };
+  auto read = [&](const std::string& file) {
+    Table t;
+    larkspur::PageFile pf;
+    EXPECT_EQ(pf.open(file, "", platform::OpenMode::Read | platform::OpenMode::DenyNone), 0);
+    larkspur::Access a(pf, false);
+    auto number = larkspur::findTable(pf, "UNNAMED");
+    EXPECT_TRUE(number.has_value());
+    int error = 0;
+    EXPECT_TRUE(larkspur::decodeDefinition(larkspur::definitionBlocks(pf, *number), t.def, error));
+    std::string prefix = larkspur::dataKey(*number, 0).substr(0, 5);
+    std::map<uint32_t, std::string> byNumber;
+    for (auto& [key, data] : larkspur::entriesWithPrefix(pf, prefix)) {
+      const uint32_t r = larkspur::getBE32(reinterpret_cast<const uint8_t*>(key.data()) + 5);
+      byNumber[r] = data;
+      t.images.push_back(data);
+      for (size_t m = 0; m < t.def.memos.size(); ++m)
+        t.memos.push_back(larkspur::readMemo(pf, *number, r, uint8_t(m), t.def.memos[m]));
+    }
+    for (size_t k = 0; k < t.def.keys.size(); ++k) {
+      t.keyOrder.emplace_back();
+      const bool unique = !(t.def.keys[k].flags & larkspur::KeyFlag::Duplicates);
+      for (auto& [key, data] : larkspur::entriesWithPrefix(pf, prefix.substr(0, 4) + char(k))) {
+        const std::string& r = unique ? data : key;
+        t.keyOrder.back().push_back(
+            byNumber[larkspur::getBE32(reinterpret_cast<const uint8_t*>(r.data()) + r.size() - 4)]);
+      }
+    }
+    return t;
+  };
+  const Table original = read(source), carried = read(copy);
+  EXPECT_EQ(carried.def, original.def) << definition.out;
+  EXPECT_EQ(original.def, def);
+  EXPECT_EQ(carried.images, original.images);
+  EXPECT_EQ(carried.memos, original.memos);
+  EXPECT_EQ(carried.keyOrder, original.keyOrder);
+  ASSERT_EQ(original.images.size(), 4u);
+  EXPECT_EQ(original.memos[1], blob.substr(0, 190));
+  Result check = run({"check", copy});
+  EXPECT_EQ(check.status, 0) << check.out;
+  // And a dump of the copy is the dump of the original.
+  EXPECT_EQ(run({"dump", copy}).out, dumped.out);
+}
 
 TEST(LkfJson, ReadsValuesAndKeepsNumbersAsWritten) {
   lkfjson::Value v;
