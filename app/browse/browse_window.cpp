@@ -4,9 +4,10 @@
 
 #include "app/browse/layout_memory.h"
 #include "app/shell/data_files.h"
-#include "app/shell/frame/main_frame.h"
 #include "app/shell/globals.h"
+#include "app/shell/procedures.h"
 #include "app/shell/window_memory.h"
+#include "app/shell/window_notices.h"
 #include "platform/ui/help.h"
 #include "platform/ui/keystroke.h"
 #include "platform/ui/message_box.h"
@@ -55,7 +56,7 @@ runtime::Procedure RunBrowse(BrowseDefinition d) {
 
   // 7. The event loop.
   while (Event e = co_await w.nextEvent()) {
-    if (ObeyWindowNotification(w, e)) continue;
+    if (HandleComeToFrontOrMinimize(w, e)) continue;
     bool taken = false;
     for (auto& l : lists)
       if (l->handles(e)) {

@@ -2,7 +2,7 @@
 
 #include "app/dictionary/dictionary.h"
 #include "app/records/season_forms.h"
-#include "app/shell/frame/main_frame.h"
+#include "app/shell/procedures.h"
 
 namespace app {
 

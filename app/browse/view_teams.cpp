@@ -7,8 +7,8 @@
 #include "app/dictionary/dictionary.h"
 #include "app/forms/form_controls.h"
 #include "app/records/team_forms.h"
-#include "app/shell/frame/main_frame.h"
 #include "app/shell/globals.h"
+#include "app/shell/procedures.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
 

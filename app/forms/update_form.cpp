@@ -7,6 +7,7 @@
 #include "app/shell/globals.h"
 #include "app/shell/referential_integrity.h"
 #include "app/shell/show_warning.h"
+#include "app/shell/window_notices.h"
 #include "platform/runtime/files/file_manager.h"
 #include "platform/ui/help.h"
 #include "platform/ui/message_box.h"
@@ -151,7 +152,7 @@ class FormRun {
           if (initialized_) refresh();
           break;
         case EventCode::Rejected:
-          runtime::Beep(150, 16);
+          BeepRejectedField();
           w.display(e.control());
           break;
         case EventCode::NewSelection:

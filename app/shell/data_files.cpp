@@ -126,4 +126,11 @@ void resetDataFiles() {
   }
 }
 
+void initialiseGlobals() {
+  Glo = Globals{};
+  Glo.SeaDesc.clear();
+  resetDataFiles();
+  globalNames();
+}
+
 }  // namespace app

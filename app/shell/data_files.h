@@ -51,4 +51,8 @@ bool isFileOpen(FileId f);
 // of initialiseGlobals).
 void resetDataFiles();
 
+// Start-up: every global (globals.h) to its initial value (zero numbers, blank text), every
+// record buffer cleared and every file's use count 0 (a data file still open is closed first).
+void initialiseGlobals();
+
 }  // namespace app

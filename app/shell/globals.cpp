@@ -1,7 +1,5 @@
 #include "app/shell/globals.h"
 
-#include "app/shell/data_files.h"
-
 namespace app {
 
 Globals Glo;
@@ -14,13 +12,6 @@ runtime::Bindings& globalNames() {
     return b;
   }();
   return *names;
-}
-
-void initialiseGlobals() {
-  Glo = Globals{};
-  Glo.SeaDesc.clear();
-  resetDataFiles();
-  globalNames();
 }
 
 }  // namespace app

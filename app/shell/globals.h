@@ -28,9 +28,7 @@ namespace Resp {
 constexpr int32_t Completed = 1, Cancelled = 2;
 }
 
-// Start-up: every global to its initial value (zero numbers, blank text), every record buffer
-// cleared and every file's use count 0 (a data file still open is closed first).
-void initialiseGlobals();
+// Start-up, initialiseGlobals (data_files.h), puts every global back to its initial value.
 
 // The names filters may use: Glo:SeaSysid and Glo:TeaSysid, and the fields of every data file
 // once a window has taken it into use ("TEA:SeaSysid = Glo:SeaSysid").

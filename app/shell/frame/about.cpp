@@ -1,4 +1,4 @@
-// AboutWindow (declared with Main in main_frame.h): a small fixed dialog with the logo, three
+// AboutWindow: a small fixed dialog with the logo, three
 // bold lines and OK. One copy at most: it enters the window list while it is open.
 #include "app/shell/frame/about.h"
 
@@ -8,7 +8,7 @@
 #include <QPainterPath>
 #include <QPolygonF>
 
-#include "app/shell/frame/main_frame.h"
+#include "app/shell/window_notices.h"
 #include "platform/ui/window.h"
 #include "platform/windowlist/window_list.h"
 
@@ -126,7 +126,7 @@ runtime::Procedure AboutWindow() {
   Dress(w);
   const auto handle = static_cast<uint32_t>(w.handle());
   while (runtime::Event e = co_await w.nextEvent()) {
-    if (ObeyWindowNotification(w, e)) continue;
+    if (HandleComeToFrontOrMinimize(w, e)) continue;
     if (e.is(runtime::EventCode::OpenWindow))
       runtime::EnlistWindow(handle, static_cast<uint16_t>(handle), 0, "Mainwindow", "About window",
                             "AboutWindow");

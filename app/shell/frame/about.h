@@ -5,7 +5,12 @@
 #include <QIcon>
 #include <QPixmap>
 
+#include "platform/ui/procedure.h"
+
 namespace app {
+
+// AboutWindow: one copy at most; it enters the window list while it is open.
+runtime::Procedure AboutWindow();
 
 // The logo, `size` pixels square.
 QPixmap PlateboardLogo(int size);

@@ -33,7 +33,7 @@ runtime::ProcedureFunction StandIn(std::string procedure, bool enlists) {
     ++StandIns()[procedure].opened;
     const auto handle = static_cast<uint32_t>(w.handle());
     while (runtime::Event e = co_await w.nextEvent()) {
-      if (ObeyWindowNotification(w, e)) continue;
+      if (HandleComeToFrontOrMinimize(w, e)) continue;
       if (e.is(runtime::EventCode::OpenWindow) && enlists)
         runtime::EnlistWindow(handle, static_cast<uint16_t>(handle), 0, "Mainwindow", procedure,
                               procedure);

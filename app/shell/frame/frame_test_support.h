@@ -19,6 +19,8 @@
 
 #include "app/shell/frame/main_frame.h"
 #include "app/shell/globals.h"
+#include "app/shell/procedures.h"
+#include "app/shell/window_notices.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/procedure.h"
 #include "platform/ui/ui_test_support.h"

@@ -1,21 +1,19 @@
 #include "app/shell/frame/main_frame.h"
 
-#include <map>
-
 #include <QApplication>
 #include <QWidget>
 
 #include "app/dictionary/dictionary.h"
 #include "app/dictionary/record_buffers.h"
 #include "app/shell/data_files.h"
+#include "app/shell/frame/about.h"
 #include "app/shell/globals.h"
-#include "platform/runtime/dates.h"
+#include "app/shell/procedures.h"
+#include "app/shell/status_line.h"
+#include "app/shell/window_notices.h"
 #include "platform/runtime/files/file_manager.h"
-#include "platform/runtime/picture.h"
-#include "platform/runtime/value.h"
 #include "platform/ui/help.h"
 #include "platform/ui/keystroke.h"
-#include "platform/ui/message_box.h"
 #include "platform/ui/reports/print_setup.h"
 #include "platform/ui/window.h"
 #include "platform/windowlist/window_list.h"
@@ -30,12 +28,6 @@ using runtime::Window;
 using S = MenuDesc::Standard;
 
 namespace {
-
-// Seven 9-character names; name n (0 = Sunday) starts at 9 * n.
-constexpr char kDayNames[] = "Sunday   Monday   Tuesday  WednesdayThursday Friday   Saturday ";
-static_assert(sizeof(kDayNames) == 63 + 1);
-
-constexpr int32_t kThreadStack = 30000;
 
 // The frame's commands: the numbers its menu items and tool bar buttons raise. A menu item and
 // a button that open the same window share the number.
@@ -76,18 +68,6 @@ const char* ProcedureOf(int command) {
     if (o.command == command) return o.procedure;
   return nullptr;
 }
-
-std::map<std::string, runtime::ProcedureFunction, std::less<>>& Registry() {
-  static std::map<std::string, runtime::ProcedureFunction, std::less<>> procedures{
-      {"AboutWindow", [] { return AboutWindow(); }}};
-  return procedures;
-}
-
-// The open frame, while Main runs (registering a procedure then enables its items at once).
-Window* g_frame = nullptr;
-
-// The frame's window-list query buffer.
-runtime::WindowListQueue g_windowQueue;
 
 MenuDesc Item(const char* text, const char* hint, int number, S standard = S::None) {
   return MenuDesc{text, hint, number, standard, {}};
@@ -150,13 +130,6 @@ runtime::WindowDesc BuildFrameDescription() {
   return d;
 }
 
-// Zones 2, 3 and 4: the active season, today's weekday and date, the time of day.
-void ShowStatus(Window& w) {
-  w.setStatusText(2, Glo.SeaDesc.clipped());
-  w.setStatusText(3, StatusDate(runtime::today()));
-  w.setStatusText(4, StatusTime(runtime::clockTime()));
-}
-
 // The active season and the selected team from the first CONFIG record. CONFIG is opened here
 // without being counted, so it stays open until the program ends.
 void ReadConfiguration() {
@@ -182,96 +155,43 @@ void Carry(Window& w, int command) {
   }
   const char* name = ProcedureOf(command);
   if (!name) return;
-  auto it = Registry().find(name);
-  if (it == Registry().end()) return;  // its item is disabled
-  OpenProcedureWindow(name, it->second);
+  runtime::ProcedureFunction procedure = registeredProcedure(name);
+  if (!procedure) return;  // its item is disabled
+  OpenProcedureWindow(name, std::move(procedure));
 }
 
 }  // namespace
-
-std::string StatusDate(int32_t day) {
-  int n = runtime::weekday(day);
-  std::string name =
-      runtime::clip(std::string_view(kDayNames).substr(static_cast<size_t>(9 * n), 9));
-  return name + ", " + runtime::formatValue("D4", runtime::Value(int64_t{day}));
-}
-
-std::string StatusTime(int32_t time) {
-  return runtime::formatValue("T6", runtime::Value(int64_t{time}));
-}
 
 runtime::WindowDesc& MainFrameDescription() {
   static runtime::WindowDesc description = BuildFrameDescription();
   return description;
 }
 
-void ShowActiveSeason() {
-  if (g_frame) g_frame->setStatusText(2, Glo.SeaDesc.clipped());
-}
-
-void registerProcedure(std::string_view procedureName, runtime::ProcedureFunction procedure) {
-  Registry().insert_or_assign(std::string(procedureName), std::move(procedure));
-  if (g_frame) EnableRegisteredCommands(*g_frame);
-}
-
-void unregisterProcedure(std::string_view procedureName) {
-  if (auto it = Registry().find(procedureName); it != Registry().end()) Registry().erase(it);
-  if (g_frame) EnableRegisteredCommands(*g_frame);
-}
-
-bool isRegistered(std::string_view procedureName) { return Registry().contains(procedureName); }
-
-runtime::ProcedureFunction registeredProcedure(std::string_view procedureName) {
-  auto it = Registry().find(procedureName);
-  return it == Registry().end() ? runtime::ProcedureFunction() : it->second;
-}
-
-void OpenProcedureWindow(std::string_view procedureName, runtime::ProcedureFunction procedure) {
-  g_windowQueue.clear();
-  int32_t n = runtime::FindProcedureWindows(g_windowQueue, {}, {}, procedureName);
-  if (n < 1) {
-    runtime::Start(std::move(procedure), kThreadStack);
-    return;
-  }
-  // A window that no longer answers loses the notification; nothing opens then.
-  runtime::PostToThread(g_windowQueue.front().thread, EventCode::ComeToFront);
-}
-
-bool ObeyWindowNotification(Window& w, const Event& e) {
-  switch (e.code()) {
-    case EventCode::ComeToFront:
-      if (w.isMinimized()) w.restore();
-      w.activate();
-      w.post(EventCode::FrontSettled);
-      return true;
-    case EventCode::Minimize: w.minimize(); return true;
-    default: return false;
-  }
-}
-
 runtime::Procedure Main() {
   ReadConfiguration();
   runtime::ForgetRightClick();  // a right click pending at the start opens no popup menu
+  registerProcedure("AboutWindow", [] { return AboutWindow(); });
   Window w{MainFrameDescription()};
-  g_frame = &w;
+  setStatusLineWindow(&w);
+  watchRegisteredProcedures([&w] { EnableRegisteredCommands(w); });
   if (QWidget* top = w.widget()) top->setWindowIcon(QApplication::windowIcon());
   EnableRegisteredCommands(w);
-  ShowStatus(w);
+  ShowStatusLine(w);
   if (w.timer() < 1 || w.timer() > 100) w.setTimer(100);
   const auto handle = static_cast<uint32_t>(w.handle());
 
   while (Event e = co_await w.nextEvent()) {
-    if (ObeyWindowNotification(w, e)) continue;
+    if (HandleComeToFrontOrMinimize(w, e)) continue;
     switch (e.code()) {
       case EventCode::OpenWindow:
         runtime::EnlistWindow(handle, static_cast<uint16_t>(handle), 0, "", "Plateboard main menu",
                               "Main");
-        ShowStatus(w);
+        ShowStatusLine(w);
         break;
       case EventCode::GainFocus:
-      case EventCode::Timer: ShowStatus(w); break;
+      case EventCode::Timer: ShowStatusLine(w); break;
       case EventCode::Rejected:
-        runtime::Beep(150, 16);
+        BeepRejectedField();
         w.display(e.control());
         break;
       case EventCode::Accepted: Carry(w, e.control()); break;
@@ -282,7 +202,8 @@ runtime::Procedure Main() {
   // Closing: the children end with the frame, each running its own closing steps.
   runtime::ReleaseParent("Mainwindow", 0);
   runtime::DelistWindow(handle);
-  g_frame = nullptr;
+  watchRegisteredProcedures({});
+  setStatusLineWindow(nullptr);
   runtime::CloseAllWindows(&w);
   if (QWidget* help = runtime::HelpViewerWidget()) help->close();
 }

@@ -10,6 +10,7 @@
 #include "app/dictionary/record_buffers.h"
 #include "app/shell/data_files.h"
 #include "app/shell/frame/frame_test_support.h"
+#include "app/shell/status_line.h"
 #include "platform/runtime/dates.h"
 #include "platform/ui/help.h"
 

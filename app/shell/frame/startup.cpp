@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "app/shell/data_files.h"
 #include "app/shell/frame/about.h"
 #include "app/shell/frame/main_frame.h"
 #include "app/shell/globals.h"

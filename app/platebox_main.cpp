@@ -1,5 +1,5 @@
-// The platebox program: the windows of the later subsystems registered with the frame, then
-// the start-up in order.
+// The platebox program: every window procedure registered under its name, then the start-up in
+// order until the main frame returns.
 #include "app/browse/view_games.h"
 #include "app/browse/view_seasons.h"
 #include "app/browse/view_teams.h"
