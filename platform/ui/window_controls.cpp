@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -65,6 +67,14 @@ void WindowCore::buildClient() {
     QIcon icon = desc_.icon.empty() ? g_frame->frame_->windowIcon() : client_->windowIcon();
     sub_->setWindowIcon(icon.isNull() ? RuntimeIcon("Application") : icon);
     if (!desc_.resizable) sub_->setWindowFlags(sub_->windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    // Ctrl+F4 is the frame's (it closes the active window); one of its own in each window would
+    // make the key ambiguous as soon as two are open. The system menu still names the key.
+    if (QMenu* system = sub_->systemMenu())
+      for (QAction* a : system->actions())
+        if (a->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_F4)) {
+          a->setShortcut(QKeySequence());
+          a->setText(a->text() + QStringLiteral("\tCtrl+F4"));
+        }
     top_ = sub_;
   } else {
     if (desc_.kind == WindowKind::Dialog && g_frame) {
@@ -216,13 +226,10 @@ void WindowCore::buildControl(ControlDesc d) {
         defaultButton_ = b;
       }
       connect(b, &QPushButton::clicked, this, [this, n] { post(Event(EventCode::Accepted, n)); });
-      if (c.d.cancelButton) {
-        auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), client_, nullptr, nullptr,
-                                  Qt::WidgetWithChildrenShortcut);
-        connect(esc, &QShortcut::activated, b, [b] {
-          if (b->isEnabled()) b->click();
-        });
-      }
+      // Esc presses it when no control takes the key itself (an open drop list closes its
+      // list with it and the window stays): the key reaches the window unhandled
+      // (WindowCore::eventFilter).
+      if (c.d.cancelButton) cancelButton_ = b;
       w = b;
       break;
     }

@@ -117,7 +117,8 @@ class WindowCore : public QObject {
   int timerHundredths_ = 0;
   std::map<int, Control> controls_;
   QPushButton* defaultButton_ = nullptr;
-  QPointer<QWidget> disabledEarlier_;  // the earlier window of the thread, kept from input
+  QPushButton* cancelButton_ = nullptr;  // Esc presses it
+  QPointer<QWidget> disabledEarlier_;    // the earlier window of the thread, kept from input
   std::vector<QAction*> windowListActions_;
   std::multimap<int, QAction*> actions_;  // a frame's menu items and tool buttons by number
 

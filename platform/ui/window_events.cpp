@@ -5,7 +5,9 @@
 #include "platform/ui/window_core.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMetaObject>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
@@ -91,6 +93,15 @@ bool WindowCore::eventFilter(QObject* watched, QEvent* e) {
         const QString tip = static_cast<QStatusTipEvent*>(e)->tip();
         g_frame->frame_->statusBar()->showMessage(tip);
         hintShown_ = !tip.isEmpty();
+        return true;
+      }
+      break;
+    case QEvent::KeyPress:
+      // An Esc no control took (a drop list's open list takes its own) presses Cancel.
+      if (watched == client_ && cancelButton_ &&
+          static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape &&
+          static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier) {
+        if (cancelButton_->isEnabled()) cancelButton_->click();
         return true;
       }
       break;

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QProxyStyle>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -90,6 +91,22 @@ void WindowCore::buildFrame() {
   if (desc_.at.x != 0 || desc_.at.y != 0) frame_->move(r.topLeft());
   top_ = frame_;
   client_ = frame_;
+  // The keys of the windows in the frame: Ctrl+F4 and Ctrl+W close the active one (through its
+  // own closing steps), Ctrl+Tab and Ctrl+Shift+Tab go to the next and the previous.
+  auto key = [this](QKeySequence keys, auto act) {
+    auto* s = new QShortcut(keys, frame_, nullptr, nullptr, Qt::WindowShortcut);
+    connect(s, &QShortcut::activated, this, act);
+  };
+  auto closeActive = [this] {
+    if (QMdiSubWindow* sub = mdi_->activeSubWindow()) sub->close();
+  };
+  key(QKeySequence(Qt::CTRL | Qt::Key_F4), closeActive);
+  key(QKeySequence(Qt::CTRL | Qt::Key_W), closeActive);
+  key(QKeySequence(Qt::CTRL | Qt::Key_Tab), [this] { mdi_->activateNextSubWindow(); });
+  key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+      [this] { mdi_->activatePreviousSubWindow(); });
+  key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+      [this] { mdi_->activatePreviousSubWindow(); });
   connect(mdi_, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow* sub) {
     for (WindowCore* w : g_open)
       if (w->sub_ && w->sub_ == sub && !w->closing_) w->post(Event(EventCode::GainFocus));

@@ -1,0 +1,188 @@
+// The keys a person moves and closes windows with: Esc on an open drop list, and the frame's
+// Ctrl+F4, Ctrl+W and Ctrl+Tab over its windows; every window of the frame known to screen
+// readers as it opens.
+#include <map>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+
+#include "platform/ui/procedure.h"
+#include "platform/ui/ui_test_support.h"
+#include "platform/ui/window.h"
+
+namespace runtime {
+namespace {
+
+using testing::RunUntil;
+using testing::Settle;
+
+// A window with a drop list and a Cancel button that Esc presses; it counts its closings.
+Procedure DropListWindow(WindowKind kind, int* closed) {
+  WindowDesc d;
+  d.kind = kind;
+  d.title = "Game Type";
+  d.at = {0, 0, 160, 60};
+  ControlDesc list;
+  list.number = 1, list.type = ControlType::DropList, list.at = {4, 4, 100, 14};
+  list.choices = {"League", "Non-League", "Tournament"};
+  list.tip = "Select the type of game played";
+  d.controls.push_back(list);
+  ControlDesc cancel;
+  cancel.number = 2, cancel.type = ControlType::Button, cancel.text = "Cancel",
+  cancel.at = {106, 40, 50, 14}, cancel.cancelButton = true;
+  d.controls.push_back(cancel);
+  Window w{d};
+  while (Event e = co_await w.nextEvent()) {
+    if (e.is(EventCode::OpenWindow)) w.select(1);
+    if (e.accepted(2)) w.close();
+  }
+  ++*closed;
+}
+
+TEST(WindowKeys, EscClosesAnOpenDropListAndNotItsWindow) {
+  int closed = 0;
+  int32_t thread = Start([&] { return DropListWindow(WindowKind::Dialog, &closed); });
+  ASSERT_TRUE(RunUntil([&] { return TopWindow(thread) != nullptr; }));
+  Window* w = TopWindow(thread);
+  Settle();
+  auto* box = qobject_cast<QComboBox*>(w->controlWidget(1));
+  ASSERT_NE(box, nullptr);
+  box->showPopup();
+  ASSERT_TRUE(RunUntil([&] { return box->view()->isVisible(); }));
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr);
+  QTest::keyClick(focus, Qt::Key_Escape);
+  Settle(10);
+  ASSERT_EQ(TopWindow(thread), w);
+  EXPECT_EQ(closed, 0);
+  EXPECT_FALSE(box->view()->isVisible());
+  // With the list closed, Esc presses Cancel.
+  QTest::keyClick(box, Qt::Key_Escape);
+  ASSERT_TRUE(RunUntil([&] { return closed == 1; }));
+}
+
+// A frame and its windows, each of which counts its closing.
+Procedure Frame(Window** out) {
+  WindowDesc d;
+  d.kind = WindowKind::Frame;
+  d.title = "Plateboard";
+  d.at = {0, 0, 500, 300};
+  Window w{d};
+  *out = &w;
+  while (Event e = co_await w.nextEvent()) {
+  }
+  *out = nullptr;
+}
+
+Procedure Child(std::string title, int* closed) {
+  WindowDesc d;
+  d.kind = WindowKind::MdiChild;
+  d.title = std::move(title);
+  d.at = {0, 0, 160, 80};
+  ControlDesc list;
+  list.number = 1, list.type = ControlType::List, list.format = "80L(2)@s20@",
+  list.at = {4, 4, 150, 60}, list.tip = "Viewing seasons";
+  d.controls.push_back(list);
+  Window w{d};
+  while (Event e = co_await w.nextEvent()) {
+    if (e.is(EventCode::OpenWindow)) w.select(1);
+  }
+  ++*closed;
+}
+
+struct FrameKeys : ::testing::Test {
+  void SetUp() override {
+    Start([this] { return Frame(&frame); });
+    ASSERT_TRUE(RunUntil([&] { return frame != nullptr; }));
+    main = qobject_cast<QMainWindow*>(frame->widget());
+    mdi = main->findChild<QMdiArea*>();
+  }
+  void TearDown() override {
+    CloseAllWindows();
+    RunUntil([&] { return StartedProcedures() == 0; });
+    Settle();
+  }
+  void open(const char* title) {
+    Start([this, title] { return Child(title, &closed[title]); });
+    ASSERT_TRUE(RunUntil(
+        [&] { return mdi->activeSubWindow() && mdi->activeSubWindow()->windowTitle() == title; }));
+    Settle();
+  }
+  std::string active() const {
+    return mdi->activeSubWindow() ? mdi->activeSubWindow()->windowTitle().toStdString() : "";
+  }
+  void key(Qt::Key k, Qt::KeyboardModifiers m) {
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : main, k, m);
+    Settle(10);
+  }
+
+  Window* frame = nullptr;
+  QMainWindow* main = nullptr;
+  QMdiArea* mdi = nullptr;
+  std::map<std::string, int> closed;
+};
+
+TEST_F(FrameKeys, CtrlTabMovesBetweenTheWindowsAndCtrlF4AndCtrlWCloseTheActiveOne) {
+  open("Seasons");
+  open("Teams");
+  open("Games");
+  EXPECT_EQ(active(), "Games");
+  key(Qt::Key_Tab, Qt::ControlModifier);
+  const std::string next = active();
+  EXPECT_NE(next, "Games");
+  key(Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_NE(active(), next);
+  key(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(active(), next);
+  // Ctrl+F4 closes the active window through its own closing steps.
+  const std::string first = active();
+  key(Qt::Key_F4, Qt::ControlModifier);
+  ASSERT_TRUE(RunUntil([&] { return closed[first] == 1; }));
+  EXPECT_EQ(mdi->subWindowList().size(), 2);
+  ASSERT_TRUE(RunUntil([&] { return !active().empty(); }));
+  const std::string second = active();
+  EXPECT_NE(second, first);
+  key(Qt::Key_W, Qt::ControlModifier);
+  ASSERT_TRUE(RunUntil([&] { return closed[second] == 1; }));
+  EXPECT_EQ(mdi->subWindowList().size(), 1);
+  EXPECT_NE(frame, nullptr);  // the frame stays
+}
+
+// Every window of the frame is in the accessibility tree under the frame as soon as it opens,
+// named by its title, however many are open.
+TEST_F(FrameKeys, EveryWindowIsInTheAccessibilityTreeAsItOpens) {
+  auto titlesUnderFrame = [&] {
+    std::set<std::string> titles;
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(main);
+    std::vector<QAccessibleInterface*> todo{root};
+    while (!todo.empty()) {
+      QAccessibleInterface* at = todo.back();
+      todo.pop_back();
+      if (!at) continue;
+      if (qobject_cast<QMdiSubWindow*>(at->object()))
+        titles.insert(at->text(QAccessible::Name).toStdString());
+      for (int i = 0; i < at->childCount(); ++i) todo.push_back(at->child(i));
+    }
+    return titles;
+  };
+  std::set<std::string> want;
+  for (int i = 1; i <= 12; ++i) {
+    const std::string title = "Window " + std::to_string(i);
+    open(title.c_str());
+    want.insert(title);
+    EXPECT_EQ(titlesUnderFrame(), want) << "with " << i << " open";
+  }
+}
+
+}  // namespace
+}  // namespace runtime
