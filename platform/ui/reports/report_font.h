@@ -17,4 +17,8 @@ QString reportFamily(std::string_view family);
 // The font to draw `font` with.
 QFont reportQFont(const ReportFont& font);
 
+// How wide `text` (the program's 8-bit text) stands in `font` on the page, in thousandths of an
+// inch, as the report draws it.
+int reportTextWidth(const ReportFont& font, std::string_view text);
+
 }  // namespace runtime
