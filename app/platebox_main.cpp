@@ -3,11 +3,15 @@
 #include "app/browse/view_games.h"
 #include "app/browse/view_seasons.h"
 #include "app/browse/view_teams.h"
+#include "app/reports/select_team.h"
+#include "app/reports/team_reports.h"
 #include "app/shell/frame/startup.h"
 
 int main(int argc, char** argv) {
   app::registerSeasonWindows();
   app::registerTeamWindows();
   app::registerGameWindows();
+  app::registerReports();
+  app::registerSelectionWindows();
   return app::runProgram(argc, argv);
 }

@@ -214,8 +214,7 @@ void ReportRun::showPercent(Window& w, int percent) {
   if (percent == percent_) return;
   percent_ = percent;
   w.setProgress(ProgressWindow::Bar, percent_);
-  w.setText(ProgressWindow::Percent,
-            runtime::formatValue("N3", int64_t{percent_}) + "% Completed");
+  w.setText(ProgressWindow::Percent, runtime::formatValue("N3", int64_t{percent_}) + "% Completed");
 }
 
 // The team's players, in last-name, first-name order, each one detail; the first read that

@@ -170,7 +170,8 @@ void MakeLeague() {
     r.OBPCT.set(Dec("0.600"));
     r.FIELDAVG.set(Dec("1.000"));
   });
-  const int32_t april5 = *runtime::dayNumber(1997, 4, 5), april12 = *runtime::dayNumber(1997, 4, 12);
+  const int32_t april5 = *runtime::dayNumber(1997, 4, 5),
+                april12 = *runtime::dayNumber(1997, 4, 12);
   AddGame(kHawks, 1, april5, "Robins", 12, 3);
   AddGame(kHawks, 2, april12, "Jays", 2, 5, "Tournament");
   AddGame(kHawks, 3, april12, "Crows", 0, 0, "Non-League");

@@ -294,9 +294,9 @@ ReportDefinition TeamRosterReport() {
       int x, y, width;
     };
     static constexpr Place kPlaces[] = {
-        {"ROS:FULLNAME", "s30", 240, 0, 2440},  {"ROS:ADDRESS1", "s30", 2729, 21, 3250},
+        {"ROS:FULLNAME", "s30", 240, 0, 2440},     {"ROS:ADDRESS1", "s30", 2729, 21, 3250},
         {"ROS:PHONE", "K###-####KB", 6031, 21, 0}, {"ROS:ADDRESS2", "s30", 2729, 208, 3250},
-        {"ROS:CITY", "s25", 2729, 396, 1740},   {"ROS:STATE", "s2", 4510, 396, 300},
+        {"ROS:CITY", "s25", 2729, 396, 1740},      {"ROS:STATE", "s2", 4510, 396, 300},
         {"ROS:ZIPCODE", "K#####KB", 4833, 396, 0},
     };
     l.detail = {.height = 698};
@@ -414,7 +414,8 @@ ReportDefinition GameStatsReport() {
     };
     std::vector<std::pair<const Figure*, std::function<Value()>>> totals;
     // The four figures end at one edge: that of the widest picture.
-    const int figuresWidth = runtime::pictureWidth("n-6.3b") * runtime::reportTextWidth(l.font, "0");
+    const int figuresWidth =
+        runtime::pictureWidth("n-6.3b") * runtime::reportTextWidth(l.font, "0");
     for (const Figure& f : kFigures) {
       group.footer.texts.push_back({.x = 250, .y = f.y, .text = f.label});
       group.footer.fields.push_back({.x = 1625,

@@ -145,7 +145,9 @@ class TeamReports : public app::testing::FrameTest {
     if (runtime::Window* w = runtime::TopWindow(thread)) w->post(runtime::EventCode::Timer);
     Settle(3);
   }
-  bool finished() { return RunUntil([] { return runtime::StartedProcedures() == 0; }, 20000); }
+  bool finished() {
+    return RunUntil([] { return runtime::StartedProcedures() == 0; }, 20000);
+  }
 
   // Runs a report to its end; the PDF written (empty when none), kept in PLATEBOX_SHOTS.
   // *titles: the titles the progress window took.
@@ -309,8 +311,7 @@ TEST_F(TeamReports, EachReportPrintsItsHeadingRowsInKeyOrderAndTotalsAndItsSprea
     const std::vector<Row>& expected = rows;
     std::vector<int> at = Positions(lines, expected);
     for (size_t i = 0; i < at.size(); ++i) {
-      EXPECT_GE(at[i], 0) << ::testing::PrintToString(rows[i]) << " not on the page:\n"
-                          << pages[0];
+      EXPECT_GE(at[i], 0) << ::testing::PrintToString(rows[i]) << " not on the page:\n" << pages[0];
       if (i > 0) {
         EXPECT_GT(at[i], at[i - 1]) << ::testing::PrintToString(rows[i]);
       }
@@ -451,7 +452,8 @@ TEST_F(TeamReports, ATeamDeletedWhileItsLinesPrintGivesEmptyTeamFields) {
   ASSERT_EQ(pdfs.size(), 1);
   const std::vector<Row> rows = ReadCsv(csvOf(pathOf(pdfs.front())));
   ASSERT_EQ(rows.size(), 42u);
-  EXPECT_EQ(rows.back(), Row({"Team Totals -", "", "", "", "", "", "", "", "", "", "", "", "", ""}));
+  EXPECT_EQ(rows.back(),
+            Row({"Team Totals -", "", "", "", "", "", "", "", "", "", "", "", "", ""}));
   // The heading was built once, with the team as it stood when the report opened.
   EXPECT_THAT(runtime::testing::pdfPages(pathOf(pdfs.front())).back(),
               HasSubstr("Giants Team Hitting Stats - 1997 Spring"));

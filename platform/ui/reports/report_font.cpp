@@ -25,7 +25,8 @@ QFont reportQFont(const ReportFont& font) {
 int reportTextWidth(const ReportFont& font, std::string_view text) {
   // Measured at ten pixels a thousandth: unhinted advances scale with the size.
   QFont f = reportQFont(font);
-  f.setPixelSize(std::max(1, int(std::lround((font.points > 0 ? font.points : 10) * 10000.0 / 72))));
+  f.setPixelSize(
+      std::max(1, int(std::lround((font.points > 0 ? font.points : 10) * 10000.0 / 72))));
   return int(std::lround(QFontMetricsF(f).horizontalAdvance(toQ(text)) / 10));
 }
 
