@@ -4,6 +4,7 @@
 #include <cctype>
 #include <optional>
 
+#include "app/forms/form_controls.h"
 #include "app/shell/data_files.h"
 #include "app/shell/globals.h"
 #include "app/shell/show_warning.h"
@@ -31,29 +32,17 @@ constexpr int kLinesPerTick = 25;
 constexpr const char* kIniFile = "PLATEBOX.INI";
 
 runtime::WindowDesc ProgressWindowDesc() {
-  runtime::WindowDesc d;
-  d.kind = runtime::WindowKind::Dialog;
-  d.title = "Printing Report";
-  d.at = {0, 0, 150, 76};
-  d.resizable = false;
-  d.centered = true;
+  runtime::WindowDesc d = forms::FormWindow("Printing Report", {0, 0, 150, 76});
   d.font = "Arial";
   d.fontPoints = 8;
   d.timer = 1;  // a tick as soon as the event loop is free: 25 lines each
-  auto control = [](int number, ControlType type, std::string text, runtime::Rect at) {
-    ControlDesc c;
-    c.number = number;
-    c.type = type;
-    c.text = std::move(text);
-    c.at = at;
-    return c;
-  };
+  using forms::Control;
   using namespace ProgressWindow;
   d.controls = {
-      control(Bar, ControlType::Progress, "", {15, 12, 120, 12}),
-      control(Status, ControlType::Prompt, "", {15, 30, 120, 10}),
-      control(Percent, ControlType::Prompt, "0% Completed", {15, 42, 120, 10}),
-      control(Cancel, ControlType::Button, "Cancel", {50, 56, 50, 14}),
+      Control(Bar, ControlType::Progress, "", {15, 12, 120, 12}),
+      Control(Status, ControlType::Prompt, "", {15, 30, 120, 10}),
+      Control(Percent, ControlType::Prompt, "0% Completed", {15, 42, 120, 10}),
+      Control(Cancel, ControlType::Button, "Cancel", {50, 56, 50, 14}),
   };
   d.controls.back().cancelButton = true;
   d.controls.back().defaultButton = true;

@@ -3,7 +3,9 @@
 #include <array>
 #include <optional>
 
+#include "app/browse/team_drop_list.h"
 #include "app/dictionary/dictionary.h"
+#include "app/forms/form_controls.h"
 #include "app/forms/record_drop_list.h"
 #include "app/shell/data_files.h"
 #include "app/shell/procedures.h"
@@ -16,6 +18,8 @@
 
 namespace app::reports {
 
+using forms::Button;
+using forms::Control;
 using runtime::ControlDesc;
 using runtime::ControlType;
 using runtime::Event;
@@ -53,30 +57,13 @@ constexpr std::array<SelectionTexts, 6> kSelections{{
      "Select team to print base running stats", "TeamBaseRpt"},
 }};
 
-ControlDesc Control(int number, ControlType type, std::string text, runtime::Rect at,
-                    std::string tip = {}) {
-  ControlDesc c;
-  c.number = number;
-  c.type = type;
-  c.text = std::move(text);
-  c.at = at;
-  c.tip = tip;
-  c.hint = std::move(tip);
-  return c;
-}
-
 }  // namespace
 
 const SelectionTexts& Selection(int n) { return kSelections.at(size_t(n - 1)); }
 
 runtime::WindowDesc SelectTeamWindow(const SelectionTexts& t) {
   using namespace SelectWindow;
-  runtime::WindowDesc d;
-  d.kind = runtime::WindowKind::Dialog;
-  d.title = t.title;
-  d.at = {0, 0, 192, 87};
-  d.resizable = false;
-  d.centered = true;
+  runtime::WindowDesc d = forms::FormWindow(t.title, {0, 0, 192, 87});
   d.font = "MS Sans Serif";
   d.fontPoints = 8;
   d.controls.push_back(Control(Line1, ControlType::Prompt, t.line1, {17, 8, 170, 10}));
@@ -110,16 +97,7 @@ runtime::Procedure RunSelectTeam(const SelectionTexts& t) {
   Glo.Response = 0;
   FileUse files{FileId::Teams};
   runtime::Window w{SelectTeamWindow(t)};
-  forms::RecordDropList teams(
-      w, Teams,
-      forms::RecordListSource{
-          .file = FileId::Teams,
-          .key = TeaKey::SEANAMEKEY,
-          .filter = "TEA:SeaSysid = Glo:SeaSysid",
-          .range = forms::RecordListSource::Range{"TEA:SEASYSID", &Glo.SeaSysid},
-          .shownField = "TEA:TEAMNAME",
-          .idField = "TEA:TEASYSID",
-          .fileName = "Teams"});
+  forms::RecordDropList teams(w, Teams, browse::ActiveSeasonTeams());
   const auto handle = static_cast<uint32_t>(w.handle());
   bool enlisted = false;
   while (Event e = co_await w.nextEvent()) {
