@@ -149,7 +149,8 @@ bool ReportRun::readLine() {
   if (!walk_ || !walk_->isOpen()) return false;
   const int rc = walk_->next();
   if (rc == 0) return true;
-  if (rc != runtime::ErrorCode::NoRecord) ShowWarning(35, displayName(d_.walked));
+  if (rc != runtime::ErrorCode::NoRecord)
+    ShowWarning(shell::Msg::RecordRetrievalError, displayName(d_.walked));
   walk_->close();
   return false;
 }
@@ -168,7 +169,7 @@ void ReportRun::opened(Window& w) {
   HoldToTeam(walked(), d_.key, Glo.TeaSysid);
   if (walk_->open(View::Start::Beginning) != 0) {
     // The walk has no lines then: a report never prints another team's lines.
-    ShowWarning(36);
+    ShowWarning(shell::Msg::ViewOpenError);
     walk_.reset();
   }
   if (!readLine()) {  // no first line: no report, no page, no message
