@@ -287,6 +287,7 @@ std::string DataFile::send(std::string_view text) {
 std::string DataFile::name() { return call(Op::Name).text; }
 
 const ErrorInfo& lastFileError() { return gLastError; }
+void setLastFileError(const ErrorInfo& e) { gLastError = e; }
 
 int DataFile::endTransaction(const std::vector<DataFile*>& files, size_t from, size_t to,
                              uint16_t op, DataFile* failed) {

@@ -152,6 +152,9 @@ class DataFile {
 
 // The last error of any file operation (what the application's messages show).
 const ErrorInfo& lastFileError();
+// Puts back an error kept from an earlier operation, so that a message shown after what undid
+// that operation (a rollback) names the error that made it fail.
+void setLastFileError(const ErrorInfo& e);
 
 // A transaction over a set of open files (one per process): each file's table is locked,
 // waiting at most `timeoutSeconds` (-1: as long as needed), then joins the transaction. On
