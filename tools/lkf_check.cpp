@@ -225,9 +225,17 @@ bool checkLog(RawFile& raw, HeaderState& hs, Findings& f) {
           "holds no header image (" + counted(image, "image", "images") + ")");
     return false;
   }
+  const std::string logged = "the pending log, its header image at byte " + num(hs.log[0]);
   if (!hs.logged.magicOk()) {
-    f.add(Grade::Error, "the pending log, its header image at byte " + num(hs.log[0]),
-          "does not begin with the magic \"lArK\"");
+    f.add(Grade::Error, logged, "does not begin with the magic \"lArK\"");
+    return false;
+  }
+  // The header recovery would take must describe this file, as the header at 0 must.
+  const uint64_t ends = std::max(hs.logged.committedEnd(), hs.logged.logEnd());
+  if (raw.length < ends) {
+    f.add(Grade::Error, logged,
+          "it says the file ends at byte " + num(ends) + ", but the file is " + num(raw.length) +
+              " bytes: recovery would not apply such a log");
     return false;
   }
   return true;

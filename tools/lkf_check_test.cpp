@@ -504,6 +504,28 @@ TEST_F(LkfCheck, FilesAStationLeavesAndDamageAtTheRootOfTheFile) {
        {"a log is pending; recovery would replay it (no control file holds its transaction's "
         "id): checked as the log leaves the file",
         ": error: page ", "expected 176 (0xB0)", ": 1 error\n"}},
+      {"a pending log whose first image names no page's home",
+       [&](const std::string& file) {
+         pendingLog(file);
+         patch(file, headerOf(lktest::readBytes(file)).committedEnd(), le32(7));
+       },
+       1,
+       {": error: the pending log, image 0 at byte ", "its home offset 7 is no page's offset",
+        ": not run: the rest (recovery cannot apply the pending log"}},
+      {"a pending log whose header describes a longer file",
+       [&](const std::string& file) {
+         pendingLog(file);
+         const std::string all = lktest::readBytes(file);
+         const Header disk = headerOf(all);
+         for (uint64_t at = disk.committedEnd(); at < disk.logEnd();) {
+           if (lktest::le32(all, at) == 0) return patch(file, at + 6, le32(0x7FFFFF00u));
+           at += (uint32_t(uint8_t(all[at + 4]) | uint8_t(all[at + 5]) << 8) + 255) / 256 * 256;
+         }
+         FAIL() << "the log holds no header";
+       },
+       1,
+       {": error: the pending log, its header image at byte ",
+        "it says the file ends at byte 2147483392"}},
       {"a pending log, sound",
        [&](const std::string& file) { pendingLog(file); },
        0,
