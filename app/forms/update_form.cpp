@@ -119,7 +119,15 @@ class FormRun {
       saved_->restore();  // the defaults
       file_.set(d_.idField, runtime::Value(int64_t{last} + 1));
       saved_->take();
-      if (file_.add() == 0) {
+      int added = file_.add();
+      if (added == runtime::ErrorCode::DuplicateKey && !d_.numberedApartField.empty() &&
+          !file_.duplicate(d_.idKey)) {
+        file_.set(d_.numberedApartField,
+                  runtime::Value("(new record " + std::to_string(last + 1) + ")"));
+        added = file_.add();
+        saved_->restore();  // the person sees the defaults
+      }
+      if (added == 0) {
         numbered_ = true;
         numberedId_ = last + 1;
         return true;
@@ -211,6 +219,11 @@ class FormRun {
 
   // Save: the computations, then the write; the window closes when it is stored.
   void save() {
+    if (d_.refuse)
+      if (const int field = d_.refuse()) {
+        w_->select(field);
+        return;
+      }
     if (d_.computations) d_.computations();
     if (request_ == Req::Insert) {
       if (InsertRecord(d_.file, numbered_, with()) == 0)

@@ -62,6 +62,15 @@ struct FormDefinition {
   std::function<void()> insertDefaults;
   std::function<void(runtime::Window&)> refresh;  // the form's own refresh
   std::function<void()> computations;             // before the record is written
+  // The checks of the record at OK, once every field is valid, before the computations: the
+  // control of the field refused (its message shown; the cursor goes there and nothing is
+  // written), or 0 when the record may be written.
+  std::function<int()> refuse;
+  // A text field of a unique key besides the identifier's ("SEA:DESCRIPTION"): when the
+  // numbered record would duplicate that key (a blank season of the same year is in the file:
+  // another station's new season, say), it is added with a text of its own there, which the
+  // person never sees and the save replaces.
+  std::string numberedApartField;
   // The writes on other records that go with writing (insert, change) or deleting the record,
   // in its transaction, which companionFiles join; false: nothing is written, the message kept
   // in `failure` is shown once the transaction is rolled back.

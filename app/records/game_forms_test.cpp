@@ -274,6 +274,7 @@ TEST_F(GameForms, TheDeleteAsksInItsWindowAndNoKeepsGameAndTeam) {
   startForm(Req::Delete);
   ASSERT_NE(form(), nullptr);
   EXPECT_EQ(form()->title(), "Deleting Game Record");
+  testing::Shot(form(), "game_form_delete");
   EXPECT_EQ(form()->text(GameForm::Ok), "Delete");
   for (int field : {GameForm::Date, GameForm::GameType, GameForm::Opponent, GameForm::RunsFor})
     EXPECT_FALSE(form()->enabled(field));
@@ -625,6 +626,7 @@ TEST_F(StatsFormTest, AnExistingLineShowsItsPlayerByNameTheFirstOfTwoTheSame) {
   ASSERT_NE(form(), nullptr);
   EXPECT_EQ(form()->title(), "Changing Player Stats");
   EXPECT_EQ(form()->selection(StatsForm::Player), 2);  // the first John Smith in last-name order
+  testing::Shot(form(), "stats_form_player");
   EXPECT_EQ(runtime::clip(form()->text(StatsFieldControl("STS:ATBATS"))), "4");
   type("STS:ATBATS", "5");
   save();

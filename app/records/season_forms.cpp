@@ -106,6 +106,14 @@ runtime::Procedure UpdateSeasons() {
   d.okButton = Ok, d.cancelButton = Cancel, d.helpButton = Help, d.firstField = Year;
   d.helpTopic = "~Season_Update_Form";
   d.insertDefaults = [] { SEA.YEAR = std::to_string(runtime::civilDate(runtime::today()).year); };
+  d.refuse = [] {
+    if (!SEA.DESCRIPTION.empty()) return 0;
+    ShowWarning(Msg::RequiredField, "Season Description");
+    return int(Description);
+  };
+  // A blank season of the same year (another station's new one) does not keep a new season
+  // from being numbered.
+  d.numberedApartField = "SEA:DESCRIPTION";
   d.computations = ComputeSeasonFullDescription;
   d.afterDelete = [deleted = SEA.SEASYSID] {
     if (deleted > 0 && deleted == Glo.SeaSysid) ClearActiveSeason();

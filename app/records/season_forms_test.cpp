@@ -135,6 +135,47 @@ TEST_F(SeasonForms, ADuplicateYearAndDescriptionIsRefusedWithTheKeysName) {
   EXPECT_EQ(records(), 1);
 }
 
+TEST_F(SeasonForms, ABlankDescriptionIsRefusedAndABlankSeasonInTheFileKeepsNoAddFromOpening) {
+  // A season of this year with a blank description, as a crashed station or another station's
+  // new season leaves it.
+  const std::string year = std::to_string(runtime::civilDate(runtime::today()).year);
+  OpenDataFile(FileId::Season);
+  seasons().clear();
+  SEA.SEASYSID = 1;
+  SEA.YEAR = year;
+  ASSERT_EQ(seasons().add(), 0);
+  startForm(Req::Insert);
+  ASSERT_NE(form(), nullptr) << ::testing::PrintToString(Captions(responder_));
+  EXPECT_TRUE(responder_.messages.empty());
+  EXPECT_EQ(SEA.SEASYSID, 2);
+  EXPECT_EQ(SEA.DESCRIPTION.clipped(), "");  // what the person sees
+  EXPECT_EQ(records(), 2);
+  // OK with the description left blank: refused, the cursor in the description.
+  Click(form(), SeasonForm::Ok);
+  ASSERT_EQ(Captions(responder_), std::vector<std::string>{"Required Field"});
+  EXPECT_EQ(responder_.messages[0].text,
+            "The field Season Description cannot be left blank.  Enter a value before saving "
+            "this record.");
+  ASSERT_NE(form(), nullptr);
+  EXPECT_EQ(form()->focus(), SeasonForm::Description);
+  testing::Shot(form(), "season_form_blank_refused");
+  TypeInto(form(), SeasonForm::Description, "Fall Ball");
+  Click(form(), SeasonForm::Ok);
+  ASSERT_TRUE(RunUntil([&] { return done; }));
+  EXPECT_EQ(response, Resp::Completed);
+  readSeason(2);
+  EXPECT_EQ(SEA.FULLDESC.clipped(), year + " Fall Ball");
+  // Cancelling a second new season removes it, and the blank one stays.
+  startForm(Req::Insert);
+  ASSERT_NE(form(), nullptr);
+  EXPECT_EQ(SEA.SEASYSID, 3);
+  Click(form(), SeasonForm::Cancel);
+  ASSERT_TRUE(RunUntil([&] { return done; }));
+  EXPECT_EQ(records(), 2);
+  readSeason(1);
+  EXPECT_EQ(SEA.DESCRIPTION.clipped(), "");
+}
+
 TEST_F(SeasonForms, AYearThatIsNotFourDigitsBeepsAndStoresNothing) {
   startForm(Req::Insert);
   ASSERT_NE(form(), nullptr);
@@ -337,6 +378,7 @@ TEST_F(SeasonForms, TheActiveSeasonIsAddedOnceAndRewrittenAfterwards) {
   startForm(0, [] { return ActiveSeason(); });
   ASSERT_NE(Titled("Set Active Season"), nullptr);
   EXPECT_EQ(Titled("Set Active Season")->selection(ActiveSeasonForm::Seasons), 1);
+  testing::Shot(Titled("Set Active Season"), "active_season");
   Click(Titled("Set Active Season"), ActiveSeasonForm::Cancel);
   ASSERT_TRUE(RunUntil([&] { return done; }));
   choose(2, false);

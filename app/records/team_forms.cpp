@@ -10,6 +10,7 @@
 #include "app/shell/data_files.h"
 #include "app/shell/globals.h"
 #include "app/shell/selected_team.h"
+#include "app/shell/show_warning.h"
 #include "platform/runtime/files/file_manager.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
@@ -43,6 +44,37 @@ runtime::Procedure SelectHandledTeam(int32_t previous) {
   if (!TeamExists(team)) team = TeamExists(previous) ? previous : 0;
   StoreSelectedTeam(team);
   co_return;
+}
+
+// The team of the same season whose name equals the team's in the buffer but for letter case
+// and trailing blanks (read through a handle of its own, so the form's current record stays);
+// empty when there is none.
+std::string SameNamedTeam() {
+  TeamsRecord other{};
+  runtime::FileDeclaration decl = declaration(FileId::Teams);
+  decl.record = reinterpret_cast<uint8_t*>(&other);
+  runtime::DataFile teams(decl);
+  if (teams.open() != 0) return {};
+  const std::string name = runtime::upper(TEA.TEAMNAME.clipped());
+  other.SEASYSID = TEA.SEASYSID;
+  other.TEAMNAME = TEA.TEAMNAME.clipped();
+  if (teams.setKeyFromValues(TeaKey::SEANAMEKEY) != 0) return {};
+  while (teams.next() == 0 && other.SEASYSID == TEA.SEASYSID &&
+         runtime::upper(other.TEAMNAME.clipped()) == name)
+    if (other.TEASYSID != TEA.TEASYSID) return other.TEAMNAME.clipped();
+  return {};
+}
+
+// The team form's checks at OK: a name, and one that no other team of the season has.
+int RefuseTeam() {
+  if (TEA.TEAMNAME.empty()) {
+    ShowWarning(Msg::RequiredField, "Team Name");
+    return TeamForm::Name;
+  }
+  const std::string other = SameNamedTeam();
+  if (other.empty()) return 0;
+  ShowWarning(Msg::DuplicateTeamName, TEA.TEAMNAME.clipped(), other);
+  return TeamForm::Name;
 }
 
 // The player form's refresh: the tab names the player's team.
@@ -101,6 +133,7 @@ runtime::Procedure UpdateTeams() {
   d.insertDefaults = [] {
     TEA.SEASYSID = Glo.SeaSysid;
   };  // a new team belongs to the active season
+  d.refuse = RefuseTeam;
   d.closingStep = [previous] { return SelectHandledTeam(previous); };
   co_await forms::RunForm(std::move(d));
 }
@@ -172,6 +205,12 @@ runtime::Procedure UpdateRoster() {
   d.okButton = Ok, d.cancelButton = Cancel, d.helpButton = Help, d.firstField = FirstName;
   d.helpTopic = "~Roster_Update_Form";
   d.refresh = ShowPlayersTeam;
+  // Two players may share a name, but none is saved without a last name.
+  d.refuse = [] {
+    if (!ROS.LASTNAME.empty()) return 0;
+    ShowWarning(Msg::RequiredField, "Last Name");
+    return int(LastName);
+  };
   d.computations = [] { setFullName(ROS); };
   co_await forms::RunForm(std::move(d));
 }

@@ -148,6 +148,15 @@ std::optional<CatalogueMessage> composeMessage(Msg number, std::string_view t1v,
                      "Error: (" + e +
                          ") attempting to open the current VIEW. Filter and Range Limits "
                          "ignored.");
+    case Msg::RequiredField:
+      return message("Required Field", "The field " + t1 +
+                                           " cannot be left blank.  Enter a value before saving "
+                                           "this record.");
+    case Msg::DuplicateTeamName:
+      return message("Duplicate Team Name", "The team name " + t1 +
+                                                " is already used by the team " + t2 +
+                                                " of this season.  Enter another name before "
+                                                "saving this record.");
     default: return std::nullopt;
   }
 }

@@ -38,6 +38,8 @@ enum class Msg : int {
   TransactionFramingError = 34,  // "Transaction Framing Error"
   RecordRetrievalError = 35,     // "Record Retrieval Error"
   ViewOpenError = 36,            // "View Open Error"
+  RequiredField = 38,            // "Required Field": a field that cannot be saved blank
+  DuplicateTeamName = 39,        // "Duplicate Team Name": another team of the season has it
 };
 
 struct CatalogueMessage {

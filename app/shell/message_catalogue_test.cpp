@@ -60,6 +60,14 @@ const Case kCases[] = {
      "transaction "
      "cancelled.",
      Icon::Information, Button::Ok, Button::Ok, ""},
+    {38, "Season Description", "", 0, "Required Field",
+     "The field Season Description cannot be left blank.  Enter a value before saving this "
+     "record.",
+     Icon::Information, Button::Ok, Button::Ok, ""},
+    {39, "owls", "Owls", 0, "Duplicate Team Name",
+     "The team name owls is already used by the team Owls of this season.  Enter another name "
+     "before saving this record.",
+     Icon::Information, Button::Ok, Button::Ok, ""},
 };
 
 TEST(MessageCatalogue, ComposesEachMessageAsShown) {
