@@ -52,6 +52,7 @@
 #include "driver/txn/transaction.h"
 #include "platform/os/disk_file.h"
 #include "platform/os/fatal.h"
+#include "platform/os/packed_decimal.h"
 #include "tools/lkf_input.h"
 
 int lkfLoad(const std::vector<std::string>& args);     // lkf_load.cpp
@@ -328,19 +329,16 @@ std::string fieldValue(const larkspur::FieldDesc& f, const uint8_t* p, bool forJ
     }
     case T::Decimal:
     case T::OverlayDecimal: {
-      // Sign in the high nibble of the first byte, then 2b-1 digits; the last `places` are
-      // the fraction.
+      // Every digit the field holds, whatever its width; the last `places` are the fraction.
       std::string digits;
-      for (size_t i = 0; i < f.size; ++i) {
-        if (i) digits += char('0' + std::min(9, p[i] >> 4));
-        digits += char('0' + std::min(9, p[i] & 0x0F));
-      }
+      for (int i = 0; i < platform::packed::digits(int(f.size)); ++i)
+        digits += char('0' + platform::packed::digit(p, i));
       size_t places = std::min<size_t>(f.places, digits.size());
       std::string whole = digits.substr(0, digits.size() - places);
       whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
       if (whole.empty()) whole = "0";
       std::string text = whole + (places ? "." + digits.substr(digits.size() - places) : "");
-      if ((p[0] >> 4) != 0) text = "-" + text;
+      if (platform::packed::negative(p)) text = "-" + text;
       return quoted(text);
     }
     case T::String: {

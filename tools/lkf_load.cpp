@@ -39,6 +39,7 @@
 #include "driver/table/table.h"
 #include "platform/os/disk_file.h"
 #include "platform/os/fatal.h"
+#include "platform/os/packed_decimal.h"
 #include "tools/json.h"
 #include "tools/lkf_input.h"
 
@@ -416,9 +417,8 @@ bool wholeNumber(const Value& v, int64_t least, int64_t most, int64_t& out, std:
 }
 
 // Packs the decimal `text` (sign, digits, an optional point and fraction, an optional exponent)
-// into `bytes` bytes with `places` places: the sign in the high nibble of the first byte (0
-// positive, 0xD negative), then 2b-1 digits, most significant first. Digits beyond the places
-// are rounded half away from zero; a value with more whole digits than fit is refused.
+// into `bytes` bytes with `places` places (platform/os/packed_decimal.h). Digits beyond the
+// places are rounded half away from zero; a value with more whole digits than fit is refused.
 bool packDecimal(const std::string& text, uint8_t bytes, uint8_t places, uint8_t* out,
                  std::string& error) {
   size_t i = 0;
@@ -476,22 +476,14 @@ bool packDecimal(const std::string& text, uint8_t bytes, uint8_t places, uint8_t
       ++number[d - 1];
   }
   number.erase(0, std::min(number.find_first_not_of('0'), number.size()));
-  const size_t capacity = 2 * size_t(bytes) - 1;
+  const size_t capacity = size_t(platform::packed::digits(bytes));
   if (number.size() > capacity) {
     error = quoted(text) + " has too many digits: " + std::to_string(capacity - places) +
             " may stand before the point";
     return false;
   }
-  if (number.empty()) negative = false;  // no negative zero
   number.insert(0, capacity - number.size(), '0');
-  // Nibble 0 is the sign, nibbles 1 .. 2b-1 the digits.
-  std::memset(out, 0, bytes);
-  out[0] = negative ? 0xD0 : 0x00;
-  for (size_t n = 0; n < capacity; ++n) {
-    size_t nibble = n + 1;
-    uint8_t d = uint8_t(number[n] - '0');
-    out[nibble / 2] |= nibble % 2 ? d : uint8_t(d << 4);
-  }
+  platform::packed::packDigits(out, bytes, negative, number.c_str());
   return true;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/os/packed_decimal.h"
+
 namespace runtime {
 namespace {
 
@@ -211,39 +213,21 @@ std::string Decimal::toString() const {
 Decimal Decimal::unpack(const uint8_t* p, int bytes, int places) {
   bytes = std::clamp(bytes, 1, 16);
   places = std::clamp(places, 0, 2 * bytes - 1);
-  bool negative = (p[0] >> 4) != 0;
-  u128 m = 0;
-  for (int nibble = 1; nibble < 2 * bytes; ++nibble) {
-    unsigned digit = (nibble % 2 == 1) ? (p[nibble / 2] & 0x0F) : (p[nibble / 2] >> 4);
-    if (digit > 9) digit = 0;  // a damaged nibble reads as 0 rather than as a wrong large digit
-    m = m * 10 + digit;
-  }
-  return Decimal(withSign(m, negative), places);
+  const platform::packed::Unpacked u = platform::packed::unpack(p, bytes);
+  return Decimal(withSign(u.magnitude, u.negative), places);
 }
 
 bool Decimal::pack(uint8_t* p, int bytes, int places) const {
-  if (bytes < 1 || bytes > 16 || places < 0 || places > 2 * bytes - 1) return false;
-  const int digits = 2 * bytes - 1;
+  if (bytes < 1 || bytes > platform::packed::kMaxBytes) return false;
+  const int digits = platform::packed::digits(bytes);
+  if (places < 0 || places > digits) return false;
   if (places > places_) {
     // Widening cannot lose digits; the value fits when its digits and the new zeros do.
     int room = digits - (places - places_);
     if (room < 0 ? units_ != 0 : magnitude(units_) >= pow10u(room)) return false;
   }
   Decimal r = rounded(places);
-  u128 m = magnitude(r.units_);
-  if (m >= pow10u(digits)) return false;
-  uint8_t out[16] = {};
-  for (int nibble = digits; nibble >= 1; --nibble) {
-    unsigned digit = static_cast<unsigned>(m % 10);
-    m /= 10;
-    if (nibble % 2 == 1)
-      out[nibble / 2] |= static_cast<uint8_t>(digit);
-    else
-      out[nibble / 2] |= static_cast<uint8_t>(digit << 4);
-  }
-  if (r.units_ < 0) out[0] |= 0xD0;
-  std::copy(out, out + bytes, p);
-  return true;
+  return platform::packed::pack(p, bytes, r.units_ < 0, magnitude(r.units_));
 }
 
 Decimal Decimal::largest(int bytes, int places) {

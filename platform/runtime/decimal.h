@@ -13,10 +13,8 @@
 //  - Values compare by value: 1.50 == 1.5, and -0 is 0.
 //  - No floating point is used anywhere.
 //
-// Packed storage (the DECIMAL field type): the high nibble of the first byte is the sign (0
-// positive, any other value negative), then 2*bytes-1 decimal digits, one per nibble, most
-// significant first; the last `places` digits are the fraction. pack() writes sign nibble 0 for
-// positive and zero values and 0xD for negative ones.
+// Packed storage (the DECIMAL field type) is read and written by the one codec of it,
+// platform/os/packed_decimal.h; the last `places` digits of a field are the fraction.
 #pragma once
 
 #include <compare>

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/packed_decimal.h"
 #include "tests/support/declared.h"
 #include "tests/support/league_layouts.h"
 
@@ -34,13 +35,9 @@ inline int32_t get32(const uint8_t* p) {
                  uint32_t(p[3]) << 24);
 }
 
-// A non-negative decimal of `bytes` bytes: sign nibble 0, then 2 * bytes - 1 digits.
+// A non-negative decimal of `bytes` bytes (platform/os/packed_decimal.h).
 inline void packDecimal(uint8_t* p, int bytes, int64_t units) {
-  const int digits = 2 * bytes - 1;
-  std::vector<int> d(static_cast<size_t>(digits));
-  for (int i = digits - 1; i >= 0; --i) d[size_t(i)] = int(units % 10), units /= 10;
-  p[0] = uint8_t(d[0]);
-  for (int i = 1; i < bytes; ++i) p[i] = uint8_t(d[size_t(2 * i - 1)] << 4 | d[size_t(2 * i)]);
+  platform::packed::pack(p, bytes, false, platform::packed::Magnitude(units));
 }
 
 // The byte image of `r`: numbers little-endian, text blank-padded.
