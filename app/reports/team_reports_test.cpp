@@ -11,10 +11,12 @@
 #include <QFile>
 #include <QProgressBar>
 
+#include "app/browse/view_games.h"
 #include "app/browse/view_teams.h"
 #include "app/records/team_forms.h"
 #include "app/reports/report_test_league.h"
 #include "app/shell/data_files.h"
+#include "app/shell/procedures.h"
 #include "app/shell/globals.h"
 #include "platform/runtime/ini.h"
 #include "platform/ui/reports/report_test_support.h"
@@ -521,6 +523,41 @@ TEST_F(TeamReports, AFormAndAListBesideARunningReportKeepTheirRecords) {
     EXPECT_EQ(ROS.CITY.clipped(), e.city) << e.player;
     EXPECT_EQ(ROS.ATBATS, e.atBats) << e.player;
   }
+}
+
+TEST_F(TeamReports, ThePrintButtonsOfTheRosterAndGamesWindowsStartTheirReports) {
+  registerReports();  // before the windows are built: their Print buttons are enabled
+  struct Case {
+    const char* window;
+    runtime::ProcedureFunction procedure;
+    int print;
+    const char* file;
+  };
+  for (const Case& c : {Case{"roster", [] { return ViewRoster(); }, RosterWindow::Print,
+                             "Hawks Team Roster "},
+                        Case{"games", [] { return ViewGames(); }, GamesWindow::Print,
+                             "Hawks Game Stats "}}) {
+    SCOPED_TRACE(c.window);
+    const QStringList before = files("*.pdf");
+    const int32_t thread = runtime::Start(c.procedure);
+    ASSERT_TRUE(RunUntil([&] { return runtime::TopWindow(thread) != nullptr; }));
+    Settle(20);
+    runtime::Window* w = runtime::TopWindow(thread);
+    ASSERT_TRUE(w->enabled(c.print));
+    Click(w, c.print);
+    // The report runs on its own; the window stays usable at once.
+    ASSERT_TRUE(RunUntil([] { return runtime::StartedProcedures() == 1; }, 20000));
+    EXPECT_EQ(runtime::TopWindow(thread), w);
+    QStringList now = files("*.pdf");
+    for (const QString& f : before) now.removeAll(f);
+    ASSERT_EQ(now.size(), 1);
+    EXPECT_THAT(now.front().toStdString(), ::testing::StartsWith(c.file));
+    w->close();
+    ASSERT_TRUE(RunUntil([] { return runtime::StartedProcedures() == 0; }));
+  }
+  for (const char* name : {"TeamRosterRpt", "GameStatsRpt", "TeamHitRpt", "TeamPitchRpt",
+                           "TeamBaseRpt", "TeamFieldRpt"})
+    unregisterProcedure(name);
 }
 
 }  // namespace
