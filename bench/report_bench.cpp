@@ -85,9 +85,9 @@ void Fill(const fs::path& dir) {
       app::ROS.STRIKEOUTS = 5 + n % 11;
       app::ROS.RBI = n % 13;
       app::ROS.BATAVG.set(Ratio(app::ROS.HITS, app::ROS.ATBATS));
-      app::ROS.SLUGAVG.set(Ratio(app::ROS.SINGLES + 2 * app::ROS.DOUBLES + 3 * app::ROS.TRIPLES +
-                                     4 * app::ROS.HOMERUNS,
-                                 app::ROS.ATBATS));
+      app::ROS.SLUGAVG.set(Ratio(
+          app::ROS.SINGLES + 2 * app::ROS.DOUBLES + 3 * app::ROS.TRIPLES + 4 * app::ROS.HOMERUNS,
+          app::ROS.ATBATS));
       if (roster.add()) benchsupport::die("report_bench", "player: " + roster.lastError().text);
     }
     roster.endStream();
@@ -104,7 +104,7 @@ void Fill(const fs::path& dir) {
       app::GAM.GAMETYPE = g % 3 ? "League" : "Non-League";
       app::GAM.OUTCOME = app::GAM.RUNSFOR > app::GAM.RUNSAGAINST   ? "Won"
                          : app::GAM.RUNSFOR < app::GAM.RUNSAGAINST ? "Lost"
-                                                                    : "Tie";
+                                                                   : "Tie";
       if (games.add()) benchsupport::die("report_bench", "game: " + games.lastError().text);
     }
     games.endStream();
@@ -208,10 +208,11 @@ int main(int argc, char** argv) {
   }
   fs::remove_all(dir);
   Fill(dir);
-  std::printf("report_bench: a league of 8 teams in %s, %d runs of each report (best and worst)\n\n",
-              dir.c_str(), runs);
-  std::printf("%-30s %6s %14s %14s %8s %16s %8s\n", "report", "lines", "run ms", "bare ms",
-              "ratio", "longest wait ms", "/ 50 ms");
+  std::printf(
+      "report_bench: a league of 8 teams in %s, %d runs of each report (best and worst)\n\n",
+      dir.c_str(), runs);
+  std::printf("%-30s %6s %14s %14s %8s %16s %8s\n", "report", "lines", "run ms", "bare ms", "ratio",
+              "longest wait ms", "/ 50 ms");
   struct Case {
     const char* name;
     runtime::ProcedureFunction report;
@@ -240,9 +241,10 @@ int main(int argc, char** argv) {
                 bestRun * 1e3, worstRun * 1e3, bestBare * 1e3, bestRun / bestBare, bestWait,
                 worstWait, worstWait / 50.0);
   }
-  std::printf("\nrun ms: from the start of the report to its finished PDF and spreadsheet, its\n"
-              "progress window ticking every 10 ms; bare ms: the same lines through the bare\n"
-              "report, no window; ratio run / bare (best of each).\n");
+  std::printf(
+      "\nrun ms: from the start of the report to its finished PDF and spreadsheet, its\n"
+      "progress window ticking every 10 ms; bare ms: the same lines through the bare\n"
+      "report, no window; ratio run / bare (best of each).\n");
   fs::current_path(dir.parent_path());
   fs::remove_all(dir);
   return 0;

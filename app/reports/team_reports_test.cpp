@@ -16,8 +16,8 @@
 #include "app/records/team_forms.h"
 #include "app/reports/report_test_league.h"
 #include "app/shell/data_files.h"
-#include "app/shell/procedures.h"
 #include "app/shell/globals.h"
+#include "app/shell/procedures.h"
 #include "platform/runtime/ini.h"
 #include "platform/ui/reports/report_test_support.h"
 
@@ -533,10 +533,9 @@ TEST_F(TeamReports, ThePrintButtonsOfTheRosterAndGamesWindowsStartTheirReports) 
     int print;
     const char* file;
   };
-  for (const Case& c : {Case{"roster", [] { return ViewRoster(); }, RosterWindow::Print,
-                             "Hawks Team Roster "},
-                        Case{"games", [] { return ViewGames(); }, GamesWindow::Print,
-                             "Hawks Game Stats "}}) {
+  for (const Case& c :
+       {Case{"roster", [] { return ViewRoster(); }, RosterWindow::Print, "Hawks Team Roster "},
+        Case{"games", [] { return ViewGames(); }, GamesWindow::Print, "Hawks Game Stats "}}) {
     SCOPED_TRACE(c.window);
     const QStringList before = files("*.pdf");
     const int32_t thread = runtime::Start(c.procedure);
