@@ -55,7 +55,7 @@ struct StationState {
   std::vector<std::unique_ptr<DeclaredFile>> files;
   for (const char* name : kNames) {
     files.push_back(std::make_unique<DeclaredFile>(dir + "/" + name));
-    if (files.back()->call(25, {u16Arg(kSharedMode)}) != 0 || files.back()->lastError()) {
+    if (files.back()->call(Op::Open, {u16Arg(kSharedMode)}) != 0 || files.back()->lastError()) {
       state->error = 1000 + files.back()->lastError();
       _exit(2);
     }
@@ -67,14 +67,14 @@ struct StationState {
     std::string name = (n % 2 ? "a" : "t") + std::to_string(n);
     if (n % 2) {
       files[0]->set(int32_t(n), name);
-      files[0]->call(1);
+      files[0]->call(Op::Add);
     } else {
-      for (auto& f : files) f->call(22);
+      for (auto& f : files) f->call(Op::BeginTransaction);
       for (auto& f : files) {
         f->set(int32_t(n), name);
-        f->call(1);
+        f->call(Op::Add);
       }
-      files[0]->call(8);
+      files[0]->call(Op::Commit);
     }
     for (auto& f : files)
       if (int e = f->lastError()) {
@@ -110,14 +110,14 @@ TEST(Backup, CopiesTakenWhileAStationCommitsAreAcknowledgedStatesAndNeverSplitAT
     ChildResult made = runInChild([&] {
       registerRuntime();
       DeclaredFile f(data + "/" + name);
-      f.call(10);  // create
-      f.call(25, {u16Arg(kSharedMode)});
-      f.call(56);  // a stream batch
+      f.call(Op::Create);
+      f.call(Op::Open, {u16Arg(kSharedMode)});
+      f.call(Op::BeginStream);
       for (int32_t i = 0; i < kFill && f.lastError() == 0; ++i) {
         f.set(kFilled + i, "fill");
-        f.call(1);
+        f.call(Op::Add);
       }
-      f.call(29);
+      f.call(Op::EndStream);
       return std::to_string(f.lastError());
     });
     ASSERT_EQ(made.output, "0");
@@ -176,7 +176,7 @@ TEST(Backup, CopiesTakenWhileAStationCommitsAreAcknowledgedStatesAndNeverSplitAT
       ChildResult listed = runInChild([&] {
         registerRuntime();
         DeclaredFile f(dest + "/" + name);
-        if (f.call(25, {u16Arg(kSharedMode)}) != 0 || f.lastError())
+        if (f.call(Op::Open, {u16Arg(kSharedMode)}) != 0 || f.lastError())
           return "open failed with " + std::to_string(f.lastError());
         return f.records();
       });
@@ -251,20 +251,20 @@ TEST(Backup, APendingLogIsAppliedToTheCopyAsRecoveryDecides) {
       std::vector<std::unique_ptr<DeclaredFile>> files;
       for (const char* name : kNames) {
         files.push_back(std::make_unique<DeclaredFile>(data + "/" + name));
-        files.back()->call(10);
-        files.back()->call(25, {u16Arg(kSharedMode)});
+        files.back()->call(Op::Create);
+        files.back()->call(Op::Open, {u16Arg(kSharedMode)});
         files.back()->set(1, "base");
-        files.back()->call(1);
+        files.back()->call(Op::Add);
       }
       files.front()->send("TCF=" + data + "/larkspur.tcf");
       gKillAt = c.killAt;
       larkspur::Transaction::setTestSeam(killAt);
-      for (auto& f : files) f->call(22);
+      for (auto& f : files) f->call(Op::BeginTransaction);
       for (auto& f : files) {
         f->set(2, "txn");
-        f->call(1);
+        f->call(Op::Add);
       }
-      files.front()->call(8);
+      files.front()->call(Op::Commit);
       return "not killed";
     });
     ASSERT_TRUE(WIFSIGNALED(killed.status)) << killed.output;
@@ -294,7 +294,7 @@ TEST(Backup, APendingLogIsAppliedToTheCopyAsRecoveryDecides) {
       ChildResult listed = runInChild([&] {
         registerRuntime();
         DeclaredFile f(dir.file("copy") + "/" + kNames[i]);
-        f.call(25, {u16Arg(kSharedMode)});
+        f.call(Op::Open, {u16Arg(kSharedMode)});
         return f.records();
       });
       EXPECT_EQ(listed.output, c.expected) << kNames[i];
@@ -317,7 +317,7 @@ TEST(Backup, RefusesWhatItCannotCopy) {
   ChildResult made = runInChild([&] {
     registerRuntime();
     DeclaredFile f(dir.file("A"));
-    f.call(10);
+    f.call(Op::Create);
     return std::to_string(f.lastError());
   });
   ASSERT_EQ(made.output, "0");
@@ -364,11 +364,11 @@ TEST(Backup, AFolderAlwaysHoldsOneWholeBackupWhateverRenameTheBackupDiesAt) {
       registerRuntime();
       for (const char* name : kNames) {
         DeclaredFile f(data + "/" + name);
-        if (round == 0) f.call(10);
-        f.call(25, {u16Arg(kSharedMode)});
+        if (round == 0) f.call(Op::Create);
+        f.call(Op::Open, {u16Arg(kSharedMode)});
         for (int i = 0; i < records; ++i) {
           f.set(round * 1000 + i + 1, "r" + std::to_string(round));
-          f.call(1);
+          f.call(Op::Add);
         }
       }
       return std::string("added");
@@ -432,10 +432,10 @@ TEST(Backup, ADamagedSourceIsRefusedAndTheOthersAreKept) {
     registerRuntime();
     for (const char* name : kNames) {
       DeclaredFile f(data + "/" + name);
-      f.call(10);
-      f.call(25, {u16Arg(kSharedMode)});
+      f.call(Op::Create);
+      f.call(Op::Open, {u16Arg(kSharedMode)});
       f.set(1, "base");
-      f.call(1);
+      f.call(Op::Add);
     }
     return std::string("made");
   });

@@ -25,11 +25,11 @@ class StoppedStation : public ::testing::Test {
     registerRuntime();
     path_ = dir_.file("CLUB.LKF");
     DeclaredFile f(path_);
-    ASSERT_EQ(f.call(10), 0);
-    ASSERT_EQ(f.call(25, {u16Arg(kShared)}), 0);
+    ASSERT_EQ(f.call(Op::Create), 0);
+    ASSERT_EQ(f.call(Op::Open, {u16Arg(kShared)}), 0);
     f.set(1, "one");
-    ASSERT_EQ(f.call(1), 0);
-    ASSERT_EQ(f.call(7), 0);
+    ASSERT_EQ(f.call(Op::Add), 0);
+    ASSERT_EQ(f.call(Op::Close), 0);
   }
   void TearDown() override { runtimeRecord().clear(); }
 
@@ -38,14 +38,14 @@ class StoppedStation : public ::testing::Test {
   std::unique_ptr<Spawned> stoppedInATransaction() {
     auto s = std::make_unique<Spawned>([this](int, int out) {
       DeclaredFile f(path_);
-      f.call(25, {u16Arg(kShared)});
-      f.call(22);
+      f.call(Op::Open, {u16Arg(kShared)});
+      f.call(Op::BeginTransaction);
       f.set(2, "two");
-      f.call(1);
+      f.call(Op::Add);
       if (f.lastError()) return sendLine(out, "failed " + std::to_string(f.lastError()) + "\n");
       sendLine(out, "holding\n");
       ::raise(SIGSTOP);
-      f.call(8);
+      f.call(Op::Commit);
       sendLine(out, "committed " + std::to_string(f.lastError()) + "\n");
     });
     return s;
@@ -65,7 +65,7 @@ class WaitingStation : public StoppedStation, public ::testing::WithParamInterfa
 TEST_P(WaitingStation, PumpsAsksWhetherToKeepWaitingAndDoesAsTold) {
   const bool keepWaiting = GetParam().keepWaiting;
   DeclaredFile f(path_);
-  ASSERT_EQ(f.call(25, {u16Arg(kShared)}), 0);
+  ASSERT_EQ(f.call(Op::Open, {u16Arg(kShared)}), 0);
   auto holder = stoppedInATransaction();
   ASSERT_EQ(holder->next(), "holding");
 
@@ -84,7 +84,7 @@ TEST_P(WaitingStation, PumpsAsksWhetherToKeepWaitingAndDoesAsTold) {
   };
   // A count takes the reader lock, and so waits for the writer. (A fetch served from the
   // cache while nothing was committed needs no lock, and does not wait.)
-  int32_t count = f.call(32);
+  int32_t count = f.call(Op::Records);
 
   std::printf("stopped station: %s after %u s, %d pumps before the question\n",
               keepWaiting ? "kept waiting" : "gave up", unsigned(askedAfter), pumpsWhenAsked);
@@ -106,7 +106,7 @@ TEST_P(WaitingStation, PumpsAsksWhetherToKeepWaitingAndDoesAsTold) {
     // Giving up left the station's file as usable as before.
     EXPECT_EQ(f.records(), "1:one,2:two");
   }
-  EXPECT_EQ(f.call(7), 0);
+  EXPECT_EQ(f.call(Op::Close), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, WaitingStation,
