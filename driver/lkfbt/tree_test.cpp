@@ -321,7 +321,7 @@ TEST_F(TreeFile, LeafHintsOfAnEarlierFileNeverMisleadAFind) {
 
   std::string other = dir_.file("OTHER.LKF");
   ASSERT_EQ(pf_->open(other, "", kRW), 0);  // the same page file, another file
-  fill(3, Bytes(40, 'b'));                   // other keys in other leaves
+  fill(3, Bytes(40, 'b'));                  // other keys in other leaves
   std::map<Bytes, Bytes> second;
   findAll(second);
   EXPECT_EQ(second, contents());
