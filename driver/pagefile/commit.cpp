@@ -87,8 +87,7 @@ int PageFile::commit() {
   uint32_t oldEnd = 0;
   int rc = firstPass(oldEnd);
   if (rc) return rc;
-  secondPass();
-  return 0;
+  return secondPass(/*afterOtherWork=*/false);
 }
 
 int PageFile::commitFirstPass() {
@@ -98,14 +97,21 @@ int PageFile::commitFirstPass() {
   return firstPass(oldEnd);
 }
 
-void PageFile::commitSecondPass() {
-  if (dirty_ && opened_ && !inMemory_) secondPass();
+int PageFile::commitSecondPass() {
+  return dirty_ && opened_ && !inMemory_ ? secondPass(/*afterOtherWork=*/true) : 0;
 }
 
 int PageFile::abandonFirstPass() {
   if (inMemory_ || !opened_ || !firstPassRan_) {
     discard();
     return 0;
+  }
+  if (changedUnder_) {
+    // Nothing more is written to a file changed under the commit: whatever log it may hold
+    // must be rolled back wherever it is found.
+    firstPassRan_ = false;
+    discard();
+    return kInvalidFile;
   }
   firstPassRan_ = false;
   // A write error latched by the first pass must not skip this write.
@@ -140,6 +146,11 @@ int PageFile::firstPass(uint32_t& oldEnd) {
     empty.setFresh();
     writeHeaderAt(0, empty);
     disk_->flush();
+    if (int err = disk_->error()) {
+      // Without that header on disk nothing else may be: the commit fails (a full disk).
+      discard();
+      return err;
+    }
   }
   // The header that points at the log is the one on disk with only its two ends changed, not
   // the memory header (whose root and number counter this commit already moved): when a
@@ -179,6 +190,8 @@ int PageFile::firstPass(uint32_t& oldEnd) {
     return err;
   }
   disk_->flush();
+  // The header at 0 is written only while the file is still the one this commit began on.
+  if (int rc = checkStillOurs(logEnd, false)) return rc;
   Header pointer = preCommit_;
   pointer.setCommittedEnd(committed);
   pointer.setLogEnd(uint32_t(logEnd));
@@ -190,16 +203,44 @@ int PageFile::firstPass(uint32_t& oldEnd) {
     discard();
     return err;
   }
-  return 0;
+  return checkStillOurs(logEnd, false);
 }
 
-void PageFile::secondPass() {
+int PageFile::checkStillOurs(uint64_t length, bool identity) {
+  // After a failed write or flush the file does not hold what this process wrote: the commit
+  // reports the disk's error where it looks at it.
+  if (disk_->error()) return 0;
+  Header disk;
+  size_t got = 0;
+  bool ours = readHeader(disk, got) &&
+              std::memcmp(disk.bytes, diskHeader_.bytes, kHeaderSize) == 0 &&
+              disk_->length() >= length &&
+              (!identity || disk_->pathNames(name_) == platform::DiskFile::PathNames::ThisFile);
+  if (ours) return 0;
+  // Something that ignores the locks truncated, overwrote or replaced the file during this
+  // commit: what it wrote and what this commit wrote are mixed. Nothing more is written to
+  // it, and every later access answers 36 until the file is opened again.
+  changedUnder_ = true;
+  ++replacements_;
+  discard();
+  return kInvalidFile;
+}
+
+int PageFile::secondPass(bool afterOtherWork) {
   firstPassRan_ = false;
   bool locked = false;
   if (lockAtCommit_ && !writerLocked_) {
     takeWriterLock();
     locked = true;
   }
+  const uint64_t logEnd = header_.logEnd();
+  auto changed = [&] {
+    if (locked) releaseAccessLock();
+    dirty_ = false;
+    return kInvalidFile;
+  };
+  // A transaction's other files and its control file were written since the first pass.
+  if (afterOtherWork && checkStillOurs(logEnd, false)) return changed();
   for (Page* p = dirtyHead_; p;) {
     Page* next = p->next;
     disk_->write(pageOffset(p->number), p->image.data(), p->image.size());
@@ -209,13 +250,18 @@ void PageFile::secondPass() {
   // The new header, its ends still enclosing the log: should this write tear, the file holds
   // a mixture of two headers that both point at the log, and the next open replays it. The
   // final write below then differs from what is on disk only in the two ends.
+  if (checkStillOurs(logEnd, false)) return changed();
   writeHeaderAt(0, header_);
   disk_->flush();
   uint32_t used = header_.usedEnd();
   header_.setCommittedEnd(used);
   header_.setLogEnd(used);
+  if (checkStillOurs(logEnd, false)) return changed();
   writeHeaderAt(0, header_);
   disk_->flush();
+  // Before the commit is acknowledged: the file under the name is still this one, its header
+  // the one just written, and it holds every page.
+  if (checkStillOurs(used, true)) return changed();
   if (locked) releaseAccessLock();
   dirty_ = false;
   ++stats_.commits;
@@ -225,6 +271,7 @@ void PageFile::secondPass() {
     disk_->clearError();
     discard();
   }
+  return 0;
 }
 
 }  // namespace larkspur

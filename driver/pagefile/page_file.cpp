@@ -110,6 +110,7 @@ int PageFile::open(const std::string& name, const std::string& owner, unsigned m
   inMemory_ = false;
   headerValid_ = false;
   seenCommitted_ = false;
+  changedUnder_ = false;
   checked_ = false;
   readMode_ = true;
   dirty_ = false;

@@ -200,6 +200,9 @@ class PageFile {
   // station held the file and the user chose not to wait any longer (see LockWait).
   int refresh();
   static constexpr int kGaveUpWaiting = 2;
+  // What an access or a commit reports for a file that is not, or no longer, a Larkspur file
+  // it can work on.
+  static constexpr int kInvalidFile = 36;
   // The result an access reports when refresh() failed with `refresh`: 32 (a lock not
   // obtained) or 36 (not a Larkspur file), as open() does.
   static int accessFailure(int refresh) { return refresh == kGaveUpWaiting ? 32 : 36; }
@@ -244,11 +247,12 @@ class PageFile {
   // The two passes of a commit, run apart by a transaction over several files (driver/txn).
   // commitFirstPass writes the log behind the committed end and points the header at it:
   // 0, or the error (the changes are then discarded). commitSecondPass writes the logged
-  // pages home. abandonFirstPass, after a first pass, writes back the header the file had
-  // before it with both ends at its used end, so that the log is never replayed, and discards
-  // the changes: 0, or the error of that write.
+  // pages home: 0, or 36 when the file changed under the commit (see checkStillOurs).
+  // abandonFirstPass, after a first pass, writes back the header the file had before it with
+  // both ends at its used end, so that the log is never replayed, and discards the changes:
+  // 0, or the error of that write (36, writing nothing, for a file changed under the commit).
   int commitFirstPass();
-  void commitSecondPass();
+  int commitSecondPass();
   int abandonFirstPass();
   void discard();
   // Cuts the file to its used end, under the writer lock: waiting for it (interactively, see
@@ -390,6 +394,13 @@ class PageFile {
   // file without the locks (replaced it, cut it short): the changes were made on a file that
   // is no longer there, and committing them would damage the one that is.
   int checkBeforeWrite();
+  // During a commit, around every write of the header at 0 and before the commit is
+  // acknowledged: 0 while the header at 0 is the one this process wrote last, the file is at
+  // least `length` bytes long and (with `identity`) its name still names this file. Otherwise
+  // something that ignores the locks truncated, overwrote or replaced the file meanwhile: the
+  // changes are discarded, nothing more is written to the file, and this and every later
+  // access answer 36 until the file is opened again (changedUnder_).
+  int checkStillOurs(uint64_t length, bool identity);
   // Before the header is read at the start of an access: when the file's name now names
   // another file (renamed over this one), that file is opened in this one's place and read
   // as a replaced file. 0; 1 when the name names nothing (the file was removed) or the other
@@ -422,7 +433,9 @@ class PageFile {
   void buildImage(Page* p);
   void finishImage(Page* p);
   int firstPass(uint32_t& oldEnd);
-  void secondPass();
+  // 0, or 36 (checkStillOurs). `afterOtherWork`: other files were written since the first
+  // pass (a transaction), so the file is looked at before any page goes home.
+  int secondPass(bool afterOtherWork);
 
   std::unique_ptr<platform::DiskFile> disk_;
   std::string name_;
@@ -447,6 +460,7 @@ class PageFile {
   uint32_t reloads_ = 0, replacements_ = 0;
   Header preCommit_;           // the header on disk when the current commit began
   bool firstPassRan_ = false;  // a first pass ran and its log was neither applied nor abandoned
+  bool changedUnder_ = false;  // the file changed under a commit: every access answers 36
   int32_t tempCounter_ = 0;
 
   std::vector<Page*> buckets_ = std::vector<Page*>(kMinBuckets);  // a power of two long

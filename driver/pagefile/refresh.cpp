@@ -26,6 +26,8 @@ uint64_t PageFile::mapped(uint64_t home) const {
 
 int PageFile::refresh() {
   if (inMemory_) return 0;
+  // A file changed under a commit of this process is no longer one it can work on.
+  if (changedUnder_) return 1;
   if (checked_) return 0;
   if (lockPerAccess_) {
     // Nothing of the file is in use yet: the wait may let the message queue run and ask.
@@ -115,13 +117,14 @@ int PageFile::followPath() {
 }
 
 int PageFile::checkBeforeWrite() {
-  if (disk_->pathNames(name_) != platform::DiskFile::PathNames::ThisFile) return 36;
+  if (changedUnder_ || disk_->pathNames(name_) != platform::DiskFile::PathNames::ThisFile)
+    return kInvalidFile;
   Header disk;
   size_t got = 0;
   bool ok = readHeader(disk, got);
   if (got == 0 && !seenCommitted_ && diskHeader_.changeCount() == 0) return 0;  // a new file
   bool same = ok && std::memcmp(disk.bytes, diskHeader_.bytes, kHeaderSize) == 0;
-  return same && longEnoughFor(disk) ? 0 : 36;
+  return same && longEnoughFor(disk) ? 0 : kInvalidFile;
 }
 
 }  // namespace larkspur

@@ -139,9 +139,12 @@ int Transaction::commitSeveral(const std::vector<PageFile*>& changed) {
   if (!rc) seam(TxnPoint::IdRemoved, changed.size());
   control.close();
   if (rc) return rc;
-  for (PageFile* pf : changed) pf->commitSecondPass();
+  // The transaction is durable; a file changed under it by something that ignores the locks
+  // makes the commit answer 36 all the same, so that nothing is acknowledged into it.
+  for (PageFile* pf : changed)
+    if (int second = pf->commitSecondPass(); second && !rc) rc = second;
   seam(TxnPoint::SecondPassesDone, changed.size());
-  return 0;
+  return rc;
 }
 
 void Transaction::end() {
