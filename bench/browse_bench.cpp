@@ -69,6 +69,7 @@ Figures Measure(const fs::path& dir, int ops) {
   app::browse::WindowState state;
   app::browse::BrowseList list(w, def.lists.front(), state);
   list.RefreshWindow();  // the first page
+  const int listControl = def.lists.front().list;
   Figures out;
   out.page = w.visibleRows(def.lists.front().list);
   out.records = app::dataFile(app::FileId::Season).records();
@@ -77,10 +78,10 @@ Figures Measure(const fs::path& dir, int ops) {
   long pageReads = 0;
   double pageSeconds = 0;
   for (int i = 0; i < ops; ++i) {
-    if (i % 5 == 0) list.ProcessScroll(runtime::EventCode::ScrollTop);
+    if (i % 5 == 0) list.handle(runtime::Event(runtime::EventCode::ScrollTop, listControl));
     const long before = list.recordsRead();
     auto t = Clock::now();
-    list.ProcessScroll(runtime::EventCode::PageDown);
+    list.handle(runtime::Event(runtime::EventCode::PageDown, listControl));
     pageSeconds += seconds(t);
     pageReads += list.recordsRead() - before;
   }
@@ -93,8 +94,8 @@ Figures Measure(const fs::path& dir, int ops) {
   reads = list.recordsRead();
   t0 = Clock::now();
   for (int i = 0; i < ops; ++i)
-    list.AlertKey(runtime::Event(runtime::EventCode::AlertKey)
-                      .withKey(runtime::AlertKeyCode::Character, std::string(1, digits[i % 10])));
+    list.handle(runtime::Event(runtime::EventCode::AlertKey, listControl)
+                    .withKey(runtime::AlertKeyCode::Character, std::string(1, digits[i % 10])));
   out.locateMicros = seconds(t0) * 1e6 / ops;
   out.locateReads = double(list.recordsRead() - reads) / ops;
 

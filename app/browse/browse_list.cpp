@@ -258,14 +258,17 @@ void BrowseList::LocateRecord() {
 
 // ---- Keeping the window current ----------------------------------------------------------
 
+void BrowseList::refreshTheWindow() {
+  if (state_.hooks)
+    state_.hooks->refreshWindow();
+  else
+    RefreshWindow();
+}
+
 void BrowseList::RefreshWindow() {
-  if (state_.refreshWindow) {
-    state_.refreshWindow();
-    return;
-  }
   if (w_.validating() || failed_) return;
   SelectSort();
-  if (d_.refreshed) d_.refreshed();
+  if (state_.hooks) state_.hooks->refreshed(*this);
   w_.setThumb(d_.list, thumb_);
   w_.display();
   state_.forceRefresh = false;
@@ -438,7 +441,7 @@ void BrowseList::NewSelection(const Event& e) {
   w_.setScrollBarVisible(d_.list, int(page_.size()) >= pageSize());
   // Where the highlighted record lies in the key distribution.
   thumb_ = distribution_.thumbFor(locatorValue());
-  RefreshWindow();
+  refreshTheWindow();
 }
 
 // ---- The record and the key distribution -------------------------------------------------
@@ -501,7 +504,7 @@ runtime::Procedure BrowseList::afterUpdate(bool locateOnEdit) {
   PostNewSelection();
   w_.select(d_.list);
   state_.request = state_.startingRequest;
-  RefreshWindow();
+  refreshTheWindow();
   co_return;
 }
 
@@ -566,14 +569,14 @@ runtime::Procedure BrowseList::handle(Event e) {
     co_await ButtonInsert();
   } else if (gone) {
     state_.forceRefresh = true;
-    RefreshWindow();
+    refreshTheWindow();
     co_return;
   } else if (e.control() == d_.change) {
     co_await ButtonChange();
   } else if (e.control() == d_.remove) {
     co_await ButtonDelete();
   }
-  if (d_.afterButton && !failed_) d_.afterButton(w_, e.control(), state_);
+  if (state_.hooks && !failed_) state_.hooks->afterButton(*this, e.control());
 }
 
 }  // namespace app::browse

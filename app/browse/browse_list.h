@@ -49,7 +49,7 @@ struct Range {
   Variable value;
 };
 
-struct WindowState;
+class BrowseList;
 
 struct ListDefinition {
   FileId file = FileId::Season;
@@ -75,20 +75,28 @@ struct ListDefinition {
   // The name under which the filter reads the range's reset value, the value the page was
   // built for ("BRW9::Sort1:Reset:GAM:GamSysid").
   std::string resetName;
-  // After one of the list's Add, Change or Delete buttons has done its work; the form's response
-  // is in the state (a window whose second list must follow at once, a form repeated for the next
-  // entry).
-  std::function<void(runtime::Window&, int button, WindowState&)> afterButton;
-  // The window's own step in each RefreshWindow, after SelectSort and before the window is
+};
+
+// What a list asks of the window it stands in (ListWindow, browse_window.h, answers).
+class ListHooks {
+ public:
+  // The window's RefreshWindow: every list's, or the window's own (a window whose second list
+  // follows the first keeps both current together).
+  virtual void refreshWindow() = 0;
+  // The window's step in each RefreshWindow of `list`, after SelectSort and before the window is
   // redisplayed (a tab label that names the range).
-  std::function<void()> refreshed;
+  virtual void refreshed(BrowseList& list) = 0;
+  // After the list's Add, Change or Delete button has done its work; the form's response is in
+  // the window's state.
+  virtual void afterButton(BrowseList& list, int button) = 0;
+
+ protected:
+  ~ListHooks() = default;
 };
 
 // What the window and its lists share.
 struct WindowState {
-  // A window of several lists keeps them current together: when set, every list's
-  // RefreshWindow runs this one instead (BrowseWindow sets it).
-  std::function<void()> refreshWindow;
+  ListHooks* hooks = nullptr;  // none: a list by itself (a benchmark) is its own window
   bool forceRefresh = false;
   bool initialized = false;
   int32_t startingRequest = 0;
@@ -104,11 +112,31 @@ class BrowseList {
   BrowseList(runtime::Window& w, const ListDefinition& d, WindowState& state);
 
   const ListDefinition& definition() const { return d_; }
-  bool ownsControl(int control) const;
 
-  // The engine's operations.
+  // One of the list's own events (its scrolls, selection, alert keys, and its three buttons).
+  // True when it was one.
+  bool handles(const runtime::Event& e) const;
+  runtime::Procedure handle(runtime::Event e);
+
+  // Keeping the list current: RefreshWindow is the engine's (SelectSort, the window's step, the
+  // thumb, the redisplay); a window of its own RefreshWindow calls SelectSort of each list and
+  // shows each list's thumb itself.
   void RefreshWindow();
   void SelectSort();
+  int thumb() const { return thumb_; }
+  // Re-reads the highlighted row's record into the record buffer, under watch; 0 or the error.
+  int GetRecord();
+  bool failed() const { return failed_; }  // a read failed: the window is closing
+
+  // The records read so far (for the benchmark).
+  long recordsRead() const { return reads_; }
+
+ private:
+  struct Row {
+    std::vector<runtime::Value> shown, carried, globals;
+    std::string position;
+  };
+  // The engine's operations.
   void ResetView();
   void FillRecords();
   void RefreshPage();
@@ -118,31 +146,14 @@ class BrowseList {
   void AlertKey(const runtime::Event& e);
   void NewSelection(const runtime::Event& e);
   void PostNewSelection();
-  int GetRecord();
   void InitializeBrowse();
   void RestoreResetValues();
   runtime::Procedure ButtonInsert();
   runtime::Procedure ButtonChange();
   runtime::Procedure ButtonDelete();
 
-  // One of the list's own events (its scrolls, selection, alert keys, and its three buttons).
-  // True when it was one.
-  bool handles(const runtime::Event& e) const;
-  runtime::Procedure handle(runtime::Event e);
-
-  // For tests and the benchmark: the page as it stands and the records read so far.
-  int recordCount() const { return int(page_.size()); }
-  int currentChoice() const { return choice_; }
-  int thumb() const { return thumb_; }
-  long recordsRead() const { return reads_; }
-  bool failed() const { return failed_; }  // a read failed: the window is closing
-  const KeyDistribution& distribution() const { return distribution_; }
-
- private:
-  struct Row {
-    std::vector<runtime::Value> shown, carried, globals;
-    std::string position;
-  };
+  bool ownsControl(int control) const;
+  void refreshTheWindow();  // the window's RefreshWindow, or this list's when it stands alone
   runtime::DataFile& file() const;
   runtime::DataFile& fileOf(const std::string& field) const;  // the list's file or the joined one
   int pageSize() const;     // P: the rows the control shows now (at least 1)

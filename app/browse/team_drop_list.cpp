@@ -1,6 +1,5 @@
 #include "app/browse/team_drop_list.h"
 
-#include "app/browse/browse_window.h"
 #include "app/dictionary/dictionary.h"
 #include "app/dictionary/record_buffers.h"
 #include "app/shell/data_files.h"
@@ -38,8 +37,8 @@ bool TeamDropList::choose() {
   return true;
 }
 
-bool TeamDropList::obey(const runtime::Event& e, WindowState& state,
-                        const std::function<void()>& refresh) {
+bool TeamDropList::handle(const runtime::Event& e, WindowState& state,
+                          const std::function<void()>& refresh) {
   if (e.control() != control_) return false;
   if (e.code() == runtime::EventCode::Accepted) {
     if (choose()) {
@@ -53,27 +52,6 @@ bool TeamDropList::obey(const runtime::Event& e, WindowState& state,
     return true;
   }
   return false;
-}
-
-std::function<bool(runtime::Window&, const runtime::Event&, WindowState&,
-                   const std::function<void()>&)>
-TeamWindowEvents(std::shared_ptr<std::optional<TeamDropList>> teams, int print, int sheet,
-                 std::string_view report) {
-  return [teams, print, sheet, report = std::string(report)](
-             runtime::Window&, const runtime::Event& e, WindowState& state,
-             const std::function<void()>& refresh) {
-    // The chosen team is the selected team: the range of the window's lists changed.
-    if (*teams && (*teams)->obey(e, state, refresh)) return true;
-    if (e.is(runtime::EventCode::Accepted, print)) {
-      StartReport(report, state, refresh);
-      return true;
-    }
-    if (e.is(runtime::EventCode::Accepted, sheet)) {
-      refresh();
-      return true;
-    }
-    return false;
-  };
 }
 
 }  // namespace app::browse

@@ -16,10 +16,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "app/browse/browse_list.h"
@@ -51,7 +49,7 @@ class TeamDropList {
   // The list's own events in its window: a team accepted becomes the selected team and the
   // window's lists, whose range it is, are rebuilt; a new highlight not yet accepted refreshes
   // the window. True when `e` was one of them.
-  bool obey(const runtime::Event& e, WindowState& state, const std::function<void()>& refresh);
+  bool handle(const runtime::Event& e, WindowState& state, const std::function<void()>& refresh);
 
   // The team shown in the closed list (its 25-character name without trailing blanks); empty
   // when the selected team is not among the entries.
@@ -64,13 +62,5 @@ class TeamDropList {
   int control_;
   forms::RecordDropList list_;
 };
-
-// The events of a window whose lists follow its team drop list (the roster and games windows),
-// beyond the lists' own: a team chosen in `teams` (made when the window opens), the Print button
-// starting `report`, and a new tab of `sheet`, which rebuilds the window.
-std::function<bool(runtime::Window&, const runtime::Event&, WindowState&,
-                   const std::function<void()>&)>
-TeamWindowEvents(std::shared_ptr<std::optional<TeamDropList>> teams, int print, int sheet,
-                 std::string_view report);
 
 }  // namespace app::browse

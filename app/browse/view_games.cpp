@@ -1,9 +1,6 @@
 #include "app/browse/view_games.h"
 
-#include <memory>
-#include <optional>
-
-#include "app/browse/team_drop_list.h"
+#include "app/browse/team_window.h"
 #include "app/dictionary/dictionary.h"
 #include "app/dictionary/record_buffers.h"
 #include "app/forms/form_controls.h"
@@ -11,13 +8,10 @@
 #include "app/shell/globals.h"
 #include "app/shell/procedures.h"
 #include "platform/runtime/picture.h"
-#include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
 
 namespace app {
 
-using forms::Button;
-using forms::Control;
 using runtime::ControlDesc;
 using runtime::ControlType;
 using runtime::Event;
@@ -26,70 +20,47 @@ using runtime::Value;
 
 namespace {
 
-// A control on a tab, its tip also its status-line hint.
-ControlDesc On(ControlDesc c, int parent) {
-  c.parent = parent;
-  c.hint = c.tip;
-  return c;
-}
-
 runtime::WindowDesc GamesWindowDesc() {
   using namespace GamesWindow;
-  runtime::WindowDesc d;
-  d.kind = runtime::WindowKind::MdiChild;
-  d.title = "Game Information";
-  d.at = {0, 0, 332, 198};
-  ControlDesc teams = Control(Teams, ControlType::DropList, "", {36, 4, 112, 14},
-                              "Select the team to view records of");
+  runtime::WindowDesc d = browse::ListWindowDesc("Game Information", {0, 0, 332, 198});
+  ControlDesc teams = forms::Control(Teams, ControlType::DropList, "", {36, 4, 112, 14},
+                                     "Select the team to view records of");
   teams.format = "100L(2)@s25@";
   d.controls.push_back(teams);
-  d.controls.push_back(Control(TeamPrompt, ControlType::Prompt, "Team:", {6, 6, 28, 10}));
-  d.controls.push_back(Control(Sheet, ControlType::Sheet, "", {4, 22, 324, 152}));
-  d.controls.push_back(Control(GamesTab, ControlType::Tab, "Game Information", {}, {}, Sheet));
-  ControlDesc games =
-      On(Control(Games, ControlType::List, "", {10, 42, 312, 106}, "Browsing Records"), GamesTab);
-  games.format =
+  d.controls.push_back(forms::Control(TeamPrompt, ControlType::Prompt, "Team:", {6, 6, 28, 10}));
+  d.controls.push_back(forms::Control(Sheet, ControlType::Sheet, "", {4, 22, 324, 152}));
+  // Each tab: its list, and its Add, Change and Delete in a row under the list.
+  d.controls.push_back(
+      forms::Control(GamesTab, ControlType::Tab, "Game Information", {}, {}, Sheet));
+  d.controls.push_back(browse::ListControl(
+      Games, {10, 42, 312, 106},
       "50C|~Date~@d2b@105L(2)|~Opponent~C(0)@s25@35L(8)|~Outcome~C(0)@s4@[31L(10)|~For~C(0)@n2b@"
-      "10L(3)|~Against~"
-      "C(0)@n2b@](60)|~Runs Scored~45L(2)~Game Type~C(0)@s10@";
-  d.controls.push_back(games);
-  // Each tab's buttons in a row under its list.
-  d.controls.push_back(
-      On(Button(GameAdd, "&Add", {10, 152, 52, 15}, "Add New Game", "Insert"), GamesTab));
-  d.controls.push_back(On(
-      Button(GameChange, "&Change", {66, 152, 52, 15}, "Change Highlighted Game Record", "Change"),
-      GamesTab));
-  d.controls.push_back(
-      On(Button(GameDelete, "&Delete", {122, 152, 52, 15}, "Delete Highlighted Game", "Delete"),
-         GamesTab));
-  d.controls.push_back(Control(StatsTab, ControlType::Tab, "Player Stats", {}, {}, Sheet));
-  ControlDesc stats =
-      On(Control(Stats, ControlType::List, "", {10, 42, 312, 106}, "Browsing Records"), StatsTab);
-  stats.format =
-      "126L(2)|~Players~C(0)@s30@[22L(2)|~AB~C(0)@n4b@22L(2)|~1B~C(0)@n4b@22L(2)|~2B~C(0)@n4b@22L("
-      "2)|~3B~C(0)@n4b@"
-      "22L(2)|~HR~C(0)@n4b@22L(2)|~BB~C(0)@n4b@22L(2)|~SO~C(0)@n4b@22L(2)|~HBP~C(0)@n4b@22L(2)|~"
-      "SAC~C(0)@n4b@22L(2)|"
-      "~SB~C(0)@n4b@22L(2)|~RBI~C(0)@n4b@22L(2)~Runs~C(0)@n4b@]|~Game Stats~S(110)";
-  d.controls.push_back(stats);
-  d.controls.push_back(
-      On(Button(StatsAdd, "&Add", {10, 152, 52, 15}, "Add Player Stats", "Insert"), StatsTab));
-  d.controls.push_back(
-      On(Button(StatsChange, "&Change", {66, 152, 52, 15}, "Change Player Stats", "Change"),
-         StatsTab));
-  d.controls.push_back(On(Button(StatsDelete, "&Delete", {122, 152, 52, 15},
-                                 "Delete Highlighted Player Stats", "Delete"),
-                          StatsTab));
+      "10L(3)|~Against~C(0)@n2b@](60)|~Runs Scored~45L(2)~Game Type~C(0)@s10@",
+      "Browsing Records", GamesTab));
+  browse::AddEditButtons(d,
+                         {GameAdd, GameChange, GameDelete, "Add New Game",
+                          "Change Highlighted Game Record", "Delete Highlighted Game"},
+                         10, 152, browse::Along::Row, GamesTab);
+  d.controls.push_back(forms::Control(StatsTab, ControlType::Tab, "Player Stats", {}, {}, Sheet));
+  d.controls.push_back(browse::ListControl(
+      Stats, {10, 42, 312, 106},
+      "126L(2)|~Players~C(0)@s30@[22L(2)|~AB~C(0)@n4b@22L(2)|~1B~C(0)@n4b@22L(2)|~2B~C(0)@n4b@"
+      "22L(2)|~3B~C(0)@n4b@22L(2)|~HR~C(0)@n4b@22L(2)|~BB~C(0)@n4b@22L(2)|~SO~C(0)@n4b@"
+      "22L(2)|~HBP~C(0)@n4b@22L(2)|~SAC~C(0)@n4b@22L(2)|~SB~C(0)@n4b@22L(2)|~RBI~C(0)@n4b@"
+      "22L(2)~Runs~C(0)@n4b@]|~Game Stats~S(110)",
+      "Browsing Records", StatsTab));
+  browse::AddEditButtons(d,
+                         {StatsAdd, StatsChange, StatsDelete, "Add Player Stats",
+                          "Change Player Stats", "Delete Highlighted Player Stats"},
+                         10, 152, browse::Along::Row, StatsTab);
   // Print, Close and Help in a row under the sheet. Print starts the game report, and stays
   // disabled until the report is registered.
   ControlDesc print =
-      Button(Print, "Print", {164, 178, 52, 15}, "Print Game Stats Report", "Print");
+      browse::ListButton(Print, "Print", {164, 178, 52, 15}, "Print Game Stats Report", "Print");
   print.disabled = !isRegistered("GameStatsRpt");
   d.controls.push_back(print);
-  ControlDesc close = Button(Close, "Close", {220, 178, 52, 15}, "Close Game File", "Exit");
-  close.cancelButton = true;
-  d.controls.push_back(close);
-  d.controls.push_back(Button(Help, "Help", {276, 178, 52, 15}, "Open the Help File", "Help"));
+  browse::AddHelpAndClose(d, Help, {276, 178, 52, 15}, Close, {220, 178, 52, 15},
+                          "Close Game File");
   return d;
 }
 
@@ -113,9 +84,7 @@ browse::BrowseDefinition GamesBrowse() {
   b.helpButton = Help;
   b.files = {FileId::Config, FileId::Games, FileId::Roster, FileId::Stats, FileId::Teams};
   b.window = GamesWindowDesc();
-  b.mayOpen = [] {
-    return browse::SeasonIsActive("Set the Active Season Before Adding Games to the Database.");
-  };
+  b.needsActiveSeason = "Set the Active Season Before Adding Games to the Database.";
 
   // The selected team's games, newest first, each read with its team.
   browse::ListDefinition games;
@@ -130,12 +99,6 @@ browse::BrowseDefinition GamesBrowse() {
   games.updateForm = [] { return UpdateGames(); };
   games.list = Games, games.add = GameAdd, games.change = GameChange, games.remove = GameDelete;
   games.fileName = "Games";
-  // A game added or deleted moves the highlight: the statistics follow it at once.
-  games.afterButton = [](runtime::Window&, int button, browse::WindowState& state) {
-    if (button != GameAdd && button != GameDelete) return;
-    state.forceRefresh = true;
-    if (state.refreshWindow) state.refreshWindow();
-  };
 
   // The highlighted game's lines, each read with its player.
   browse::ListDefinition stats;
@@ -152,42 +115,58 @@ browse::BrowseDefinition GamesBrowse() {
   stats.updateForm = [] { return UpdateStats(); };
   stats.list = Stats, stats.add = StatsAdd, stats.change = StatsChange, stats.remove = StatsDelete;
   stats.fileName = "Stats";
-  // Add opens the form again for the next player until it is cancelled.
-  stats.afterButton = [](runtime::Window& w, int button, browse::WindowState& state) {
-    if (button == StatsAdd && state.response == Resp::Completed)
-      w.post(Event(EventCode::Accepted, StatsAdd));
-  };
   b.lists = {games, stats};
 
-  auto teams = std::make_shared<std::optional<browse::TeamDropList>>();
   b.focusOnOpen = Teams;
-  b.opened = [teams](runtime::Window& w) {
-    teams->emplace(w, Teams);
-    (*teams)->fill();
-  };
-  // RefreshWindow of this window: the games list first, which leaves the highlighted game in
-  // the GAMES buffer, then the statistics list, which is rebuilt when that game is not the one
-  // its page was built for.
-  b.refreshWindow = [teams](runtime::Window& w, const std::vector<browse::BrowseList*>& lists,
-                            browse::WindowState& state) {
-    if (w.validating()) return;
-    for (browse::BrowseList* l : lists)
-      if (!l->failed()) l->SelectSort();
-    const std::string team = *teams ? (*teams)->value() : std::string();
-    w.setText(GamesTab, team + " Game Information");
-    w.setText(StatsTab, "Player Stats Vs. " + GAM.OPPONENT.clipped() + " on " +
-                            runtime::clip(runtime::formatValue("d2b", Value(int64_t{GAM.DATE}))));
-    for (browse::BrowseList* l : lists) w.setThumb(l->definition().list, l->thumb());
-    w.display();
-    state.forceRefresh = false;
-  };
-  // A team chosen changes the games list's range, and with its new highlight the statistics
-  // list's.
-  b.event = browse::TeamWindowEvents(teams, Print, Sheet, "GameStatsRpt");
   return b;
 }
 
-runtime::Procedure ViewGames() { co_await browse::RunBrowse(GamesBrowse()); }
+namespace {
+
+// The games window: the team drop list above the two lists, kept current together.
+class GamesListWindow : public browse::TeamListWindow {
+ public:
+  GamesListWindow()
+      : TeamListWindow(GamesBrowse(), GamesWindow::Teams, GamesWindow::Print, GamesWindow::Sheet,
+                       "GameStatsRpt") {}
+
+ protected:
+  // RefreshWindow of this window: the games list first, which leaves the highlighted game in
+  // the GAMES buffer, then the statistics list, which is rebuilt when that game is not the one
+  // its page was built for.
+  void refreshWindow() override {
+    using namespace GamesWindow;
+    runtime::Window& w = window();
+    if (w.validating()) return;
+    for (const auto& l : lists())
+      if (!l->failed()) l->SelectSort();
+    w.setText(GamesTab, teamShown() + " Game Information");
+    w.setText(StatsTab, "Player Stats Vs. " + GAM.OPPONENT.clipped() + " on " +
+                            runtime::clip(runtime::formatValue("d2b", Value(int64_t{GAM.DATE}))));
+    for (const auto& l : lists()) w.setThumb(l->definition().list, l->thumb());
+    w.display();
+    state().forceRefresh = false;
+  }
+
+  void afterButton(browse::BrowseList&, int button) override {
+    using namespace GamesWindow;
+    // A game added or deleted moves the highlight: the statistics follow it at once.
+    if (button == GameAdd || button == GameDelete) {
+      state().forceRefresh = true;
+      refreshWindow();
+    }
+    // Add opens the form again for the next player until it is cancelled.
+    if (button == StatsAdd && state().response == Resp::Completed)
+      window().post(Event(EventCode::Accepted, StatsAdd));
+  }
+};
+
+}  // namespace
+
+runtime::Procedure ViewGames() {
+  GamesListWindow window;
+  co_await window.run();
+}
 
 void registerGameWindows() {
   registerProcedure("ViewGames", [] { return ViewGames(); });

@@ -6,47 +6,17 @@
 
 namespace app {
 
-using runtime::ControlDesc;
-using runtime::ControlType;
-
 namespace {
-
-ControlDesc Button(int number, const char* text, runtime::Rect at, const char* tip,
-                   const char* icon) {
-  ControlDesc c;
-  c.number = number;
-  c.type = ControlType::Button;
-  c.text = text;
-  c.at = at;
-  c.tip = tip;
-  c.icon = icon;
-  return c;
-}
 
 runtime::WindowDesc SeasonsWindow() {
   using namespace SeasonsList;
-  runtime::WindowDesc d;
-  d.kind = runtime::WindowKind::MdiChild;
-  d.title = "Season Information";
-  d.at = {0, 0, 206, 124};
-  ControlDesc list;
-  list.number = List;
-  list.type = ControlType::List;
-  list.format = "120L(2)@s30@";
-  list.at = {4, 4, 140, 116};
-  list.tip = "Viewing seasons";
-  list.hint = "Viewing seasons";
-  d.controls.push_back(list);
-  // A column of buttons beside the list: Add, Change, Delete, then Help above Close.
-  d.controls.push_back(Button(Add, "&Add", {150, 4, 52, 15}, "Add New Season", "Insert"));
+  runtime::WindowDesc d = browse::ListWindowDesc("Season Information", {0, 0, 206, 124});
   d.controls.push_back(
-      Button(Change, "&Change", {150, 23, 52, 15}, "Change Highlighted Season", "Change"));
-  d.controls.push_back(
-      Button(Delete, "&Delete", {150, 42, 52, 15}, "Delete Highlighted Season", "Delete"));
-  ControlDesc close = Button(Close, "Close", {150, 105, 52, 15}, "Close Season File", "Exit");
-  close.cancelButton = true;
-  d.controls.push_back(close);
-  d.controls.push_back(Button(Help, "Help", {150, 86, 52, 15}, "Open the Help File", "Help"));
+      browse::ListControl(List, {4, 4, 140, 116}, "120L(2)@s30@", "Viewing seasons"));
+  browse::AddButtonColumn(d,
+                          {Add, Change, Delete, "Add New Season", "Change Highlighted Season",
+                           "Delete Highlighted Season"},
+                          150, 4, Help, Close, 105, "Close Season File");
   return d;
 }
 

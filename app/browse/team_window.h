@@ -1,0 +1,33 @@
+// A list window whose lists follow the team drop list above them (the roster and games
+// windows): the drop list filled when the window opens, a team chosen there made the selected
+// team and the lists rebuilt for it, Print starting the window's report, a tab chosen
+// refreshing the window.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "app/browse/browse_window.h"
+#include "app/browse/team_drop_list.h"
+
+namespace app::browse {
+
+class TeamListWindow : public ListWindow {
+ public:
+  // `teams` is the drop list's control, `print` and `sheet` the Print button and the tab sheet;
+  // `report` the procedure Print starts.
+  TeamListWindow(BrowseDefinition d, int teams, int print, int sheet, std::string report);
+
+ protected:
+  void opened() override;
+  QCoro::Task<bool> handle(const runtime::Event& e) override;
+  // The team shown in the drop list (empty while the selected team is not among its entries).
+  std::string teamShown() const;
+
+ private:
+  int teamsControl_, print_, sheet_;
+  std::string report_;
+  std::optional<TeamDropList> teams_;  // made when the window opens
+};
+
+}  // namespace app::browse
