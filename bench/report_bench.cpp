@@ -5,7 +5,8 @@
 // no window, no ticks) side by side: time to a finished PDF, the longest wait of the event loop
 // between two of its turns while the report prints (goal: under 50 ms), and their ratio.
 //
-//   QT_QPA_PLATFORM=offscreen build/default/bench/report_bench [--dir DIR] [--runs N]
+//   QT_QPA_PLATFORM=offscreen build/default/bench/report_bench [--dir DIR] [--runs N] [--keep 1]
+// With --keep 1 the folder stays, with the PDFs and spreadsheets of the last runs in its Reports.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -200,11 +201,14 @@ int main(int argc, char** argv) {
   QApplication app(qtArgc, argv);
   fs::path dir = fs::temp_directory_path() / "report-bench";
   int runs = 5;
+  bool keep = false;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--dir"))
       dir = argv[i + 1];
     else if (!std::strcmp(argv[i], "--runs"))
       runs = std::max(1, std::atoi(argv[i + 1]));
+    else if (!std::strcmp(argv[i], "--keep"))
+      keep = std::atoi(argv[i + 1]) != 0;
   }
   fs::remove_all(dir);
   Fill(dir);
@@ -246,6 +250,6 @@ int main(int argc, char** argv) {
       "progress window ticking every 10 ms; bare ms: the same lines through the bare\n"
       "report, no window; ratio run / bare (best of each).\n");
   fs::current_path(dir.parent_path());
-  fs::remove_all(dir);
+  if (!keep) fs::remove_all(dir);
   return 0;
 }

@@ -106,6 +106,7 @@ ReportLayout StatsLayout(const StatsPage& page, const ReportRecords& r,
   runtime::ReportGroup group;
   group.by = Read(r, "ROS:TEASYSID");
   group.header = {.height = 313, .font = Times(9, true)};
+  group.repeatHeader = true;  // the column headings over every page of a long team
   group.header.texts.push_back({.x = 438, .y = 10, .text = "PLAYERS"});
   group.header.rules.push_back({.y = 208});
   group.footer = {.height = 521};

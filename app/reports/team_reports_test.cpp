@@ -417,6 +417,7 @@ TEST_F(TeamReports, TheBarIsMeasuredAgainstTheLinesAndALongReportSpansPages) {
     EXPECT_THAT(page, HasSubstr("Plateboard For Windows V2.0"));
   }
   EXPECT_THAT(pages[1], HasSubstr("Team Totals -"));
+  EXPECT_THAT(pages[1], HasSubstr("PLAYERS")) << "the column headings over the rest of the team";
   EXPECT_EQ(ReadCsv(csvOf(pdf)).size(), 42u);
 }
 

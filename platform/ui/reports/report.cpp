@@ -150,15 +150,16 @@ bool Report::print(std::string* error) {
   }
   if (details_ > 0)
     for (size_t i = groups; i-- > changed;)
-      if (!placeBand(layout_.groups[i].footer, &footerTexts_[i], error)) return false;
+      if (!placeBand(layout_.groups[i].footer, &footerTexts_[i], i + 1, error)) return false;
 
   // The new groups' headers stay on the page of their first detail.
   int needed = layout_.detail.height;
   for (size_t i = changed; i < groups; ++i) needed += layout_.groups[i].header.height;
-  if (!makeRoom(needed, error)) return false;
+  const size_t continuing = details_ > 0 ? changed : 0;
+  if (!makeRoom(needed, continuing, error)) return false;
   for (size_t i = changed; i < groups; ++i)
-    if (!placeBand(layout_.groups[i].header, nullptr, error)) return false;
-  if (!placeBand(layout_.detail, nullptr, error)) return false;
+    if (!placeBand(layout_.groups[i].header, nullptr, i, error)) return false;
+  if (!placeBand(layout_.detail, nullptr, groups, error)) return false;
 
   groupValues_ = std::move(values);
   for (size_t i = 0; i < groups; ++i) footerTexts_[i] = formatFields(layout_.groups[i].footer);
@@ -176,8 +177,8 @@ bool Report::close(std::string* error) {
   std::string why;
   if (details_ > 0)
     for (size_t i = layout_.groups.size(); i-- > 0 && ok;)
-      ok = placeBand(layout_.groups[i].footer, &footerTexts_[i], &why);
-  if (ok && pages_ == 0) ok = startPage(&why);
+      ok = placeBand(layout_.groups[i].footer, &footerTexts_[i], i + 1, &why);
+  if (ok && pages_ == 0) ok = startPage(0, &why);
   bool ended = job_->painter.end();
   const ReportFiles files = job_->files;
   const bool pdf = !files.pdf.isEmpty();
@@ -211,7 +212,7 @@ bool Report::close(std::string* error) {
   return true;
 }
 
-bool Report::startPage(std::string* error) {
+bool Report::startPage(size_t continuing, std::string* error) {
   if (pages_ > 0 && !job_->printer.newPage())
     return fail(error, "The report \"" + layout_.jobName + "\" could not begin page " +
                            std::to_string(pages_ + 1) + ".");
@@ -219,20 +220,29 @@ bool Report::startPage(std::string* error) {
   drawBand(layout_.pageForm, layout_.pageForm.left, layout_.pageForm.top, nullptr);
   drawBand(layout_.pageHeader, layout_.pageHeader.left, layout_.pageHeader.top, nullptr);
   cursor_ = layout_.area.top;
+  // The groups that go on over the page break show their headers again at its top.
+  for (size_t i = 0; i < continuing && i < layout_.groups.size(); ++i) {
+    const ReportBand& header = layout_.groups[i].header;
+    if (!layout_.groups[i].repeatHeader || header.empty()) continue;
+    drawBand(header, layout_.area.left, cursor_, nullptr);
+    cursor_ += header.height;
+  }
+  pageStart_ = cursor_;
   return true;
 }
 
-bool Report::makeRoom(int height, std::string* error) {
-  if (pages_ == 0) return startPage(error);
-  bool pageIsEmpty = cursor_ == layout_.area.top;
+bool Report::makeRoom(int height, size_t continuing, std::string* error) {
+  if (pages_ == 0) return startPage(0, error);
+  bool pageIsEmpty = cursor_ == pageStart_;
   if (!pageIsEmpty && cursor_ + height > layout_.area.top + layout_.area.height)
-    return startPage(error);
+    return startPage(continuing, error);
   return true;
 }
 
-bool Report::placeBand(const ReportBand& band, const FieldTexts* fieldTexts, std::string* error) {
+bool Report::placeBand(const ReportBand& band, const FieldTexts* fieldTexts, size_t continuing,
+                       std::string* error) {
   if (band.empty()) return true;
-  if (!makeRoom(band.height, error)) return false;
+  if (!makeRoom(band.height, continuing, error)) return false;
   drawBand(band, layout_.area.left, cursor_, fieldTexts);
   cursor_ += band.height;
   return true;

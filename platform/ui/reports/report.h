@@ -11,6 +11,8 @@
 //  - a field reads its value when its band prints; a group footer shows the values its fields
 //    had when the group's last detail printed, since by the time a change of group is seen the
 //    record buffers already hold the next group's line;
+//  - a group whose layout asks for it shows its header again at the top of every page it goes
+//    on to (the column headings over the rest of a long list and over its totals);
 //  - a report closed without any detail still prints one page with its page form and header.
 //
 // Opening begins the print job (on the printer chosen in "Print Setup...", else a new PDF file
@@ -62,9 +64,12 @@ class Report {
   struct Job;
   using FieldTexts = std::vector<std::string>;
 
-  bool startPage(std::string* error);
-  bool makeRoom(int height, std::string* error);
-  bool placeBand(const ReportBand& band, const FieldTexts* fieldTexts, std::string* error);
+  // `continuing`: how many groups, from the outermost, go on over a page break that the band
+  // causes (their headers repeat at the top of the new page when their layout asks for it).
+  bool startPage(size_t continuing, std::string* error);
+  bool makeRoom(int height, size_t continuing, std::string* error);
+  bool placeBand(const ReportBand& band, const FieldTexts* fieldTexts, size_t continuing,
+                 std::string* error);
   void drawBand(const ReportBand& band, int left, int top, const FieldTexts* fieldTexts);
   FieldTexts formatFields(const ReportBand& band) const;
 
@@ -74,6 +79,7 @@ class Report {
   int pages_ = 0;
   int details_ = 0;
   int cursor_ = 0;                       // top of the next band in the area
+  int pageStart_ = 0;                    // where the page's own bands begin
   std::vector<Value> groupValues_;       // the open groups' values
   std::vector<FieldTexts> footerTexts_;  // their footers as of the last detail
 };

@@ -93,6 +93,7 @@ struct ReportGroup {
   std::function<Value()> by = {};
   ReportBand header = {};
   ReportBand footer = {};
+  bool repeatHeader = false;  // the header again at the top of each page the group goes on to
 };
 
 struct ReportArea {

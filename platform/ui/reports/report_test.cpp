@@ -241,6 +241,41 @@ TEST_F(ReportTest, ThreePagesCarryTheirHeaderAndFormAndTheGroupBandsStandAroundT
   EXPECT_THAT(pages[2], HasSubstr("Player 63"));
 }
 
+TEST_F(ReportTest, AGroupThatAsksForItShowsItsHeaderAgainOnEveryPageItGoesOnTo) {
+  std::vector<Line> lines;
+  for (int n = 1; n <= 70; ++n) lines.push_back(player(7, n));
+  const std::string heading = "Hawks Team Hitting Stats - 1997 Spring";
+  Line line, team;
+  ReportLayout layout = hittingLayout(&heading, &line, &team);
+  layout.groups[0].repeatHeader = true;
+  Report report(layout);
+  ASSERT_TRUE(report.open());
+  for (const Line& l : lines) {
+    line = l;
+    team = totals(lines);
+    ASSERT_TRUE(report.print());
+  }
+  ASSERT_TRUE(report.close());
+  std::vector<std::string> pages = pdfPages(report.outputFile());
+  ASSERT_EQ(pages.size(), 3u);
+  size_t last = 0;
+  for (const std::string& page : pages) {
+    EXPECT_EQ(countOf(page, "PLAYERS"), 1u) << page;
+    // Above the page's first line, and the page still holds as many lines below it.
+    EXPECT_LT(page.find("PLAYERS"), page.find("Player ")) << page;
+  }
+  std::string all = pages[0] + pages[1] + pages[2];
+  for (const Line& l : lines) {
+    EXPECT_EQ(countOf(all, l.name), 1u) << l.name;
+    EXPECT_GT(all.find(l.name), last) << l.name;
+    last = all.find(l.name);
+  }
+  EXPECT_THAT(pages[0], HasSubstr("Player 30"));
+  EXPECT_THAT(pages[1], HasSubstr("Player 31"));
+  EXPECT_THAT(pages[1], ::testing::Not(HasSubstr("Player 62")));  // the header took a line's room
+  EXPECT_THAT(pages[2], HasSubstr("Team Totals -"));
+}
+
 TEST_F(ReportTest, FieldsShowTheValuesTheyHoldWhenTheirBandPrints) {
   std::vector<Line> lines = {player(7, 1), player(7, 2), player(7, 3)};
   lines[1].name = "Eddie Mathews";
