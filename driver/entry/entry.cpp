@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,16 +64,19 @@ struct Outcome {
 Outcome fail(int error) { return Outcome{error, false, 0}; }
 Outcome done(int32_t result = 0) { return Outcome{0, false, result}; }
 
-// Keys are named by their 1-based number.
-bool keyNumber(TableHandle& t, uint16_t argument, int& k) {
-  k = int(argument) - 1;
-  return k >= 0 && size_t(k) < t.definition().keys.size();
+// The key the next argument names, by its 1-based number.
+bool readKey(TableHandle& t, ArgReader& args, int& k) {
+  k = int(args.u16()) - 1;
+  return k >= 0 && size_t(k) < t.definition().keys.size() && !args.failed();
 }
 
-Outcome run(uint16_t op, ControlBlock& cb, TableHandle& t, ArgReader& args) {
-  int k = 0;
-  auto key = [&]() -> bool { return keyNumber(t, args.u16(), k) && !args.failed(); };
-  auto result = [&](int rc) { return rc ? fail(rc) : done(); };
+Outcome result(int rc) { return rc ? fail(rc) : done(); }
+
+// The operations by family: each carries out the codes of its family and answers nothing
+// (nullopt) for any other; run() asks them in turn.
+
+// The table itself: create, open, close, its name.
+std::optional<Outcome> tableOp(uint16_t op, ControlBlock& cb, TableHandle& t, ArgReader& args) {
   switch (op) {
     case Op::Create: {  // the table empty: when missing, or replacing it when the caller asks
       if (!(cb.attributes & Attribute::Create)) return fail(Result::CreateNotAllowed);
@@ -93,6 +97,14 @@ Outcome run(uint16_t op, ControlBlock& cb, TableHandle& t, ArgReader& args) {
     }
     case Op::Close: t.close(); return done();
     case Op::Name: textResult(t.isOpen() ? t.path() : t.declaredName()); return done();
+    default: return std::nullopt;
+  }
+}
+
+// Records: add, change, delete, the duplicate tests, fetches.
+std::optional<Outcome> recordOp(uint16_t op, ControlBlock&, TableHandle& t, ArgReader& args) {
+  int k = 0;
+  switch (op) {
     case Op::Add: return result(t.add());
     case Op::Append: return result(t.append());
     case Op::Change: return result(t.change());
@@ -103,8 +115,9 @@ Outcome run(uint16_t op, ControlBlock& cb, TableHandle& t, ArgReader& args) {
     case Op::Delete: return result(t.remove());
     case Op::WouldDuplicate: return done(t.wouldDuplicate() ? 1 : 0);
     case Op::WouldDuplicateKey:
-      return key() ? done(t.wouldDuplicate(k) ? 1 : 0) : fail(Result::NotSupported);
-    case Op::FetchByKey: return key() ? result(t.fetchByKey(k)) : fail(Result::NotSupported);
+      return readKey(t, args, k) ? done(t.wouldDuplicate(k) ? 1 : 0) : fail(Result::NotSupported);
+    case Op::FetchByKey:
+      return readKey(t, args, k) ? result(t.fetchByKey(k)) : fail(Result::NotSupported);
     case Op::FetchRecord: {
       uint32_t r = args.u32();
       return args.failed() ? fail(Result::NotSupported) : result(t.fetchRecord(r));
@@ -119,11 +132,19 @@ Outcome run(uint16_t op, ControlBlock& cb, TableHandle& t, ArgReader& args) {
       return args.failed() ? fail(Result::NotSupported) : result(t.fetchPosition(std::string(p)));
     }
     case Op::FetchKeyPosition: {
-      if (!key()) return fail(Result::NotSupported);
+      if (!readKey(t, args, k)) return fail(Result::NotSupported);
       std::string_view p = args.text();
       return args.failed() ? fail(Result::NotSupported)
                            : result(t.fetchKeyPosition(k, std::string(p)));
     }
+    default: return std::nullopt;
+  }
+}
+
+// Sequences, steps, positions and counts.
+std::optional<Outcome> sequenceOp(uint16_t op, ControlBlock&, TableHandle& t, ArgReader& args) {
+  int k = 0;
+  switch (op) {
     case Op::SetRecordOrder: t.startRecordOrder(); return done();
     case Op::SetRecordOrderFrom: {
       int32_t r = int32_t(args.u32());
@@ -137,20 +158,20 @@ Outcome run(uint16_t op, ControlBlock& cb, TableHandle& t, ArgReader& args) {
                            : result(t.recordOrderFromPosition(std::string(p)));
     }
     case Op::SetRecordOrderFromKey:
-      if (!key()) return fail(Result::NotSupported);
+      if (!readKey(t, args, k)) return fail(Result::NotSupported);
       t.recordOrderFromKeyValue(k);
       return done();
     case Op::SetKeyOrder:
-      if (!key()) return fail(Result::NotSupported);
+      if (!readKey(t, args, k)) return fail(Result::NotSupported);
       t.startOfKey(k);
       return done();
     case Op::SetKeyOrderFromValue:
-      if (!key()) return fail(Result::NotSupported);
+      if (!readKey(t, args, k)) return fail(Result::NotSupported);
       t.keyOrderFromKeyValue(k);
       return done();
     case Op::SetKeyOrderFromRecord:
     case Op::SetKeyOrderFromValueAndRecord: {
-      if (!key()) return fail(Result::NotSupported);
+      if (!readKey(t, args, k)) return fail(Result::NotSupported);
       int32_t r = int32_t(args.u32());
       if (args.failed()) return fail(Result::NotSupported);
       if (op == Op::SetKeyOrderFromRecord)
@@ -160,7 +181,7 @@ Outcome run(uint16_t op, ControlBlock& cb, TableHandle& t, ArgReader& args) {
       return done();
     }
     case Op::SetKeyOrderFromPosition: {
-      if (!key()) return fail(Result::NotSupported);
+      if (!readKey(t, args, k)) return fail(Result::NotSupported);
       std::string_view p = args.text();
       return args.failed() ? fail(Result::NotSupported)
                            : result(t.keyOrderFromPosition(k, std::string(p)));
@@ -177,15 +198,23 @@ Outcome run(uint16_t op, ControlBlock& cb, TableHandle& t, ArgReader& args) {
     case Op::AtStart: return done(t.atStart() ? 1 : 0);
     case Op::Position: textResult(t.position()); return done();
     case Op::KeyPosition:
-      if (!key()) return fail(Result::NotSupported);
+      if (!readKey(t, args, k)) return fail(Result::NotSupported);
       textResult(t.keyPosition(k));
       return done();
     case Op::RecordNumber:
     case Op::KeyRecordNumber: return done(int32_t(t.currentRecord()));
     case Op::Records: return done(int32_t(t.records()));
-    case Op::KeyEntries: return key() ? done(int32_t(t.keyEntries(k))) : fail(Result::NotSupported);
+    case Op::KeyEntries:
+      return readKey(t, args, k) ? done(int32_t(t.keyEntries(k))) : fail(Result::NotSupported);
     case Op::Bytes: return done(int32_t(t.bytes()));
     case Op::SequenceKey: return done(t.sequenceKey());
+    default: return std::nullopt;
+  }
+}
+
+// What the next fetch does: hold, watch, skip the memos; releasing a held record.
+std::optional<Outcome> requestOp(uint16_t op, ControlBlock&, TableHandle& t, ArgReader& args) {
+  switch (op) {
     case Op::Hold: t.holdNext(-1); return done();
     case Op::HoldFor: {
       uint16_t s = args.u16();
@@ -196,6 +225,15 @@ Outcome run(uint16_t op, ControlBlock& cb, TableHandle& t, ArgReader& args) {
     case Op::Release: return result(t.releaseHeld());
     case Op::Watch: t.watchNext(); return done();
     case Op::SkipMemos: t.skipMemosNext(); return done();
+    default: return std::nullopt;
+  }
+}
+
+// Maintenance of the table: remove, copy, rename, dynamic indexes.
+std::optional<Outcome> maintenanceOp(uint16_t op, ControlBlock& cb, TableHandle& t,
+                                     ArgReader& args) {
+  int k = 0;
+  switch (op) {
     case Op::Remove: return result(t.removeTable());
     case Op::Copy:
     case Op::Rename: {
@@ -205,7 +243,7 @@ Outcome run(uint16_t op, ControlBlock& cb, TableHandle& t, ArgReader& args) {
     }
     case Op::BuildIndex:
     case Op::BuildFilteredIndex: {
-      if (!key()) return fail(Result::NotSupported);
+      if (!readKey(t, args, k)) return fail(Result::NotSupported);
       std::string components(args.text());
       std::string filter = op == Op::BuildFilteredIndex ? std::string(args.text()) : std::string();
       if (args.failed()) return fail(Result::NotSupported);
@@ -217,6 +255,13 @@ Outcome run(uint16_t op, ControlBlock& cb, TableHandle& t, ArgReader& args) {
         pass = [&](const uint8_t* record) { return gRuntime.filter(&cb, filter.c_str(), record); };
       return result(t.buildDynamicIndex(k, components, pass));
     }
+    default: return std::nullopt;
+  }
+}
+
+// The table lock, transactions and stream batches.
+std::optional<Outcome> lockOp(uint16_t op, ControlBlock&, TableHandle& t, ArgReader& args) {
+  switch (op) {
     case Op::Lock: return result(t.lockTable(-1, gRuntime.pump));
     case Op::LockFor: {
       uint16_t seconds = args.u16();
@@ -233,11 +278,19 @@ Outcome run(uint16_t op, ControlBlock& cb, TableHandle& t, ArgReader& args) {
     case Op::RollBack: transaction().rollBack(); return done();
     case Op::BeginStream: t.beginBatch(); return done();
     case Op::EndStream: return result(t.endBatch());
+    default: return std::nullopt;
+  }
+}
+
+// Emptying, rebuilding and packing.
+std::optional<Outcome> rebuildOp(uint16_t op, ControlBlock&, TableHandle& t, ArgReader& args) {
+  int k = 0;
+  switch (op) {
     case Op::Empty: return result(t.empty());
     case Op::RebuildKeys:
     case Op::Pack:
     case Op::RebuildKey: {
-      if (op == Op::RebuildKey && !key()) return fail(Result::NotSupported);
+      if (op == Op::RebuildKey && !readKey(t, args, k)) return fail(Result::NotSupported);
       // A table that is not open is opened for the rebuild alone, keeping other writers out.
       bool opened = false;
       if (!t.isOpen()) {
@@ -250,6 +303,13 @@ Outcome run(uint16_t op, ControlBlock& cb, TableHandle& t, ArgReader& args) {
       if (opened) t.close();
       return result(rc);
     }
+    default: return std::nullopt;
+  }
+}
+
+// Blobs.
+std::optional<Outcome> blobOp(uint16_t op, ControlBlock&, TableHandle& t, ArgReader& args) {
+  switch (op) {
     case Op::BlobRead: {  // read bytes [first, last] of a blob
       uint16_t m = args.u16();
       uint32_t first = args.u32(), last = args.u32();
@@ -287,8 +347,15 @@ Outcome run(uint16_t op, ControlBlock& cb, TableHandle& t, ArgReader& args) {
       textResult(text);
       return done();
     }
-    default: return fail(Result::NotSupported);
+    default: return std::nullopt;
   }
+}
+
+Outcome run(uint16_t op, ControlBlock& cb, TableHandle& t, ArgReader& args) {
+  for (auto family :
+       {tableOp, recordOp, sequenceOp, requestOp, maintenanceOp, lockOp, rebuildOp, blobOp})
+    if (std::optional<Outcome> o = family(op, cb, t, args)) return *o;
+  return fail(Result::NotSupported);
 }
 
 // The file's TableHandle, created from the declaration on the first call. For an import the
