@@ -78,7 +78,7 @@ class FormRun {
     // The cascading update compares the identifier with the one this form began with; the value
     // is this form's own and goes when the form ends.
     RememberLinkValue(d_.file);
-    remembered_ = rememberedLinkValue(d_.file);
+    remembered_ = RememberedLinkValue(d_.file);
     saved_.emplace(file_);
     if (request_ == Req::Insert) {
       if (d_.insertDefaults) d_.insertDefaults();
@@ -280,7 +280,7 @@ class FormRun {
         if (deleting) {
           failed = DeleteRecordCascading(d_.file, with());
         } else {
-          setRememberedLinkValue(d_.file, remembered_);
+          SetRememberedLinkValue(d_.file, remembered_);
           failed = UpdateRecordCascading(d_.file, with());
         }
       }

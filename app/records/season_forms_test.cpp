@@ -211,16 +211,16 @@ TEST_F(SeasonForms, OnlyTheFormsThatAskConfirmUnsavedChanges) {
   // The season form closes without asking and discards the change.
   readSeason(1);
   // Another record's identifier left behind by an earlier form is not carried into this one.
-  setRememberedLinkValue(FileId::Season, 41);
+  SetRememberedLinkValue(FileId::Season, 41);
   startForm(Req::Change);
   ASSERT_NE(form(), nullptr);
-  EXPECT_EQ(rememberedLinkValue(FileId::Season), 1);  // the form's own record
+  EXPECT_EQ(RememberedLinkValue(FileId::Season), 1);  // the form's own record
   TypeInto(form(), SeasonForm::Description, "Changed");
   responder_.messages.clear();
   form()->widget()->close();
   ASSERT_TRUE(RunUntil([&] { return done; }));
   EXPECT_TRUE(responder_.messages.empty());
-  EXPECT_EQ(rememberedLinkValue(FileId::Season), 0);  // cleared when the form ended
+  EXPECT_EQ(RememberedLinkValue(FileId::Season), 0);  // cleared when the form ended
   readSeason(1);
   EXPECT_EQ(SEA.DESCRIPTION, "Spring League");
   // A form that confirms asks message 33: Cancel stays, No closes unsaved, Yes saves.

@@ -150,9 +150,9 @@ void RememberLinkValue(FileId f) {
   if (!identifierField(f).empty()) gRemembered[size_t(f)] = identifierOf(f);
 }
 
-int32_t rememberedLinkValue(FileId f) { return gRemembered[size_t(f)]; }
+int32_t RememberedLinkValue(FileId f) { return gRemembered[size_t(f)]; }
 
-void setRememberedLinkValue(FileId f, int32_t value) { gRemembered[size_t(f)] = value; }
+void SetRememberedLinkValue(FileId f, int32_t value) { gRemembered[size_t(f)] = value; }
 
 std::string DuplicatedKey(FileId file) {
   DataFile& f = dataFile(file);
@@ -207,7 +207,7 @@ int UpdateRecordCascading(FileId f, const CompanionWrite* with) {
     return failed(PendingWarning::of(
         Msg::UpdateOperationError,
         rc == runtime::ErrorCode::Changed ? "Record Changed by Another Station" : name));
-  const int32_t newId = identifierOf(f), oldId = rememberedLinkValue(f);
+  const int32_t newId = identifierOf(f), oldId = RememberedLinkValue(f);
   // Identifiers are positive: 0 means nothing was remembered, and no child links to 0.
   if (oldId != 0 && newId != oldId)
     for (const Relation& r : childrenOf(f))

@@ -25,12 +25,12 @@ namespace app {
 // forms call it when they begin changing a record.
 void RememberLinkValue(FileId f);
 // The value remembered for the file (0 when none).
-int32_t rememberedLinkValue(FileId f);
+int32_t RememberedLinkValue(FileId f);
 // Puts a value back as the file's remembered one (a form that remembered its own record's
 // identifier at its start, before its save); ForgetLinkValue clears it (a form's end), so that
 // no later form carries another record's old identifier.
-void setRememberedLinkValue(FileId f, int32_t value);
-inline void ForgetLinkValue(FileId f) { setRememberedLinkValue(f, 0); }
+void SetRememberedLinkValue(FileId f, int32_t value);
+inline void ForgetLinkValue(FileId f) { SetRememberedLinkValue(f, 0); }
 
 // Writes on records of other files that go with a record's write or delete (the game's step on
 // its team's won/lost record), done in the record's own transaction so that no other station,

@@ -349,7 +349,7 @@ TEST_F(CascadeTest, ANewIdentifierIsCarriedIntoEveryChild) {
   std::multiset<int64_t> stats = values(FileId::Stats, "STS:TEASYSID");
   EXPECT_EQ(stats.count(15), 8u);
   EXPECT_EQ(stats.count(10), 0u);
-  EXPECT_EQ(rememberedLinkValue(FileId::Teams), 15);
+  EXPECT_EQ(RememberedLinkValue(FileId::Teams), 15);
 
   // Rewriting the same record again carries nothing further.
   TEA.TEAMNAME = "Owls II";

@@ -94,7 +94,7 @@ inline std::map<std::string, StandInLog>& StandIns() {
   return log;
 }
 
-// A window procedure as the later windows will be: it takes `file` through the file-use
+// A window procedure as the listed windows are: it takes `file` through the file-use
 // protocol, enters the window list when `enlists` (with the frame's parent name), obeys the
 // notifications, and on closing leaves the list, saves its position and releases its file.
 runtime::ProcedureFunction StandIn(std::string procedure, bool enlists);
