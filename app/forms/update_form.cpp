@@ -92,7 +92,8 @@ class FormRun {
       }
     } else if (request_ == Req::Delete && !d_.deletesInWindow) {
       // Confirmed before any window opens; the form then ends.
-      if (ShowWarning(Msg::ConfirmDelete) == runtime::ButtonOk &&
+      if (ShowWarning(Msg::ConfirmDelete, d_.deleteLine ? d_.deleteLine() : "") ==
+              runtime::ButtonOk &&
           writeCascading(true) == Written::Stored) {
         response_ = Resp::Completed;
         if (d_.afterDelete) d_.afterDelete();
@@ -248,8 +249,10 @@ class FormRun {
 
   // The delete of a form that deletes in its window (OK shows "Delete").
   void deleteInWindow() {
-    if (runtime::Message("You selected to Delete this record. Are you sure?", "Confirm Delete",
-                         runtime::IconExclamation, runtime::ButtonYes | runtime::ButtonNo,
+    std::string question = "You selected to Delete this record. Are you sure?";
+    if (d_.deleteLine) question += "\n\n" + d_.deleteLine();
+    if (runtime::Message(question, "Confirm Delete", runtime::IconExclamation,
+                         runtime::ButtonYes | runtime::ButtonNo,
                          runtime::ButtonYes) != runtime::ButtonYes) {
       response_ = Resp::Cancelled;
       w_->close();
@@ -362,6 +365,26 @@ class FormRun {
 };
 
 }  // namespace
+
+std::string DeletionLine(FileId file, std::string_view record, std::string_view possessive,
+                         std::initializer_list<Counted> counted) {
+  const DescendantCounts counts = CountDescendants(file);
+  std::vector<std::string> parts;
+  for (const Counted& c : counted) {
+    auto it = counts.find(c.file);
+    const int32_t n = it == counts.end() ? 0 : it->second;
+    if (n > 0) parts.push_back(std::to_string(n) + " " + (n == 1 ? c.one : c.many));
+  }
+  const bool none = parts.empty();
+  if (none)  // "with no players, games or game lines"
+    for (const Counted& c : counted) parts.push_back(c.many);
+  const char* joint = none ? " or " : " and ";
+  std::string line =
+      std::string(record) + ", with " + (none ? std::string("no") : std::string(possessive)) + " ";
+  for (size_t i = 0; i < parts.size(); ++i)
+    line += (i == 0 ? "" : i + 1 == parts.size() ? joint : ", ") + parts[i];
+  return line + ".";
+}
 
 runtime::Procedure RunForm(FormDefinition d) {
   FormRun run(std::move(d));

@@ -94,6 +94,9 @@ struct FormDefinition {
   // A form that decides its own request (the active-season window inserts or changes the one
   // CONFIG record, whatever its caller asked): called once its files are in use.
   std::function<int32_t()> request;
+  // The line the delete confirmation adds under its question, naming the record and what goes
+  // with it (DeletionLine); made before the question is asked.
+  std::function<std::string()> deleteLine;
   // After a delete that completed (before the form ends).
   std::function<void()> afterDelete;
   // After the window has closed, whatever the request and its outcome.
@@ -102,5 +105,18 @@ struct FormDefinition {
 
 // The definition is taken by value: the coroutine keeps its own copy while it waits.
 runtime::Procedure RunForm(FormDefinition d);
+
+// The line of a delete confirmation for the current record of `file`, the records that go with
+// it counted now (CountDescendants):
+//   DeletionLine(FileId::Teams, "Team: Owls", "its",
+//                {{FileId::Roster, "player", "players"}, {FileId::Games, "game", "games"}})
+// gives "Team: Owls, with its 12 players and 1 game." or "Team: Owls, with no players or games.".
+struct Counted {
+  FileId file;
+  const char* one;
+  const char* many;
+};
+std::string DeletionLine(FileId file, std::string_view record, std::string_view possessive,
+                         std::initializer_list<Counted> counted);
 
 }  // namespace app::forms

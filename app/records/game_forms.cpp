@@ -97,6 +97,17 @@ struct GameState {
 
 }  // namespace
 
+namespace {
+
+// The game in the GAMES buffer as a delete confirmation names it, with its team in the TEAMS
+// buffer: "Hawks vs. Eagles on 06/14/1997".
+std::string GameTitle() {
+  return TEA.TEAMNAME.clipped() + " vs. " + GAM.OPPONENT.clipped() + " on " +
+         runtime::formatValue("d2", runtime::Value(int64_t{GAM.DATE}));
+}
+
+}  // namespace
+
 const char* GameOutcome(int runsFor, int runsAgainst) {
   return runsFor > runsAgainst ? "Won" : runsFor < runsAgainst ? "Lost" : "Tie";
 }
@@ -175,6 +186,11 @@ runtime::Procedure UpdateGames() {
     return TeamStep(request, state.oldOutcome, failure);
   };
   d.reread = [&state] { state.oldOutcome = GAM.OUTCOME.clipped(); };
+  d.deleteLine = [] {
+    ReadTeam(GAM.TEASYSID);
+    return forms::DeletionLine(FileId::Games, "Game: " + GameTitle(), "its",
+                               {{FileId::Stats, "game line", "game lines"}});
+  };
   d.deletesInWindow = true;
   d.prepareDelete = [](runtime::Window& w) {
     for (int field : {Date, GameType, Opponent, Innings, RunsFor, RunsAgainst})
@@ -350,6 +366,19 @@ runtime::Procedure UpdateStats() {
     if (games.fetch(GamKey::GAMSYSIDKEY) != 0) games.clear();
     w.setText(Tab, "Player Stats - " + TEA.TEAMNAME.clipped() + " vs. " + GAM.OPPONENT.clipped() +
                        " on " + runtime::formatValue("d2", runtime::Value(int64_t{GAM.DATE})));
+  };
+  // The line's player and game, read into their buffers (the list rebuilds after the form).
+  d.deleteLine = [] {
+    dataFile(FileId::Roster).clear();
+    ROS.PLASYSID = STS.PLASYSID;
+    if (STS.PLASYSID <= 0 || dataFile(FileId::Roster).fetch(RosKey::PLASYSIDKEY) != 0)
+      dataFile(FileId::Roster).clear();
+    ReadTeam(STS.TEASYSID);
+    dataFile(FileId::Games).clear();
+    GAM.GAMSYSID = STS.GAMSYSID;
+    if (dataFile(FileId::Games).fetch(GamKey::GAMSYSIDKEY) != 0) dataFile(FileId::Games).clear();
+    const std::string player = ROS.FULLNAME.empty() ? "no player" : ROS.FULLNAME.clipped();
+    return "Game line: " + player + ", " + GameTitle() + ".";
   };
   d.computations = [] { completeGameLine(STS); };
   co_await forms::RunForm(std::move(d));

@@ -286,7 +286,10 @@ TEST_F(GameForms, TheDeleteAsksInItsWindowAndNoKeepsGameAndTeam) {
   Click(form(), GameForm::Ok);
   ASSERT_TRUE(RunUntil([&] { return done; }));
   ASSERT_EQ(responder_.messages.size(), 1u);
-  EXPECT_EQ(responder_.messages[0].text, "You selected to Delete this record. Are you sure?");
+  EXPECT_EQ(responder_.messages[0].text,
+            "You selected to Delete this record. Are you sure?\n\nGame: Hawks vs. Eagles on " +
+                runtime::formatValue("d2", runtime::Value(int64_t{runtime::today()})) +
+                ", with no game lines.");
   EXPECT_EQ(responder_.messages[0].defaultButton, runtime::ButtonYes);
   EXPECT_EQ(response, Resp::Cancelled);
   EXPECT_EQ(records(FileId::Games), 1);
@@ -645,6 +648,9 @@ TEST_F(StatsFormTest, ALineWithoutAPlayerIsStoredWithPlayerZeroAndCanBeDeleted) 
   startForm(Req::Delete, [] { return UpdateStats(); });
   ASSERT_TRUE(RunUntil([&] { return done; }));
   EXPECT_EQ(Captions(responder_), std::vector<std::string>{"Confirm Delete"})
+      << responder_.messages.back().text;
+  EXPECT_TRUE(responder_.messages.back().text.ends_with(
+      "\n\nGame line: no player, Hawks vs. Eagles on 06/14/1997."))
       << responder_.messages.back().text;
   EXPECT_EQ(response, Resp::Completed);
   EXPECT_EQ(records(FileId::Stats), 0);

@@ -118,6 +118,17 @@ runtime::Procedure UpdateSeasons() {
   d.afterDelete = [deleted = SEA.SEASYSID] {
     if (deleted > 0 && deleted == Glo.SeaSysid) ClearActiveSeason();
   };
+  d.deleteLine = [] {
+    return forms::DeletionLine(
+        FileId::Season,
+        "Season: " + SEA.FULLDESC.clipped() +
+            (SEA.SEASYSID > 0 && SEA.SEASYSID == Glo.SeaSysid ? ", the active season" : ""),
+        "its",
+        {{FileId::Teams, "team", "teams"},
+         {FileId::Roster, "player", "players"},
+         {FileId::Games, "game", "games"},
+         {FileId::Stats, "game line", "game lines"}});
+  };
   d.closingStep = OfferActiveSeason;
   co_await forms::RunForm(std::move(d));
 }

@@ -11,6 +11,8 @@
 #include "platform/runtime/dates.h"
 #include "tests/support/child.h"
 
+#include <tuple>
+
 namespace app {
 namespace {
 
@@ -413,6 +415,64 @@ TEST_F(SeasonForms, WithNoActiveSeasonTheFormOffersToSetItWithTheNewSeasonListed
   responder_.messages.clear();
   addSeason("1998", "Summer");
   EXPECT_TRUE(responder_.messages.empty());
+}
+
+TEST_F(SeasonForms, TheDeleteQuestionNamesTheSeasonAndWhatGoesWithItCountedBeforeAsking) {
+  {
+    FileUse files{FileId::Season, FileId::Teams, FileId::Roster, FileId::Games, FileId::Stats};
+    auto add = [](FileId f) { ASSERT_EQ(dataFile(f).add(), 0); };
+    for (auto [id, description] : {std::pair{1, "Fall Ball"}, std::pair{2, "Empty"}}) {
+      dataFile(FileId::Season).clear();
+      SEA.SEASYSID = id, SEA.YEAR = "2026", SEA.DESCRIPTION = description;
+      SEA.FULLDESC = std::string("2026 ") + description;
+      add(FileId::Season);
+    }
+    for (int32_t team : {10, 11}) {
+      dataFile(FileId::Teams).clear();
+      TEA.SEASYSID = 1, TEA.TEASYSID = team, TEA.TEAMNAME = team == 10 ? "Owls" : "Hawks";
+      add(FileId::Teams);
+    }
+    for (int32_t player : {100, 101, 110}) {
+      dataFile(FileId::Roster).clear();
+      ROS.TEASYSID = player / 10, ROS.PLASYSID = player, ROS.LASTNAME = "Ellis";
+      add(FileId::Roster);
+    }
+    // Two games of the season, and one entered from the games window (season 0) of the Hawks.
+    for (auto [game, team, season] : {std::tuple{1, 10, 1}, std::tuple{2, 11, 1}, {3, 11, 0}}) {
+      dataFile(FileId::Games).clear();
+      GAM.GAMSYSID = game, GAM.TEASYSID = team, GAM.SEASYSID = season;
+      add(FileId::Games);
+    }
+    for (auto [game, player] : {std::pair{1, 100}, std::pair{1, 101}, {2, 110}, {3, 110}}) {
+      dataFile(FileId::Stats).clear();
+      STS.GAMSYSID = game, STS.PLASYSID = player, STS.TEASYSID = player / 10;
+      add(FileId::Stats);
+    }
+  }
+  Glo.SeaSysid = 1;
+  const std::string question =
+      "You've selected to delete the highlighted record.  Press OK to confirm deletion of this "
+      "record.\n\n";
+  struct Case {
+    int32_t season;
+    const char* line;
+  };
+  for (const Case& c :
+       {Case{1,
+             "Season: 2026 Fall Ball, the active season, with its 2 teams, 3 players, 3 games "
+             "and 4 game lines."},
+        Case{2, "Season: 2026 Empty, with no teams, players, games or game lines."}}) {
+    SCOPED_TRACE(c.season);
+    answers["Confirm Delete"] = runtime::ButtonCancel;
+    responder_.messages.clear();
+    readSeason(c.season);
+    startForm(Req::Delete);
+    ASSERT_TRUE(RunUntil([&] { return done; }));
+    ASSERT_EQ(Captions(responder_), std::vector<std::string>{"Confirm Delete"});
+    EXPECT_EQ(responder_.messages[0].text, question + c.line);
+    EXPECT_EQ(response, Resp::Cancelled);
+  }
+  EXPECT_EQ(records(), 2);
 }
 
 TEST_F(SeasonForms, DeletingTheActiveSeasonClearsIt) {

@@ -134,6 +134,12 @@ runtime::Procedure UpdateTeams() {
     TEA.SEASYSID = Glo.SeaSysid;
   };  // a new team belongs to the active season
   d.refuse = RefuseTeam;
+  d.deleteLine = [] {
+    return forms::DeletionLine(FileId::Teams, "Team: " + TEA.TEAMNAME.clipped(), "its",
+                               {{FileId::Roster, "player", "players"},
+                                {FileId::Games, "game", "games"},
+                                {FileId::Stats, "game line", "game lines"}});
+  };
   d.closingStep = [previous] { return SelectHandledTeam(previous); };
   co_await forms::RunForm(std::move(d));
 }
@@ -210,6 +216,10 @@ runtime::Procedure UpdateRoster() {
     if (!ROS.LASTNAME.empty()) return 0;
     ShowWarning(Msg::RequiredField, "Last Name");
     return int(LastName);
+  };
+  d.deleteLine = [] {
+    return forms::DeletionLine(FileId::Roster, "Player: " + ROS.FULLNAME.clipped(), "his",
+                               {{FileId::Stats, "game line", "game lines"}});
   };
   d.computations = [] { setFullName(ROS); };
   co_await forms::RunForm(std::move(d));

@@ -154,5 +154,51 @@ TEST_F(TeamForms, APlayerNeedsALastNameAndTwoPlayersMayShareOne) {
   EXPECT_EQ(dataFile(FileId::Roster).records(), 2);
 }
 
+TEST_F(TeamForms, TheDeleteQuestionsNameThePlayerOrTeamAndWhatGoesWithIt) {
+  files.emplace(
+      std::initializer_list<FileId>{FileId::Teams, FileId::Roster, FileId::Config, FileId::Stats});
+  dataFile(FileId::Roster).clear();
+  ROS.TEASYSID = 1, ROS.PLASYSID = 7, ROS.FIRSTNAME = "Ed", ROS.LASTNAME = "Ellis";
+  ROS.FULLNAME = "Ed Ellis";
+  ASSERT_EQ(dataFile(FileId::Roster).add(), 0);
+  for (int32_t game : {1, 2}) {
+    dataFile(FileId::Stats).clear();
+    STS.GAMSYSID = game, STS.PLASYSID = 7, STS.TEASYSID = 1;
+    ASSERT_EQ(dataFile(FileId::Stats).add(), 0);
+  }
+  addTeam(1, 3, "Larks");
+  struct Case {
+    FileId file;
+    int32_t id;
+    runtime::ProcedureFunction form;
+    const char* line;
+  };
+  const Case cases[] = {
+      {FileId::Roster, 7, [] { return UpdateRoster(); },
+       "Player: Ed Ellis, with his 2 game lines."},
+      {FileId::Teams, 1, [] { return UpdateTeams(); },
+       "Team: Owls, with its 1 player and 2 game lines."},
+      {FileId::Teams, 3, [] { return UpdateTeams(); },
+       "Team: Larks, with no players, games or game lines."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    runtime::DataFile& f = dataFile(c.file);
+    f.clear();
+    f.set(identifierField(c.file), runtime::Value(int64_t{c.id}));
+    f.watch();
+    ASSERT_EQ(f.fetch(f.keyNumber(positionKey(c.file))), 0);
+    responder_.messages.clear();
+    responder_.answerMessage = [](const runtime::MessageShown&) { return runtime::ButtonCancel; };
+    start(Req::Delete, c.form);
+    ASSERT_TRUE(RunUntil([&] { return done; }));
+    ASSERT_EQ(responder_.messages.size(), 1u);
+    EXPECT_EQ(responder_.messages[0].caption, "Confirm Delete");
+    EXPECT_TRUE(responder_.messages[0].text.ends_with(std::string("record.\n\n") + c.line))
+        << responder_.messages[0].text;
+  }
+  EXPECT_EQ(dataFile(FileId::Stats).records(), 2);
+}
+
 }  // namespace
 }  // namespace app

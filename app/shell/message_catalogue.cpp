@@ -127,10 +127,11 @@ std::optional<CatalogueMessage> composeMessage(Msg number, std::string_view t1v,
       return message(
           "Process DELETE Error",
           "An error was experienced when deleting a record from the " + t2 + " file.  Error: " + e);
-    case Msg::ConfirmDelete:
+    case Msg::ConfirmDelete:  // T1: the record and what goes with it, on a line of its own
       return question("Confirm Delete",
                       "You've selected to delete the highlighted record.  Press OK to confirm "
-                      "deletion of this record.",
+                      "deletion of this record." +
+                          (t1.empty() ? std::string() : "\n\n" + t1),
                       Ok + Cancel, Cancel, Icon::Exclamation);
     case Msg::UpdateCancelled:
       return question("Update Cancelled", "Do you want to save the changes to this record?",

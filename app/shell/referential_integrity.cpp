@@ -4,6 +4,9 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <memory>
+#include <set>
 #include <vector>
 
 #include "app/shell/data_files.h"
@@ -33,8 +36,7 @@ int32_t identifierOf(FileId f) {
 
 // Puts the child's sequence at the first entry of `r.childKey` whose link equals `id`: the
 // link set, every other component of the key at its lowest value.
-int seekChildren(const Relation& r, int32_t id) {
-  DataFile& child = dataFile(r.child);
+int seekChildren(DataFile& child, const Relation& r, int32_t id) {
   const runtime::FileDeclaration& decl = child.declaration();
   const int key = child.keyNumber(r.childKey);
   child.clear();
@@ -69,7 +71,7 @@ int seekChildren(const Relation& r, int32_t id) {
 // left, -1 the reading failed (message 35 kept in `failure`).
 int firstChild(const Relation& r, int32_t id, PendingWarning& failure) {
   DataFile& child = dataFile(r.child);
-  int rc = seekChildren(r, id);
+  int rc = seekChildren(child, r, id);
   if (!rc) rc = child.next();
   if (rc == runtime::ErrorCode::NoRecord) return 0;
   if (rc) {
@@ -144,7 +146,59 @@ bool companion(const CompanionWrite* with, PendingWarning& failure) {
   return !with || !with->write || with->write(failure);
 }
 
+// Counts the records below one record through handles of its own (own record buffers and
+// current records), so the program's buffers and the form's current record stay as they are.
+class DescendantCounter {
+ public:
+  DescendantCounts countBelow(FileId parent, int32_t id) {
+    walk(parent, id);
+    DescendantCounts out;
+    for (const auto& [file, records] : seen_) out[file] = int32_t(records.size());
+    return out;
+  }
+
+ private:
+  struct Handle {
+    std::vector<uint8_t> record;
+    std::unique_ptr<DataFile> file;
+  };
+
+  DataFile* handle(FileId f) {
+    auto [it, added] = handles_.try_emplace(f);
+    Handle& h = it->second;
+    if (added) {
+      runtime::FileDeclaration d = declaration(f);
+      h.record.assign(d.recordLength, 0);
+      d.record = h.record.data();
+      h.file = std::make_unique<DataFile>(d);
+      if (h.file->open() != 0) h.file.reset();
+    }
+    return h.file.get();
+  }
+
+  // Every child of `id`, each with its own children; a record reached a second way (a game
+  // of the season and of one of its teams) is counted once.
+  void walk(FileId parent, int32_t id) {
+    for (const Relation& r : childrenOf(parent)) {
+      DataFile* child = handle(r.child);
+      if (!child || seekChildren(*child, r, id) != 0) continue;
+      while (child->next() == 0 && longValue(*child, r.childLink) == id) {
+        if (!seen_[r.child].insert(child->recordNumber()).second) continue;
+        const std::string_view field = identifierField(r.child);
+        if (!field.empty()) walk(r.child, longValue(*child, field));
+      }
+    }
+  }
+
+  std::map<FileId, Handle> handles_;
+  std::map<FileId, std::set<int32_t>> seen_;
+};
+
 }  // namespace
+
+DescendantCounts CountDescendants(FileId f) {
+  return DescendantCounter().countBelow(f, identifierOf(f));
+}
 
 void RememberLinkValue(FileId f) {
   if (!identifierField(f).empty()) gRemembered[size_t(f)] = identifierOf(f);

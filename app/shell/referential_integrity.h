@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,12 @@ struct CompanionWrite {
   std::vector<FileId> files;  // beside the record's own file set
   std::function<bool(PendingWarning& failure)> write;
 };
+
+// The records the cascading delete of the file's current record would remove with it, by file
+// (no entry for a file with none); read through handles of their own, holding no lock once it
+// returns, so a form counts them before it asks whether to delete.
+using DescendantCounts = std::map<FileId, int32_t>;
+DescendantCounts CountDescendants(FileId f);
 
 // Every failure below is shown once its transaction is rolled back, never while the files are
 // held.

@@ -357,5 +357,53 @@ TEST_F(CascadeTest, ANewIdentifierIsCarriedIntoEveryChild) {
   EXPECT_EQ(values(FileId::Roster, "ROS:TEASYSID").count(15), 4u);
 }
 
+TEST_F(CascadeTest, TheRecordsADeleteWouldTakeAreCountedLeavingTheFormsRecordAsItIs) {
+  // Season 1: the Owls (4 players, games 100 and 101 with 4 lines each) and the Hawks (1 player,
+  // game 110 with 1 line); the Owls' games are found through the season and through the team,
+  // and counted once.
+  struct Case {
+    FileId file;
+    int32_t id;
+    DescendantCounts counts;
+  };
+  const Case cases[] = {
+      {FileId::Season,
+       1,
+       {{FileId::Games, 3}, {FileId::Stats, 9}, {FileId::Teams, 2}, {FileId::Roster, 5}}},
+      {FileId::Teams, 10, {{FileId::Games, 2}, {FileId::Stats, 8}, {FileId::Roster, 4}}},
+      {FileId::Games, 100, {{FileId::Stats, 4}}},
+      {FileId::Roster, 1003, {{FileId::Stats, 2}}},
+      {FileId::Roster, 1100, {{FileId::Stats, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(displayName(c.file));
+    FileUse form{c.file};
+    select(c.file, c.id);
+    const std::string position = dataFile(c.file).position();
+    EXPECT_EQ(CountDescendants(c.file), c.counts);
+    EXPECT_EQ(dataFile(c.file).position(), position);  // the form's current record
+    EXPECT_EQ(identifierField(c.file).empty()
+                  ? c.id
+                  : runtime::toInteger(*dataFile(c.file).get(identifierField(c.file))),
+              c.id);
+  }
+  // Nothing stays locked: another station locks every file at once.
+  {
+    FileUse form{FileId::Season};
+    select(FileId::Season, 1);
+    CountDescendants(FileId::Season);
+    for (FileId f : {FileId::Games, FileId::Stats, FileId::Teams, FileId::Roster}) {
+      auto locker = otherStation(f, [](DataFile& file) { return file.lock(0); });
+      locker->send("end");
+      locker->wait();
+    }
+  }
+  // And the delete that follows takes what was counted.
+  FileUse form{FileId::Teams};
+  select(FileId::Teams, 11);
+  ASSERT_EQ(DeleteRecordCascading(FileId::Teams), 0);
+  EXPECT_EQ(values(FileId::Roster, "ROS:TEASYSID").count(11), 0u);
+}
+
 }  // namespace
 }  // namespace app
