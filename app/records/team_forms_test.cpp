@@ -3,6 +3,9 @@
 // one name), each refusal naming the field and leaving the form open on it.
 #include "app/records/team_forms.h"
 
+#include <QApplication>
+#include <QClipboard>
+
 #include "app/dictionary/record_buffers.h"
 #include "app/forms/form_test_support.h"
 #include "app/shell/data_files.h"
@@ -152,6 +155,38 @@ TEST_F(TeamForms, APlayerNeedsALastNameAndTwoPlayersMayShareOne) {
     ASSERT_TRUE(RunUntil([&] { return done; }));
   }
   EXPECT_EQ(dataFile(FileId::Roster).records(), 2);
+}
+
+TEST_F(TeamForms, EraCalculationTakesNoLetterTypedOrPasted) {
+  dataFile(FileId::Teams).clear();
+  TEA.TEASYSID = 1;
+  dataFile(FileId::Teams).watch();
+  ASSERT_EQ(dataFile(FileId::Teams).fetch(TeaKey::TEASYSIDKEY), 0);
+  TEA.ERACALC = 7;
+  ASSERT_EQ(dataFile(FileId::Teams).rewrite(), 0);
+  dataFile(FileId::Teams).watch();
+  ASSERT_EQ(dataFile(FileId::Teams).fetch(TeaKey::TEASYSIDKEY), 0);
+  start(Req::Change, [] { return UpdateTeams(); });
+  runtime::Window* form = Titled("Changing Team Record");
+  ASSERT_NE(form, nullptr);
+  QLineEdit* era = testing::EditOf(form, TeamForm::Era);
+  EXPECT_EQ(era->text().trimmed().toStdString(), "7");
+  // Typed over the 7: refused as it is typed.
+  era->setFocus();
+  era->selectAll();
+  QTest::keyClicks(era, "x");
+  EXPECT_EQ(era->text().trimmed().toStdString(), "7");
+  // Pasted over it: refused too.
+  QApplication::clipboard()->setText("x");
+  era->selectAll();
+  era->paste();
+  EXPECT_EQ(era->text().trimmed().toStdString(), "7");
+  Click(form, TeamForm::Ok);
+  ASSERT_TRUE(RunUntil([&] { return done; }));
+  dataFile(FileId::Teams).clear();
+  TEA.TEASYSID = 1;
+  ASSERT_EQ(dataFile(FileId::Teams).fetch(TeaKey::TEASYSIDKEY), 0);
+  EXPECT_EQ(TEA.ERACALC, 7);
 }
 
 TEST_F(TeamForms, TheDeleteQuestionsNameThePlayerOrTeamAndWhatGoesWithIt) {
