@@ -32,8 +32,10 @@
 // through the log; the log is not applied).
 //
 // Exit status: 0 success; 1 bad usage, a file that cannot be opened or is not a Larkspur file,
-// or a structure fault found by the walk; 3 a damaged page that the engine refuses to read
-// (its internal error, "Internal error : lkfbt line N", is shown after the file name).
+// or a damaged file: one whose header, log, regions, pages or tree the engine could not read is
+// refused before the engine opens it, with the place of the damage ("lkf: FILE: damaged:
+// PLACE: WHAT"); 3 should the engine still meet a broken invariant (its internal error,
+// "Internal error : lkfbt line N", is shown after the file name).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

@@ -788,7 +788,7 @@ class EntryChecker {
 // decision recovery takes (read through the log, as recovery reads it) is stored in it and the
 // checks stop there when it is to abandon the log.
 void checkState(const std::string& file, RawFile& raw, const Header& h, const LogMap& log,
-                const char* which, std::optional<bool> rollBack, Findings& f,
+                const char* which, std::optional<bool> rollBack, bool structureOnly, Findings& f,
                 std::optional<bool>* decide = nullptr) {
   const bool pending = rollBack.has_value();
   bool sound = true;
@@ -850,7 +850,7 @@ void checkState(const std::string& file, RawFile& raw, const Header& h, const Lo
     *decide = larkspur::shouldRollBack(pf);
     if (**decide) return;
   }
-  entries.rest();
+  if (!structureOnly) entries.rest();
 }
 
 }  // namespace
@@ -882,7 +882,8 @@ std::string checkHelp() {
          "which. The file is only read, never changed.\n";
 }
 
-int checkFile(const std::string& given, std::string& report, CheckResult& result) {
+int checkFile(const std::string& given, std::string& report, CheckResult& result,
+              bool structureOnly) {
   result = CheckResult{};
   const std::string file = larkspurName(given).file;
   std::string shownAs;
@@ -925,11 +926,12 @@ int checkFile(const std::string& given, std::string& report, CheckResult& result
                : "the rest (the header is damaged)");
     if (hs.pending) result.log = CheckResult::Log::Undecided;
   } else if (!hs.pending) {
-    checkState(file, raw, hs.disk, {}, "header", std::nullopt, f);
+    checkState(file, raw, hs.disk, {}, "header", std::nullopt, structureOnly, f);
   } else {
     // Recovery reads the marker through the log to decide: first the state the log leaves.
     std::optional<bool> rollBack;
-    checkState(file, raw, hs.logged, hs.log, "the logged header", false, f, &rollBack);
+    checkState(file, raw, hs.logged, hs.log, "the logged header", false, structureOnly, f,
+               &rollBack);
     if (!rollBack) {
       result.log = CheckResult::Log::Undecided;
       f.state =
@@ -943,7 +945,7 @@ int checkFile(const std::string& given, std::string& report, CheckResult& result
     } else {
       result.log = CheckResult::Log::Abandoned;
       f = head;
-      checkState(file, raw, hs.disk, {}, "header", true, f);
+      checkState(file, raw, hs.disk, {}, "header", true, structureOnly, f);
       f.state =
           "a log is pending; recovery would abandon it (the control file still holds its "
           "transaction's id): checked as the file was before the unfinished commit";
@@ -969,6 +971,11 @@ int checkFile(const std::string& given, std::string& report, CheckResult& result
               "\n";
   result.errors = f.errors;
   result.warnings = f.warnings;
+  for (const auto& line : f.lines)
+    if (line.rfind("error: ", 0) == 0) {
+      result.firstError = line.substr(7);
+      break;
+    }
   return 0;
 }
 

@@ -592,6 +592,33 @@ TEST_F(LkfCheck, FilesAStationLeavesAndDamageAtTheRootOfTheFile) {
   }
 }
 
+// The other commands read a file through the engine, which stops at damage like this with its
+// internal error; each refuses the file instead, saying where it is damaged, and leaves it as it
+// was.
+TEST_F(LkfCheck, EveryCommandRefusesAFileTheEngineCouldNotReadAndSaysWhere) {
+  writeFile(file_, 300);
+  patch(file_, 272 + 4 * 1, le32(0xFFFF0000u));
+  const std::string before = lktest::readBytes(file_);
+  const std::string def = (dir_ / "def.json").string(), records = (dir_ / "records.jsonl").string();
+  lktest::writeBytes(
+      def, R"({"record_length": 4, "fields": [{"label": "X", "type": "LONG", "offset": 0}]})");
+  lktest::writeBytes(records, "{\"X\": 1}\n");
+  const std::vector<std::vector<std::string>> commands = {
+      {"info", file_},       {"tables", file_},
+      {"definition", file_}, {"dump", file_},
+      {"rebuild", file_},    {"load", file_ + "\\!OTHER", "--definition", def, records}};
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args[0]);
+    auto r = run(args);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.err, "lkf: " + file_ +
+                         ": damaged: header, region 1 (offsets 36 and 276): end 4294901760 is "
+                         "beyond the largest page number (2147483647) (lkf check " +
+                         file_ + " tells more)\n");
+    EXPECT_EQ(lktest::readBytes(file_), before);
+  }
+}
+
 TEST_F(LkfCheck, HelpSaysWhichFindingsAreErrorsAndWhichWarnings) {
   auto r = run({"check", "--help"});
   EXPECT_EQ(r.status, 0);

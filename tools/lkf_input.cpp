@@ -210,10 +210,25 @@ int openForReading(const std::string& given, larkspur::PageFile& pf, std::string
     std::fflush(stdout);
     std::fprintf(stderr, "lkf: %s: damaged: %s\n", file.c_str(), message.c_str());
   });
+  if (refuseDamaged(given)) return 1;
   if (int rc = pf.open(file, runOwner(), platform::OpenMode::Read | platform::OpenMode::DenyNone))
     return fail(file, openError(rc, file));
   if (pf.refresh() != 0) return fail(file, openError(larkspur::Result::InvalidFile, file));
   return 0;
+}
+
+int refuseDamaged(const std::string& given) {
+  const std::string file = larkspurName(given).file;
+  struct stat st;
+  if (::stat(file.c_str(), &st) != 0 || st.st_size == 0) return 0;  // made anew
+  std::string report;
+  CheckResult found;
+  if (int rc = checkFile(given, report, found, /*structureOnly=*/true)) return rc;
+  if (found.errors == 0) return 0;
+  std::fflush(stdout);
+  std::fprintf(stderr, "lkf: %s: damaged: %s (lkf check %s tells more)\n", file.c_str(),
+               found.firstError.c_str(), file.c_str());
+  return 1;
 }
 
 namespace {

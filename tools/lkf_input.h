@@ -54,8 +54,8 @@ bool takeOwner(std::vector<std::string>& args, std::string& owner, std::string& 
 
 // Opens the Larkspur file named `given` read-only, deny-none, in `pf` with the run's owner
 // string and starts a read access; `file` receives the name completed as the program completes
-// it. 0, or 1 after the error was reported on the standard error ("lkf: FILE: why"). A damaged
-// file ends the process with the engine's internal error, shown after the file's name.
+// it. 0, or 1 after the error was reported on the standard error ("lkf: FILE: why"), a damaged
+// file among them (refuseDamaged).
 int openForReading(const std::string& given, larkspur::PageFile& pf, std::string& file);
 
 // What `lkf check` found: errors (a reader would read wrongly, or could not read), warnings
@@ -65,11 +65,21 @@ struct CheckResult {
   size_t errors = 0, warnings = 0;
   bool pending = false;
   enum class Log { None, Replayed, Abandoned, Undecided } log = Log::None;
+  std::string firstError;  // the first error, "PLACE: WHAT"
 };
 
 // Runs every check of `lkf check` on the Larkspur file named `given`: the report as `lkf check`
-// prints it, and what it found. 0, or 1 when the file could not be opened (reported).
-int checkFile(const std::string& given, std::string& report, CheckResult& result);
+// prints it, and what it found. 0, or 1 when the file could not be opened (reported). With
+// `structureOnly` it stops once the header, the log, the regions, every page and the tree were
+// checked: what the engine must find sound before it can read any entry.
+int checkFile(const std::string& given, std::string& report, CheckResult& result,
+              bool structureOnly = false);
+
+// 0 when the Larkspur file named `given` may be read by the engine (its structure is sound, or
+// the file is new or empty); else 1 after saying why on the standard error: "lkf: FILE:
+// damaged: PLACE: WHAT (lkf check FILE tells more)". A file the engine could not read would
+// otherwise stop the tool with its internal error.
+int refuseDamaged(const std::string& given);
 
 // The text of `lkf check --help`: what is checked, which findings are errors, which warnings.
 std::string checkHelp();

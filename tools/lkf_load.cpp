@@ -797,7 +797,8 @@ int lkfLoad(const std::vector<std::string>& args) {
     }
   }
 
-  // Now the table.
+  // Now the table: never in a file whose structure the engine could not read.
+  if (lkftool::refuseDamaged(target)) return 1;
   showFatalAfter(name.file);
   std::vector<uint8_t> buffer(def.recordLength);
   larkspur::TableHandle table(target, lkftool::runOwner(), larkspur::TableHandle::kCreateAllowed,
@@ -842,6 +843,7 @@ int lkfRebuild(const std::vector<std::string>& args) {
   if (std::string why = lkftool::refuseLarkspurFile(args[0], name.file, false, shownAs);
       !why.empty())
     return report(shownAs, why);
+  if (lkftool::refuseDamaged(args[0])) return 1;
   showFatalAfter(name.file);
   const std::string& owner = lkftool::runOwner();
 

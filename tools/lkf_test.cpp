@@ -153,18 +153,22 @@ TEST_F(LkfTool, FilesThatAreNotLarkspurFilesAreRefusedAndLeftAsTheyAre) {
   EXPECT_EQ(r.err, "lkf: " + dir_.string() + ": is a directory\n");
 }
 
-TEST_F(LkfTool, ADamagedFileEndsWithTheEnginesInternalError) {
+// A file the engine could not read is refused before the engine meets the damage (it would end
+// the process with its internal error), with the place of the damage, and left as it was.
+TEST_F(LkfTool, ADamagedFileIsRefusedWithThePlaceOfTheDamage) {
   std::string file = path("T.LKF");
   ASSERT_EQ(lkfsample::writeFile(file, Shape{300, 8, 6, false}), 0);
   const std::string good = lkfsample::readBytes(file);
   struct Case {
     const char* name;
     size_t offset;  // two bytes set to 0xFF
-    int check;
-    bool headerShown;  // the damage is found after the header was printed
+    std::string damage;
   } cases[] = {
-      {"the first page's stored size", 512 + 4, 202, true},
-      {"the end of region 1 in the header", 272 + 4 * 1 + 2, 215, false},
+      {"the first page's stored size", 512 + 4,
+       "page 0 (class 1, offset 512): the stored size 65535 does not take 1 units"},
+      {"the end of region 1 in the header", 272 + 4 * 1 + 2,
+       "header, region 1 (offsets 36 and 276): end 4294901761 is beyond the largest page number "
+       "(2147483647)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -172,10 +176,10 @@ TEST_F(LkfTool, ADamagedFileEndsWithTheEnginesInternalError) {
     bytes[c.offset] = bytes[c.offset + 1] = '\xff';
     lkfsample::writeBytes(file, bytes);
     Result r = run({"info", file});
-    EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.out.find("change count") != std::string::npos, c.headerShown) << r.out;
-    EXPECT_EQ(r.err, "lkf: " + file + ": damaged: Internal error : lkfbt line " +
-                         std::to_string(c.check) + "\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "lkf: " + file + ": damaged: " + c.damage + " (lkf check " + file + " tells more)\n");
     EXPECT_EQ(lkfsample::readBytes(file), bytes);
   }
 }
