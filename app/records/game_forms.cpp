@@ -155,6 +155,21 @@ runtime::WindowDesc UpdateGamesWindow() {
   return d;
 }
 
+namespace {
+
+// The game form as a delete: the fields disabled, OK as "Delete".
+void ShowAsDelete(runtime::Window& w) {
+  using namespace GameForm;
+  for (int field : {Date, GameType, Opponent, Innings, RunsFor, RunsAgainst})
+    w.setEnabled(field, false);
+  w.setText(Ok, "Delete");
+  w.setControlIcon(Ok, "Delete");
+  w.setTip(Ok, "Delete This Record");
+  w.setTip(Cancel, "Cancel Record Deletion");
+}
+
+}  // namespace
+
 runtime::Procedure UpdateGames() {
   using namespace GameForm;
   GameState state;
@@ -192,14 +207,7 @@ runtime::Procedure UpdateGames() {
                                {{FileId::Stats, "game line", "game lines"}});
   };
   d.deletesInWindow = true;
-  d.prepareDelete = [](runtime::Window& w) {
-    for (int field : {Date, GameType, Opponent, Innings, RunsFor, RunsAgainst})
-      w.setEnabled(field, false);
-    w.setText(Ok, "Delete");
-    w.setControlIcon(Ok, "Delete");
-    w.setTip(Ok, "Delete This Record");
-    w.setTip(Cancel, "Cancel Record Deletion");
-  };
+  d.prepareDelete = ShowAsDelete;
   co_await forms::RunForm(std::move(d));
 }
 
@@ -285,6 +293,28 @@ struct StatsRun {
   }
 };
 
+// The team of the line in the STATS buffer and its game, read into their buffers; a record
+// that cannot be read is cleared.
+void ReadGameOfLine() {
+  ReadTeam(STS.TEASYSID);
+  runtime::DataFile& games = dataFile(FileId::Games);
+  games.clear();
+  GAM.GAMSYSID = STS.GAMSYSID;
+  if (games.fetch(GamKey::GAMSYSIDKEY) != 0) games.clear();
+}
+
+// "Game line: John Smith, Hawks vs. Eagles on 06/14/1997.", the line's player, team and game read
+// into their buffers (the statistics list rebuilds after the form).
+std::string StatsDeletionLine() {
+  runtime::DataFile& roster = dataFile(FileId::Roster);
+  roster.clear();
+  ROS.PLASYSID = STS.PLASYSID;
+  if (STS.PLASYSID <= 0 || roster.fetch(RosKey::PLASYSIDKEY) != 0) roster.clear();
+  ReadGameOfLine();
+  const std::string player = ROS.FULLNAME.empty() ? "no player" : ROS.FULLNAME.clipped();
+  return "Game line: " + player + ", " + GameTitle() + ".";
+}
+
 }  // namespace
 
 int StatsFieldControl(std::string_view field) {
@@ -359,27 +389,10 @@ runtime::Procedure UpdateStats() {
   d.accepted = [&run](runtime::Window&, int control) { return run.choose(control); };
   d.refresh = [](runtime::Window& w) {
     if (w.validating()) return;
-    ReadTeam(STS.TEASYSID);
-    runtime::DataFile& games = dataFile(FileId::Games);
-    games.clear();
-    GAM.GAMSYSID = STS.GAMSYSID;
-    if (games.fetch(GamKey::GAMSYSIDKEY) != 0) games.clear();
-    w.setText(Tab, "Player Stats - " + TEA.TEAMNAME.clipped() + " vs. " + GAM.OPPONENT.clipped() +
-                       " on " + runtime::formatValue("d2", runtime::Value(int64_t{GAM.DATE})));
+    ReadGameOfLine();
+    w.setText(Tab, "Player Stats - " + GameTitle());
   };
-  // The line's player and game, read into their buffers (the list rebuilds after the form).
-  d.deleteLine = [] {
-    dataFile(FileId::Roster).clear();
-    ROS.PLASYSID = STS.PLASYSID;
-    if (STS.PLASYSID <= 0 || dataFile(FileId::Roster).fetch(RosKey::PLASYSIDKEY) != 0)
-      dataFile(FileId::Roster).clear();
-    ReadTeam(STS.TEASYSID);
-    dataFile(FileId::Games).clear();
-    GAM.GAMSYSID = STS.GAMSYSID;
-    if (dataFile(FileId::Games).fetch(GamKey::GAMSYSIDKEY) != 0) dataFile(FileId::Games).clear();
-    const std::string player = ROS.FULLNAME.empty() ? "no player" : ROS.FULLNAME.clipped();
-    return "Game line: " + player + ", " + GameTitle() + ".";
-  };
+  d.deleteLine = StatsDeletionLine;
   d.computations = [] { completeGameLine(STS); };
   co_await forms::RunForm(std::move(d));
 }
