@@ -2,6 +2,7 @@
 // order until the main frame returns.
 #include "app/browse/view_games.h"
 #include "app/browse/view_seasons.h"
+#include "app/browse/view_team_stats.h"
 #include "app/browse/view_teams.h"
 #include "app/reports/select_team.h"
 #include "app/reports/team_reports.h"
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
   app::registerSeasonWindows();
   app::registerTeamWindows();
   app::registerGameWindows();
+  app::registerStatsWindows();
   app::registerReports();
   app::registerSelectionWindows();
   return app::runProgram(argc, argv);

@@ -110,6 +110,8 @@ class Totals : public browse::testing::ListWindowTest {
     EXPECT_TRUE(RunUntil(
         [&] {
           for (runtime::Window* w : runtime::OpenWindows()) {
+            // A progress window takes its process's title as it shows.
+            if (w->title() == "Processing Records") continue;
             if (titles.empty() || titles.back() != w->title()) titles.push_back(w->title());
             if (during) during(*w);
           }

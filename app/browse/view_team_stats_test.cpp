@@ -1,0 +1,207 @@
+// The statistics windows in the real frame, as a person uses them: the Stats button runs the
+// recount with its progress windows and then lists the teams with their figures; another team
+// highlighted shows its figures and becomes the selected team; "Player Stats" opens its players.
+#include "app/browse/view_team_stats.h"
+
+#include <cstdlib>
+
+#include <QDir>
+#include <QTabWidget>
+
+#include "app/dictionary/record_buffers.h"
+#include "app/forms/form_test_support.h"
+#include "app/shell/data_files.h"
+#include "app/shell/globals.h"
+#include "platform/ui/list_control.h"
+
+namespace app {
+namespace {
+
+using testing::Click;
+using testing::RunUntil;
+using testing::Settle;
+using testing::Titled;
+using testing::ToolButton;
+
+constexpr int32_t kHawks = 10, kOwls = 11;
+
+// With PLATEBOX_SHOTS set to a folder, a step leaves a picture of the window there.
+void Shot(runtime::Window* w, const char* name) {
+  const char* dir = std::getenv("PLATEBOX_SHOTS");
+  if (!dir || !*dir || !w) return;
+  Settle(5);
+  w->widget()->grab().save(QDir(dir).filePath(QString(name) + ".png"));
+}
+
+class StatsWindows : public testing::FrameTest {
+ protected:
+  void SetUp() override {
+    FrameTest::SetUp();
+    registerStatsWindows();
+    FileUse use{FileId::Season, FileId::Teams, FileId::Roster, FileId::Stats, FileId::Config};
+    SEA.SEASYSID = 1, SEA.YEAR = "1997", SEA.DESCRIPTION = "Summer", SEA.FULLDESC = "1997 Summer";
+    ASSERT_EQ(dataFile(FileId::Season).add(), 0);
+    for (auto [id, name, won] : {std::tuple{kHawks, "Hawks", 5}, std::tuple{kOwls, "Owls", 2}}) {
+      dataFile(FileId::Teams).clear();
+      TEA.SEASYSID = 1, TEA.TEASYSID = id, TEA.TEAMNAME = name, TEA.ERACALC = 9;
+      TEA.GAMESWON = int16_t(won), TEA.GAMESPLAYED = int16_t(won + 1), TEA.GAMESLOST = 1;
+      ASSERT_EQ(dataFile(FileId::Teams).add(), 0);
+    }
+    struct P {
+      int32_t team, id;
+      const char *first, *last;
+      int singles, atBats;
+    };
+    for (P p : {P{kHawks, 100, "Ann", "Abbot", 2, 4}, P{kHawks, 101, "Bob", "Baker", 1, 3},
+                P{kOwls, 110, "Cy", "Cole", 3, 5}}) {
+      dataFile(FileId::Roster).clear();
+      ROS.TEASYSID = p.team, ROS.PLASYSID = p.id, ROS.FIRSTNAME = p.first, ROS.LASTNAME = p.last;
+      ROS.FULLNAME = std::string(p.first) + " " + p.last;
+      ASSERT_EQ(dataFile(FileId::Roster).add(), 0);
+      dataFile(FileId::Stats).clear();
+      STS.GAMSYSID = 1, STS.TEASYSID = p.team, STS.PLASYSID = p.id, STS.SINGLES = p.singles;
+      STS.HITS = p.singles, STS.ATBATS = p.atBats, STS.DECISION = "NA";
+      ASSERT_EQ(dataFile(FileId::Stats).add(), 0);
+    }
+    CFG.SEASYSID = 1, CFG.DESCRIPTION = "1997 Summer", CFG.TEASYSID = 0;
+    ASSERT_EQ(dataFile(FileId::Config).add(), 0);
+    Glo.SeaSysid = 1;
+    Glo.TeaSysid = 0;
+  }
+  runtime::Window* teams() { return Titled("Team Stats"); }
+  runtime::Window* players() { return Titled("Player Stats"); }
+  // Presses the Stats button; the titles of the windows that showed until the team window did.
+  std::vector<std::string> openWithStats(const std::function<void(runtime::Window&)>& during = {}) {
+    std::vector<std::string> titles;
+    ToolButton("Stats")->trigger();
+    EXPECT_TRUE(RunUntil(
+        [&] {
+          for (runtime::Window* w : runtime::OpenWindows()) {
+            if (w->description().kind == runtime::WindowKind::Frame) continue;
+            // A progress window takes its process's title as it shows.
+            if (w->title() == "Processing Records") continue;
+            if (titles.empty() || titles.back() != w->title()) titles.push_back(w->title());
+            if (during) during(*w);
+          }
+          return teams() != nullptr;
+        },
+        10000));
+    Settle(30);
+    return titles;
+  }
+  static std::string trimmed(const std::string& s) {
+    return QString::fromStdString(s).trimmed().toStdString();
+  }
+  std::string shown(runtime::Window* w, const char* field) {
+    return trimmed(w->text(TeamStatsControl(field)));
+  }
+  std::string shownPlayer(const char* field) {
+    return trimmed(players()->text(PlayerStatsControl(field)));
+  }
+};
+
+TEST_F(StatsWindows, TheStatsButtonRecountsThenShowsEveryTeamsFigures) {
+  StartFrame();
+  EXPECT_EQ(openWithStats(),
+            (std::vector<std::string>{"Clearing Player Stats", "Updating Player Stats",
+                                      "Clearing Team Stats", "Updating Team Stats", "Team Stats"}));
+  runtime::Window* w = teams();
+  Shot(w, "team-stats");
+  EXPECT_EQ(testing::Listed("ViewTeamStats"), 1);
+  EXPECT_EQ(w->rowCount(StatsWindow::List), 2);
+  EXPECT_EQ(runtime::clip(w->cellText(StatsWindow::List, 1, 0)), "Hawks");
+  // Hawks: 3 for 7.
+  EXPECT_EQ(shown(w, "TEA:ATBATS"), "7");
+  EXPECT_EQ(shown(w, "TEA:SINGLES"), "3");
+  EXPECT_EQ(shown(w, "TEA:BATAVG"), "0.429");
+  EXPECT_EQ(shown(w, "TEA:GAMESWON"), "5");
+  EXPECT_EQ(shown(w, "TEA:HOMERUNS"), "") << "a zero is shown blank";
+  EXPECT_EQ(Glo.TeaSysid, kHawks);
+  // Another team highlighted: its figures on every tab, and it is the selected team.
+  QTest::keyClick(static_cast<runtime::ListControl*>(w->controlWidget(StatsWindow::List))->view(),
+                  Qt::Key_Down);
+  Settle(30);
+  EXPECT_EQ(Glo.TeaSysid, kOwls);
+  EXPECT_EQ(shown(w, "TEA:ATBATS"), "5");
+  EXPECT_EQ(shown(w, "TEA:BATAVG"), "0.600");
+  EXPECT_EQ(shown(w, "TEA:GAMESWON"), "2");
+  auto* sheet = qobject_cast<QTabWidget*>(w->controlWidget(StatsWindow::FigureSheet));
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_EQ(sheet->count(), 5);
+  for (int i = 0; i < 5; ++i) {
+    sheet->setCurrentIndex(i);
+    Settle(10);
+    Shot(w, ("team-stats-tab" + std::to_string(i)).c_str());
+  }
+  EXPECT_EQ(shown(w, "TEA:FIELDAVG"), "");
+  // Every control a person can use has a name.
+  for (int c = 1; c <= w->controlCount(); ++c) {
+    QWidget* widget = w->controlWidget(c);
+    const runtime::ControlType type = w->description().controls[size_t(c - 1)].type;
+    if (widget && type != runtime::ControlType::Prompt && type != runtime::ControlType::Group &&
+        type != runtime::ControlType::Sheet) {
+      EXPECT_FALSE(widget->accessibleName().isEmpty()) << c;
+    }
+  }
+  // The second press brings the same window to the front.
+  ToolButton("Stats")->trigger();
+  Settle(30);
+  EXPECT_EQ(testing::WindowsTitled("Team Stats").size(), 1u);
+  CloseFrame();
+}
+
+TEST_F(StatsWindows, PlayerStatsOpensTheTeamsPlayersAndWaitsForThem) {
+  StartFrame();
+  openWithStats();
+  runtime::Window* w = teams();
+  Click(w, TeamStatsControl("Player Stats"));
+  ASSERT_TRUE(RunUntil([&] { return players() != nullptr; }));
+  Settle(30);
+  Shot(players(), "player-stats");
+  EXPECT_EQ(players()->text(StatsWindow::Tab), "Hawks Player Stats");
+  EXPECT_EQ(players()->rowCount(StatsWindow::List), 2);
+  EXPECT_EQ(runtime::clip(players()->cellText(StatsWindow::List, 1, 0)), "Ann Abbot");
+  EXPECT_EQ(shownPlayer("ROS:ATBATS"), "4");
+  EXPECT_EQ(shownPlayer("ROS:BATAVG"), "0.500");
+  EXPECT_EQ(testing::Listed("ViewTeamStats"), 1);
+  Click(players(), PlayerStatsControl("Close"));
+  ASSERT_TRUE(RunUntil([&] { return players() == nullptr; }));
+  Settle(20);
+  EXPECT_NE(teams(), nullptr);
+  CloseFrame();
+}
+
+TEST_F(StatsWindows, CancellingARecountStillOpensTheWindowWithTheStoredTotals) {
+  StartFrame();
+  bool pressed = false;
+  openWithStats([&](runtime::Window& w) {
+    if (pressed || w.title() != "Updating Player Stats") return;
+    pressed = true;
+    QTest::mouseClick(w.controlWidget(4), Qt::LeftButton);  // Cancel
+  });
+  EXPECT_TRUE(pressed);
+  runtime::Window* w = teams();
+  ASSERT_NE(w, nullptr);
+  // The players kept their stored totals (none), and the teams were totalled from them.
+  EXPECT_EQ(shown(w, "TEA:ATBATS"), "");
+  EXPECT_EQ(shown(w, "TEA:GAMESWON"), "5");
+  CloseFrame();
+}
+
+TEST_F(StatsWindows, WithoutAnActiveSeasonTheListIsEmptyAndNoTeamSelected) {
+  StartFrame();
+  Glo.SeaSysid = 0;
+  Glo.TeaSysid = kOwls;
+  openWithStats();
+  runtime::Window* w = teams();
+  Shot(w, "team-stats-empty");
+  EXPECT_EQ(w->rowCount(StatsWindow::List), 0);
+  EXPECT_EQ(shown(w, "TEA:ATBATS"), "");
+  EXPECT_EQ(shown(w, "TEA:GAMESWON"), "");
+  EXPECT_EQ(Glo.TeaSysid, 0);
+  EXPECT_FALSE(w->enabled(TeamStatsControl("Player Stats")));
+  CloseFrame();
+}
+
+}  // namespace
+}  // namespace app
