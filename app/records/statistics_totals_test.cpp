@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <QProgressBar>
 #include <QTest>
 
 #include "app/browse/browse_test_support.h"
@@ -264,23 +265,30 @@ TEST_F(Totals, ProgressFollowsTheRowsWalkedToTheEnd) {
   league();
   for (int32_t game = 10; game < 110; ++game) addLine(game, {.player = 100, .atBats = 1});
   forms::SetTickShare(std::chrono::milliseconds(0));
-  std::vector<int> seen;  // the bar of the player totalling at each look
+  std::vector<int> seen;  // every value the bar of the player totalling takes
+  QProgressBar* watched = nullptr;
   run([] { return TotalPlyrStats(); },
       [&](runtime::Window& w) {
-        if (w.title() != "Updating Player Stats") return;
-        int p = w.progress(forms::Progress::Bar);
-        if (seen.empty() || seen.back() != p) seen.push_back(p);
+        if (watched || w.title() != "Updating Player Stats") return;
+        watched = qobject_cast<QProgressBar*>(w.controlWidget(forms::Progress::Bar));
+        if (watched) {
+          QObject::connect(watched, &QProgressBar::valueChanged, [&](int v) { seen.push_back(v); });
+        }
       });
-  ASSERT_GE(seen.size(), 3u) << "the bar moves through the run";
-  // 108 lines, 25 a tick: 23 more at each tick, and 100 only at the end, in the tick that closes
-  // the window (the players are 5: counted by them, the bar would be full at the second tick).
+  ASSERT_NE(watched, nullptr);
+  // 108 lines, 25 a tick: 23 more at each tick, 100 only at the end (the players are 5:
+  // counted by them, the bar would be full at the second tick).
+  ASSERT_GE(seen.size(), 4u) << "the bar moves through the run";
   for (size_t i = 0; i < seen.size(); ++i) {
-    EXPECT_LT(seen[i], 100) << i;
+    if (i + 1 < seen.size()) {
+      EXPECT_LT(seen[i], 100) << i;
+    }
     if (i) {
+      EXPECT_GT(seen[i], seen[i - 1]) << i;
       EXPECT_LE(seen[i] - seen[i - 1], 24) << i;
     }
   }
-  EXPECT_GE(seen.back(), 100 - 24);
+  EXPECT_EQ(seen.back(), 100);
   EXPECT_EQ(forms::PercentText(7), "  7% Completed");
 }
 
