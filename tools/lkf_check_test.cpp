@@ -410,6 +410,42 @@ TEST_F(LkfCheck, WriterRuleDeparturesAreWarningsThatDoNotFailTheCheck) {
          FAIL() << "no plain leaf compresses within its units";
        },
        "stored compressed although uncompressed it takes no more units"},
+      {"a page stored plain that compression would shrink by a unit",
+       [](const std::string& file, const Made&) {
+         // The last page of the highest region, a compressed leaf, stored plain instead: it
+         // moves into a region of its plain size just above, under the same page number. (One
+         // record with its memos: the root is that leaf, its memo blocks long runs.)
+         fs::remove(file);
+         writeFile(file, 1);
+         std::string all = lktest::readBytes(file);
+         Header h = headerOf(all);
+         int k = kMaxClass;
+         while (k > 0 && h.start(k) == h.end(k)) --k;
+         const int32_t n = h.end(k) - k;
+         const uint64_t at = pageOffset(n);
+         const uint8_t* b = reinterpret_cast<const uint8_t*>(all.data()) + at;
+         const uint32_t stored = uint32_t(b[4] | b[5] << 8), expanded = uint32_t(b[6] | b[7] << 8);
+         const int plainUnits = int((expanded + 255) / 256);
+         ASSERT_TRUE(b[12] == 0 && stored < expanded && plainUnits > k && plainUnits <= kMaxClass)
+             << "the last page is no compressed leaf";
+         std::vector<uint8_t> plain(expanded - kPageHeader);
+         ASSERT_TRUE(rleExpand(b + kPageHeader, stored - kPageHeader, plain.data(), plain.size()));
+         std::string image(reinterpret_cast<const char*>(b), kPageHeader);
+         image[4] = image[6], image[5] = image[7];  // stored = expanded
+         image += std::string(plain.begin(), plain.end());
+         image.resize(size_t(plainUnits) * 256, char(0xB0));
+         h.setEnd(k, n);
+         for (int j = k + 1; j < plainUnits; ++j) h.setStart(j, n), h.setEnd(j, n);  // empty
+         h.setStart(plainUnits, n);
+         h.setEnd(plainUnits, n + plainUnits);
+         h.setCommittedEnd(h.usedEnd());
+         h.setLogEnd(h.usedEnd());
+         all.resize(std::max<size_t>(all.size(), at + image.size()));
+         all.replace(at, image.size(), image);
+         all.replace(0, kHeaderSize, reinterpret_cast<const char*>(h.bytes), kHeaderSize);
+         lktest::writeBytes(file, all);
+       },
+       "stored uncompressed although compressed it would take"},
       {"the last issued number near its top",
        [](const std::string& file, const Made&) {
          patch(file, 20, std::string("\xFD\x00\x00\x00", 4));
