@@ -3,6 +3,10 @@
 // team put back when the game cannot be written, and the per-game figures with their sums.
 #include "app/records/game_forms.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
 #include <QTabWidget>
 
 #include "app/dictionary/record_buffers.h"
@@ -488,8 +492,12 @@ TEST_F(GameSavesKilled, TheTeamsRecordAlwaysAgreesWithItsGames) {
     TEA.SEASYSID = 1, TEA.TEASYSID = kTeam, TEA.TEAMNAME = "Hawks";
     ASSERT_EQ(dataFile(FileId::Teams).add(), 0);
   }
+  // PLATEBOX_GAME_CRASH_RUNS sets the number of kills (40 by default).
+  const char* runs = std::getenv("PLATEBOX_GAME_CRASH_RUNS");
+  const int rounds = runs && *runs ? std::atoi(runs) : 40;
   std::srand(20270103);
-  for (int round = 0; round < 40; ++round) {
+  int saved = 0;
+  for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE(round);
     const unsigned seed = unsigned(std::rand());
     const int killAfterMs = 1 + std::rand() % 40;
@@ -502,9 +510,11 @@ TEST_F(GameSavesKilled, TheTeamsRecordAlwaysAgreesWithItsGames) {
     }
     const auto [team, games] = teamAndGames();
     ASSERT_EQ(team, games);
+    saved = std::max(saved, games.played);
   }
-  const auto [team, games] = teamAndGames();
-  EXPECT_GT(games.played, 0);  // the station did save games
+  EXPECT_GT(saved, 0);  // the station did save games
+  std::printf("%d kills, the team's record agreed with its games after each; at most %d games\n",
+              rounds, saved);
 }
 
 // ---- The per-game form ----------------------------------------------------------------------
