@@ -420,6 +420,17 @@ TEST(Backup, AFolderAlwaysHoldsOneWholeBackupWhateverRenameTheBackupDiesAt) {
   for (const auto& e : fs::directory_iterator(copy))
     EXPECT_EQ(e.path().filename().string().rfind(".", 0), std::string::npos)
         << e.path() << " left behind";
+  // A folder named through a symbolic link is switched where it lies; the link stays a link.
+  fs::create_directory_symlink(copy, dir.file("linked"));
+  add(9, 1);
+  args.back() = dir.file("linked");
+  r = lkfrun::run(dir.file(""), args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(dir.file("linked")));
+  std::string newest;
+  for (const char* name : kNames)
+    newest += std::to_string(readRawHeader(data + "/" + name + ".LKF").changeCount) + " ";
+  EXPECT_EQ(counts(), newest);
 }
 
 // A source that a reader would read wrongly is refused and named; every other source is still

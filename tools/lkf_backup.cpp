@@ -40,6 +40,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -330,7 +331,14 @@ int lkfBackup(const std::vector<std::string>& args) {
   struct stat st;
   const bool destExists = ::stat(dest.c_str(), &st) == 0;
   if (destExists && !S_ISDIR(st.st_mode)) return report(dest, "is not a folder");
-  const Folders folders = foldersFor(dest);
+  // A folder named through a symbolic link is switched where it lies, the link kept.
+  std::string real = dest;
+  if (destExists)
+    if (char* resolved = ::realpath(dest.c_str(), nullptr)) {
+      real = resolved;
+      std::free(resolved);
+    }
+  const Folders folders = foldersFor(real);
   if (folders.name.empty() || folders.name == "." || folders.name == ".." || folders.dest == "/")
     return report(dest, "name the backup folder by its own name (not \".\" or \"/\")");
 
