@@ -372,19 +372,29 @@ ListControl::ListControl(ListFormat format, QWidget* parent)
       before->setFixedWidth(fixedWidth(0, g.first - 1));
       row->addWidget(before);
     }
+    // The group shows at least its scrolling width and takes whatever width the list has to
+    // spare: it scrolls only while its columns do not fit; with room beyond them (and no
+    // columns after it) its last column takes the rest. With columns after it, it takes no
+    // more than its own columns need.
+    const bool last = g.last + 1 >= columns;
     sideways_ = addPart(g.first, g.last);
-    sideways_->setFixedWidth(DialogToPixelsX(g.scrollWidth));
+    sideways_->setMinimumWidth(DialogToPixelsX(g.scrollWidth));
+    if (!last)
+      sideways_->setMaximumWidth(
+          std::max(DialogToPixelsX(g.scrollWidth), fixedWidth(g.first, g.last)));
+    sideways_->header()->setStretchLastSection(last);
+    sideways_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     sideways_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     static_cast<ListView*>(sideways_)->edgeBorder = g.rightBorder;
     // The heading band is drawn over the viewport, not with the columns: redraw it whole.
     connect(sideways_->horizontalScrollBar(), &QScrollBar::valueChanged,
             sideways_->header()->viewport(), qOverload<>(&QWidget::update));
-    row->addWidget(sideways_);
+    row->addWidget(sideways_, 1);
     // The columns after the group take the rest of the width (an empty part when there are none).
     QTreeView* after = addPart(g.last + 1, columns - 1);
     after->header()->setStretchLastSection(true);
     after->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
-    row->addWidget(after, 1);
+    row->addWidget(after, last ? 0 : 1);
     view_ = parts_.front();
     for (QTreeView* part : parts_) {
       part->setFrameShape(QFrame::NoFrame);

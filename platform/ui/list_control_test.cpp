@@ -273,7 +273,10 @@ struct StatsTest : ListTest {
 TEST_F(StatsTest, TheGroupHasAViewportOfItsOwnBesideThePlayerColumn) {
   EXPECT_NE(players, group);
   for (int c = 1; c <= 12; ++c) EXPECT_EQ(list->view(c), group) << c;
-  EXPECT_EQ(group->viewport()->width(), DialogToPixelsX(110));
+  // The group takes the width the list has beside the player column (at least its 110) and
+  // scrolls the columns that do not fit: none of the list's width stays empty.
+  EXPECT_GE(group->viewport()->width(), DialogToPixelsX(110));
+  EXPECT_GE(group->mapTo(list, QPoint(group->width(), 0)).x(), list->scrollBar()->x() - 2);
   EXPECT_EQ(players->header()->sectionSize(0), DialogToPixelsX(126));
   EXPECT_EQ(group->header()->sectionSize(5), DialogToPixelsX(22));
   // The group starts where the player column ends; its scroll bar lies under it alone.
@@ -282,7 +285,7 @@ TEST_F(StatsTest, TheGroupHasAViewportOfItsOwnBesideThePlayerColumn) {
   EXPECT_EQ(across->mapTo(w->widget(), QPoint(0, 0)).x(),
             group->mapTo(w->widget(), QPoint(0, 0)).x());
   EXPECT_EQ(across->width(), group->viewport()->width());
-  EXPECT_EQ(across->maximum(), 12 * DialogToPixelsX(22) - DialogToPixelsX(110));
+  EXPECT_EQ(across->maximum(), 12 * DialogToPixelsX(22) - group->viewport()->width());
   // The figures are shown through their pictures in the group's part.
   EXPECT_EQ(w->cellText(kList, 2, 0), "Carl Diaz                     ");
   EXPECT_EQ(w->cellText(kList, 2, 12), "  31");
@@ -447,6 +450,32 @@ TEST(ListControl, HeadingsThatDoNotFitShrinkAndThenAreCut) {
   EXPECT_EQ(FitText(font, "", 0).text, "");
 }
 
+// The statistics list made wider (a maximized games window) shows more of its figures, all of
+// them once they fit, the last taking what is left; made narrower it scrolls them within the
+// group's 110.
+TEST(ListControl, TheSidewaysGroupFillsTheListsWidthOrScrolls) {
+  ListControl list(*ParseListFormat(StatsFormat(), nullptr), nullptr);
+  list.show();
+  QTreeView* group = nullptr;
+  for (int width : {300, 420, 700, 1100}) {
+    SCOPED_TRACE(width);
+    list.resize(width, 150);
+    Settle();
+    group = list.view(1);
+    const int columns = 12 * DialogToPixelsX(22);
+    const int beside = list.scrollBar()->x() - group->mapTo(&list, QPoint(0, 0)).x();
+    EXPECT_GE(group->width(), std::min(beside, DialogToPixelsX(110)));
+    EXPECT_GE(group->width() + 2, std::max(beside, DialogToPixelsX(110)));
+    if (group->viewport()->width() >= columns) {
+      EXPECT_EQ(list.sidewaysBar()->maximum(), 0);  // nothing hidden
+      EXPECT_EQ(group->header()->sectionPosition(12) + group->header()->sectionSize(12),
+                group->viewport()->width());
+    } else {
+      EXPECT_EQ(list.sidewaysBar()->maximum(), columns - group->viewport()->width());
+    }
+  }
+}
+
 TEST(ListControl, ColumnsAfterASidewaysGroupStayInAPartOfTheirOwn) {
   ListControl list(*ParseListFormat("[20L@n4b@20L@n4b@20L@n4b@]~Figures~S(30)40L@s10@", nullptr),
                    nullptr);
@@ -457,7 +486,9 @@ TEST(ListControl, ColumnsAfterASidewaysGroupStayInAPartOfTheirOwn) {
   EXPECT_EQ(list.view(1), group);
   EXPECT_EQ(list.view(2), group);
   EXPECT_NE(list.view(3), group);
-  EXPECT_EQ(group->viewport()->width(), DialogToPixelsX(30));
+  // The group's three columns fit in the list: it shows them all and leaves the rest to the
+  // columns after it.
+  EXPECT_EQ(group->viewport()->width(), 3 * DialogToPixelsX(20));
   list.setRows({{int64_t{1}, int64_t{2}, int64_t{3}, std::string("last")}});
   list.setSelection(1);
   EXPECT_EQ(list.cellText(1, 3), "last      ");

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -41,6 +42,7 @@ std::string Window::title() const { return fromQ(core_->top_->windowTitle()); }
 void Window::setTitle(std::string_view title) {
   core_->top_->setWindowTitle(toQ(title));
   if (core_->client_) core_->client_->setWindowTitle(toQ(title));
+  if (core_->scroll_) core_->scroll_->setWindowTitle(toQ(title));
 }
 
 Rect Window::position() const {
@@ -70,6 +72,9 @@ void Window::setPosition(const Rect& r) {
   } else {
     core_->top_->setGeometry(px);
   }
+  // A remembered place beyond the area (a smaller screen, a frame made smaller since) is
+  // brought back inside.
+  core_->keepInside();
 }
 
 bool Window::resizable() const { return core_->desc_.resizable; }
@@ -132,10 +137,9 @@ void Window::setStatusText(int zone, std::string_view text) {
 void Window::setIcon(std::string_view icon) { core_->top_->setWindowIcon(RuntimeIcon(icon)); }
 
 void Window::setMinimumSize(int width, int height) {
-  QSize extra = core_->frameExtra();
   QSize px(DialogToPixelsX(width), DialogToPixelsY(height));
+  // The controls never get less room than this; a window made smaller scrolls them.
   core_->client_->setMinimumSize(px);
-  if (core_->sub_) core_->sub_->setMinimumSize(px + extra);
 }
 
 int Window::controlCount() const { return static_cast<int>(core_->controls_.size()); }
@@ -195,7 +199,27 @@ Rect Window::controlPosition(int n) const {
 void Window::setControlPosition(int n, const Rect& r) {
   WindowCore::Control* c = core_->control(n);
   if (!c || c->d.type == ControlType::Tab) return;
-  c->widget->setGeometry(ToPixels(r));
+  // A one-line control (a button, a field, a drop list, a prompt) keeps the height it was
+  // designed with and sits in the middle of a taller place; lists, sheets, groups and pictures
+  // take the room they are given.
+  Rect at = r;
+  switch (c->d.type) {
+    case ControlType::Prompt:
+    case ControlType::Button:
+    case ControlType::Entry:
+    case ControlType::Spin:
+    case ControlType::DropList:
+    case ControlType::Display:
+    case ControlType::Check:
+    case ControlType::Progress:
+      if (c->designedHeight > 0 && at.height > c->designedHeight) {
+        at.y += (at.height - c->designedHeight) / 2;
+        at.height = c->designedHeight;
+      }
+      break;
+    default: break;
+  }
+  c->widget->setGeometry(ToPixels(at));
   c->d.at = r;
 }
 

@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTabBar>
@@ -62,7 +63,12 @@ void WindowCore::buildClient() {
 
   if (desc_.kind == WindowKind::MdiChild && g_frame) {
     mdi_ = g_frame->mdi_;
-    sub_ = mdi_->addSubWindow(client_);
+    scroll_ = new QScrollArea;
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setWidget(client_);
+    scroll_->setWindowTitle(client_->windowTitle());
+    sub_ = mdi_->addSubWindow(scroll_);
     // A child without an icon of its own shows the program's (the frame's), never the toolkit's.
     QIcon icon = desc_.icon.empty() ? g_frame->frame_->windowIcon() : client_->windowIcon();
     sub_->setWindowIcon(icon.isNull() ? RuntimeIcon("Application") : icon);
@@ -356,6 +362,7 @@ void WindowCore::buildControl(ControlDesc d) {
   }
   if (!w) return;
   c.widget = w;
+  c.designedHeight = c.d.at.height;
   if (c.d.type != ControlType::Tab) {
     w->setGeometry(ToPixels(c.d.at));
     if (!c.d.tip.empty()) w->setToolTip(toQ(c.d.tip));

@@ -8,6 +8,7 @@
 #include <QLayout>
 #include <QMainWindow>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -57,7 +58,18 @@ WindowCore::WindowCore(Window* owner, const WindowDesc& desc)
     QRect r = ToPixels(desc_.at);
     sub_->resize(r.width() + extra.width(), r.height() + extra.height());
     if (desc_.at.x != 0 || desc_.at.y != 0) sub_->move(r.topLeft());
+    keepInside();
     mdi_->setActiveSubWindow(sub_);
+  } else if (frame_) {
+    // A frame without a size of its own takes the screen's available area; one with a size
+    // keeps it where it fits.
+    if (desc_.at.width <= 0 || desc_.at.height <= 0) {
+      const QRect area = top_->screen()->availableGeometry();
+      const QSize decoration = top_->frameGeometry().size() - top_->size();
+      top_->resize(area.size() - decoration);
+      top_->move(area.topLeft());
+    }
+    keepInside();
   } else if (frame_ == nullptr && desc_.centered) {
     QWidget* over = top_->parentWidget() ? top_->parentWidget() : nullptr;
     QRect area = over ? over->geometry() : QRect(QPoint(0, 0), top_->screen()->availableSize());
@@ -94,8 +106,34 @@ WindowCore::~WindowCore() {
 }
 
 QSize WindowCore::frameExtra() const {
-  if (!sub_ || !client_) return {};
-  return sub_->size() - client_->size();
+  if (!sub_ || !scroll_) return {};
+  return sub_->size() - scroll_->size();
+}
+
+void WindowCore::keepInside() {
+  if (!top_ || top_->isMaximized() || top_->isMinimized()) return;
+  QRect area;
+  QRect at;
+  if (sub_) {
+    if (!mdi_) return;
+    area = mdi_->viewport()->rect();
+    at = sub_->geometry();
+  } else {
+    if (!top_->screen()) return;
+    area = top_->screen()->availableGeometry();
+    at = top_->frameGeometry();
+  }
+  if (area.isEmpty()) return;
+  // Too large: made as large as the area (an MDI child then scrolls inside).
+  const QSize decoration = sub_ ? QSize() : top_->frameGeometry().size() - top_->size();
+  QSize size = at.size().boundedTo(area.size());
+  if (size != at.size()) {
+    top_->resize(size - decoration);
+    at.setSize(size);
+  }
+  const int x = std::clamp(at.x(), area.left(), area.left() + area.width() - at.width());
+  const int y = std::clamp(at.y(), area.top(), area.top() + area.height() - at.height());
+  if (x != at.x() || y != at.y()) top_->move(x, y);
 }
 
 }  // namespace runtime

@@ -26,6 +26,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QScrollArea;
 class QTabWidget;
 class QTimer;
 
@@ -53,6 +54,7 @@ class WindowCore : public QObject {
     QLineEdit* edit = nullptr;  // entries and spins: where the text is typed
     Value own = std::string();  // the value of a control without a binding
     bool enterTaken = false;    // the Enter of this key press has been handled
+    int designedHeight = 0;     // in dialog units, as the description gives it
     // The typed text was refused when it was taken: it stays shown (a redisplay keeps it) until
     // it is typed again, taken, or the program sets the value.
     bool refused = false;
@@ -99,6 +101,10 @@ class WindowCore : public QObject {
   void turnTab(int by);
   QTabWidget* sheetOf(const Control& tab) const;
   QSize frameExtra() const;
+  // Keeps the window inside where it may be: an MDI child inside the frame's MDI area, a frame
+  // or dialog inside the screen's available area (made smaller when it does not fit, moved
+  // back when it reaches beyond an edge, so that its title bar is always reachable).
+  void keepInside();
   void standard(MenuDesc::Standard s);
 
   Window* owner_;
@@ -112,6 +118,9 @@ class WindowCore : public QObject {
   QString refusalShown_;    // the refusal this window put on the status line
   QMdiArea* mdi_ = nullptr;
   QMdiSubWindow* sub_ = nullptr;
+  // An MDI child's client sits in a scroll area: a window made smaller than its client's
+  // minimum (tiled, cascaded, or by the person) scrolls its controls instead of cutting them.
+  QScrollArea* scroll_ = nullptr;
   std::vector<QLabel*> zones_;  // zones 2..n of a frame's status line
   QTimer* timer_ = nullptr;
   int timerHundredths_ = 0;

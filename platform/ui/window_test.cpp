@@ -284,9 +284,15 @@ TEST_F(FormTest, ControlPropertiesAreReadAndWritten) {
   EXPECT_TRUE(w->controlWidget(kOpponent)->isVisible());
   w->setText(kOk, "Delete");
   EXPECT_EQ(w->text(kOk), "Delete");
-  Rect at{20, 100, 60, 16};
+  Rect at{20, 100, 60, 14};
   w->setControlPosition(kOk, at);
   EXPECT_EQ(w->controlPosition(kOk), at);
+  // A one-line control given a taller place keeps its designed height, in the place's middle
+  // (a maximized list window's buttons); a list takes the whole place.
+  w->setControlPosition(kOk, {20, 100, 60, 40});
+  EXPECT_EQ(w->controlPosition(kOk), (Rect{20, 113, 60, 14}));
+  w->setControlPosition(kGameType, {20, 60, 80, 44});
+  EXPECT_EQ(w->controlPosition(kGameType), (Rect{20, 76, 80, 12}));
   w->setTip(kOk, "Delete This Record");
   EXPECT_EQ(w->controlWidget(kOk)->toolTip(), "Delete This Record");
   EXPECT_EQ(w->controlCount(), 8);

@@ -10,6 +10,7 @@
 #include "app/shell/globals.h"
 #include "app/shell/procedures.h"
 #include "app/shell/status_line.h"
+#include "app/shell/window_memory.h"
 #include "app/shell/window_notices.h"
 #include "platform/runtime/files/file_manager.h"
 #include "platform/ui/help.h"
@@ -81,7 +82,7 @@ runtime::WindowDesc BuildFrameDescription() {
   runtime::WindowDesc d;
   d.kind = runtime::WindowKind::Frame;
   d.title = "Plateboard For Windows V2.0";
-  d.at = {0, 0, 560, 340};
+  d.at = {0, 0, 0, 0};  // the screen's available area, until the frame remembers its own
   d.menu = {
       Menu("&File", "",
            {Item("&Seasons", "View/Edit Ball Seasons", kSeasons),
@@ -162,6 +163,8 @@ void Carry(Window& w, int command) {
 
 }  // namespace
 
+constexpr const char* kFrameIniFile = "PLATEBOX.INI";
+
 runtime::WindowDesc& MainFrameDescription() {
   static runtime::WindowDesc description = BuildFrameDescription();
   return description;
@@ -172,6 +175,8 @@ runtime::Procedure Main() {
   runtime::ForgetRightClick();  // a right click pending at the start opens no popup menu
   registerProcedure("AboutWindow", [] { return AboutWindow(); });
   Window w{MainFrameDescription()};
+  // The frame reopens where it was left (kept inside the screen's available area).
+  RestoreWindowPosition("Main", kFrameIniFile);
   setStatusLineWindow(&w);
   watchRegisteredProcedures([&w] { EnableRegisteredCommands(w); });
   if (QWidget* top = w.widget()) top->setWindowIcon(QApplication::windowIcon());
@@ -195,6 +200,7 @@ runtime::Procedure Main() {
         w.display(e.control());
         break;
       case EventCode::Accepted: Carry(w, e.control()); break;
+      case EventCode::CloseWindow: SaveWindowPosition("Main", kFrameIniFile); break;
       default: break;
     }
   }
