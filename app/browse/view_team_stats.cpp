@@ -404,11 +404,17 @@ class PlayerStatsWindow : public browse::ListWindow {
 
 runtime::Procedure ViewTeamStats() {
   // The request is the window's; the recount runs first, whatever it answers.
+  // The window enters the window list only once it opens; until then a second Stats press
+  // would start a second recount beside the first, so it starts nothing.
+  static bool recounting = false;
+  if (recounting) co_return;
   const int32_t request = Glo.Request;
   Glo.Request = 0;
   Glo.Response = 0;
+  recounting = true;
   co_await TotalPlyrStats();
   co_await TotlTeamStats();
+  recounting = false;
   Glo.Request = request;
   co_await TeamStatsWindow().run();
 }

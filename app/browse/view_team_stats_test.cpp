@@ -4,6 +4,7 @@
 #include "app/browse/view_team_stats.h"
 
 #include <cstdlib>
+#include <set>
 
 #include <QDir>
 #include <QTabWidget>
@@ -143,10 +144,13 @@ TEST_F(StatsWindows, TheStatsButtonRecountsThenShowsEveryTeamsFigures) {
       EXPECT_FALSE(widget->accessibleName().isEmpty()) << c;
     }
   }
-  // The second press brings the same window to the front.
+  // The second press, and the menu item, bring the same window to the front.
   ToolButton("Stats")->trigger();
   Settle(30);
+  testing::MenuItem("Team S&tatistics")->trigger();
+  Settle(30);
   EXPECT_EQ(testing::WindowsTitled("Team Stats").size(), 1u);
+  EXPECT_TRUE(testing::WindowsTitled("Updating Player Stats").empty());
   CloseFrame();
 }
 
@@ -174,12 +178,18 @@ TEST_F(StatsWindows, PlayerStatsOpensTheTeamsPlayersAndWaitsForThem) {
 TEST_F(StatsWindows, CancellingARecountStillOpensTheWindowWithTheStoredTotals) {
   StartFrame();
   bool pressed = false;
+  std::set<runtime::Window*> clearings;
   openWithStats([&](runtime::Window& w) {
+    if (w.title() == "Clearing Player Stats" && clearings.insert(&w).second)
+      ToolButton("Stats")->trigger();  // pressed again while the recount runs
     if (pressed || w.title() != "Updating Player Stats") return;
     pressed = true;
     QTest::mouseClick(w.controlWidget(4), Qt::LeftButton);  // Cancel
   });
   EXPECT_TRUE(pressed);
+  Settle(30);
+  EXPECT_EQ(clearings.size(), 1u) << "the second press started no second recount";
+  EXPECT_EQ(testing::WindowsTitled("Team Stats").size(), 1u);
   runtime::Window* w = teams();
   ASSERT_NE(w, nullptr);
   // The players kept their stored totals (none), and the teams were totalled from them.
