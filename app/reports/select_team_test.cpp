@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFile>
 #include <QPushButton>
 
 #include "app/reports/report_test_league.h"
 #include "app/reports/team_reports.h"
 #include "app/shell/data_files.h"
 #include "app/shell/globals.h"
+#include "platform/ui/help.h"
 #include "platform/ui/reports/report_test_support.h"
 
 namespace app::reports {
@@ -71,7 +73,11 @@ class SelectTeams : public app::testing::FrameTest {
   }
 };
 
-TEST_F(SelectTeams, EachReportItemOpensItsOwnDialogWithItsTexts) {
+TEST_F(SelectTeams, EachReportItemOpensItsOwnDialogWithItsTextsAndHelpTopic) {
+  QFile help(PLATEBOX_HELP_PATH);
+  ASSERT_TRUE(help.open(QIODevice::ReadOnly));
+  const runtime::HelpFile topics = runtime::HelpFile::parse(help.readAll().toStdString());
+  runtime::SetHelpFile(PLATEBOX_HELP_PATH);
   struct Case {
     const char* item;
     int selection;
@@ -99,6 +105,10 @@ TEST_F(SelectTeams, EachReportItemOpensItsOwnDialogWithItsTexts) {
     EXPECT_EQ(w->controlWidget(SelectWindow::Print)->font().family().toStdString(),
               "Liberation Sans");
     if (c.selection == 3) Shot(w, "select-team3");
+    Click(w, SelectWindow::Help);
+    ASSERT_TRUE(RunUntil([] { return runtime::HelpViewerWidget() != nullptr; }));
+    ASSERT_NE(topics.find(t.helpTopic), nullptr);
+    EXPECT_EQ(runtime::HelpViewerTitle(), topics.find(t.helpTopic)->title);
     Click(w, SelectWindow::Cancel);
     ASSERT_TRUE(RunUntil([&] { return Titled(t.title) == nullptr; }));
     EXPECT_EQ(Listed(t.procedure), 0);
