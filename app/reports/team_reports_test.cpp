@@ -12,6 +12,7 @@
 #include <QProgressBar>
 
 #include "app/browse/view_games.h"
+#include "app/browse/view_team_stats.h"
 #include "app/browse/view_teams.h"
 #include "app/records/team_forms.h"
 #include "app/reports/report_test_league.h"
@@ -555,6 +556,77 @@ TEST_F(TeamReports, ThePrintButtonsOfTheRosterAndGamesWindowsStartTheirReports) 
     w->close();
     ASSERT_TRUE(RunUntil([] { return runtime::StartedProcedures() == 0; }));
   }
+  for (const char* name : {"TeamRosterRpt", "GameStatsRpt", "TeamHitRpt", "TeamPitchRpt",
+                           "TeamBaseRpt", "TeamFieldRpt"})
+    unregisterProcedure(name);
+}
+
+TEST_F(TeamReports, TheFivePrintButtonsOfTheStatisticsWindowPrintTheTotalsJustCounted) {
+  registerReports();
+  {
+    // One game's lines: the recount makes the season totals of them.
+    FileUse use{FileId::Stats, FileId::Teams};
+    struct Line {
+      int32_t player;
+      int atBats, singles, putOuts, assists;
+      const char* innings;
+      int earned;
+    };
+    for (const Line& l : {Line{102, 4, 2, 3, 1, "0", 0}, Line{101, 3, 1, 0, 0, "5", 2}}) {
+      dataFile(FileId::Stats).clear();
+      STS.GAMSYSID = 1, STS.TEASYSID = kHawks, STS.PLASYSID = l.player;
+      STS.ATBATS = l.atBats, STS.SINGLES = l.singles, STS.HITS = l.singles;
+      STS.PUTOUTS = l.putOuts, STS.ASSISTS = l.assists, STS.EARNED = l.earned;
+      STS.INNINGSPITCHED.set(Dec(l.innings));
+      STS.DECISION = "NA";
+      ASSERT_EQ(dataFile(FileId::Stats).add(), 0);
+    }
+    TEA.TEASYSID = kHawks;
+    ASSERT_EQ(dataFile(FileId::Teams).fetch(TeaKey::TEASYSIDKEY), 0);
+    TEA.ERACALC = 9;
+    ASSERT_EQ(dataFile(FileId::Teams).rewrite(), 0);
+  }
+  const int32_t thread = runtime::Start([] { return ViewTeamStats(); });
+  ASSERT_TRUE(RunUntil([] { return app::testing::Titled("Team Stats") != nullptr; }, 10000));
+  Settle(20);
+  runtime::Window* w = app::testing::Titled("Team Stats");
+  ASSERT_EQ(Glo.TeaSysid, kHawks);  // the highlighted team, first by name
+  struct Case {
+    const char* button;
+    const char* file;
+  };
+  const Case cases[] = {{"Print Game Stats", "Hawks Game Stats "},
+                        {"Print Hitting", "Hawks Hitting Stats "},
+                        {"Print Pitching", "Hawks Pitching Stats "},
+                        {"Print Base Running", "Hawks Base Running Stats "},
+                        {"Print Fielding", "Hawks Fielding Stats "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    const int control = TeamStatsControl(c.button);
+    ASSERT_GT(control, 0);
+    EXPECT_TRUE(w->enabled(control));
+    const QStringList before = files("*.pdf");
+    w->post(runtime::EventCode::Accepted, control);  // as its click does, on a tab not shown
+    ASSERT_TRUE(RunUntil([&] { return files("*.pdf").size() == before.size() + 1; }, 10000));
+    QStringList now = files("*.pdf");
+    for (const QString& f : before) now.removeAll(f);
+    EXPECT_THAT(now.front().toStdString(), ::testing::StartsWith(c.file));
+    // Ann and Carl by their counted figures: Carl pitched, Ann fielded; Eve and Gus have none.
+    const std::vector<Row> rows = ReadCsv(csvOf(pathOf(now.front())));
+    if (std::string(c.button) == "Print Pitching") {
+      ASSERT_EQ(rows.size(), 3u);
+      EXPECT_EQ(rows[1][0], "Carl Diaz");
+      EXPECT_EQ(rows[1][1], "5.00");
+    }
+    if (std::string(c.button) == "Print Fielding") {
+      ASSERT_EQ(rows.size(), 3u);
+      EXPECT_EQ(rows[1][0], "Ann Baker");
+      EXPECT_EQ(rows[2], Row({"Team Totals -", "3", "1", "", "", "", "1.000"}));
+    }
+  }
+  EXPECT_EQ(runtime::TopWindow(thread), w) << "the window stays usable while its reports print";
+  w->close();
+  ASSERT_TRUE(finished());
   for (const char* name : {"TeamRosterRpt", "GameStatsRpt", "TeamHitRpt", "TeamPitchRpt",
                            "TeamBaseRpt", "TeamFieldRpt"})
     unregisterProcedure(name);

@@ -1,7 +1,6 @@
 #include "platform/ui/reports/report.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include <QFile>
 #include <QFontMetricsF>
@@ -84,12 +83,6 @@ void drawString(QPainter& painter, QPrinter& printer, const Placement& at,
   painter.drawText(QRectF(left, top, boxWidth, metrics.height()), flags, shown);
 }
 
-// A report that failed leaves none of its files.
-void removeFiles(const ReportFiles& files) {
-  for (const QString& f : {files.partial, files.pdf, files.csv})
-    if (!f.isEmpty()) QFile::remove(f);
-}
-
 }  // namespace
 
 Report::Report(ReportLayout layout) : layout_(std::move(layout)) {}
@@ -113,7 +106,7 @@ bool Report::open(std::string* error) {
     return false;
   const QString file = job->files.pdf;
   if (!job->painter.begin(&job->printer)) {
-    removeFiles(job->files);
+    abandonReportFiles(job->files);
     if (file.isEmpty())
       return fail(error, "The printer \"" + job->printer.printerName().toStdString() +
                              "\" did not accept the report \"" + layout_.jobName + "\".");
@@ -180,34 +173,24 @@ bool Report::close(std::string* error) {
       ok = placeBand(layout_.groups[i].footer, &footerTexts_[i], i + 1, &why);
   if (ok && pages_ == 0) ok = startPage(0, &why);
   bool ended = job_->painter.end();
-  const ReportFiles files = job_->files;
+  ReportFiles files = job_->files;
   const bool pdf = !files.pdf.isEmpty();
   if (ok && (!ended || job_->printer.printerState() == QPrinter::Error)) {
     ok = false;
     why = "The report \"" + layout_.jobName + "\" could not be finished.";
   }
-  // The pages go under the report's name only when the disk took the whole file.
-  if (ok && pdf && !pdfIsWhole(files.partial)) {
-    ok = false;
-    why = "The report file \"" + outputFile_ + "\" could not be written.";
-  }
-  if (ok && pdf &&
-      std::rename(QFile::encodeName(files.partial).constData(),
-                  QFile::encodeName(files.pdf).constData()) != 0) {
-    ok = false;
-    why = "The report file \"" + outputFile_ + "\" could not be written.";
-  }
   std::vector<std::vector<std::string>> rows = std::move(job_->rows);
   for (std::vector<std::string>& row : job_->totals) rows.push_back(std::move(row));
   job_.reset();
   if (!ok) {
-    removeFiles(files);
+    abandonReportFiles(files);
     return fail(error, why);
   }
-  // The PDF stands; a spreadsheet the disk refuses is said and leaves no file of its name.
-  if (!files.csv.isEmpty() && !writeWholeFile(files.csv, csvText(rows), &why)) {
-    QFile::remove(files.csv);
-    return fail(error, why);
+  if (pdf) {
+    const std::string sheet = csvText(rows);
+    ok = finishReportFiles(files, files.csv.isEmpty() ? nullptr : &sheet, &why);
+    outputFile_ = files.pdf.toStdString();
+    if (!ok) return fail(error, why);
   }
   return true;
 }

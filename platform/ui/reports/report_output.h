@@ -9,10 +9,11 @@
 // "_", and an existing file is never overwritten ("... (2).pdf" follows the first; a name is
 // taken only when the PDF and the spreadsheet are both free).
 //
-// The finished names are taken (created empty) when the job begins, so that no report begun
-// meanwhile takes them; the pages are written to "<name>.pdf.part" and put under the PDF's name
-// only once the whole file has been written, so a report that fails half way leaves nothing
-// under a finished report's name.
+// The pages are written to "<name>.pdf.part" and put under the PDF's name only once the whole
+// file has been written (and the spreadsheet beside it), so a report that fails half way, or a
+// program that ends while it prints, leaves nothing under a finished report's name. The name is
+// chosen when the job begins and kept from the other reports of this program meanwhile; when
+// another station took it by the time the job ends, the next free one is used.
 #pragma once
 
 #include <string>
@@ -30,9 +31,11 @@ QString reportFileName(std::string_view jobName, const QDateTime& when);
 
 // The files of a report printed to PDF (every name empty for a printer).
 struct ReportFiles {
-  QString pdf;      // the finished report, taken (empty) until the job has finished
+  QString pdf;      // the finished report's name
   QString partial;  // where the pages are written meanwhile
-  QString csv;      // the spreadsheet, taken (empty); none without one
+  QString csv;      // the spreadsheet's name; none without one
+  QString base;     // the folder and name without " (n)" and extension
+  int number = 0;   // the n of " (n)" in the name (1: none)
 };
 
 // Sets `printer` up for the job: the chosen printer, or a PDF file under a new name in the
@@ -41,5 +44,12 @@ struct ReportFiles {
 // words when neither can be used.
 bool prepareReportOutput(QPrinter& printer, std::string_view jobName, std::string_view fileName,
                          bool withSheet, ReportFiles* files, std::string* error);
+
+// After the printer has finished the pages: the PDF, when the disk took it whole, and `sheet`
+// (the spreadsheet's bytes, or null) put under their names (files.pdf and files.csv follow a
+// change of name). False with *error in the program's words, and no file left, otherwise.
+bool finishReportFiles(ReportFiles& files, const std::string* sheet, std::string* error);
+// A job given up: its partial file removed, its name free again.
+void abandonReportFiles(const ReportFiles& files);
 
 }  // namespace runtime

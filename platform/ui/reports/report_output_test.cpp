@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPrinterInfo>
 
@@ -140,6 +141,30 @@ TEST_F(ReportOutputTest, ANameIsTakenOnlyWhenThePdfAndItsSpreadsheetAreBothFree)
     EXPECT_THAT(second.outputFile(), EndsWith(" (2).pdf"));
     EXPECT_EQ(readAll(first.spreadsheetFile()), before);
   }
+}
+
+TEST_F(ReportOutputTest,
+       WhileAReportPrintsNoFileStandsUnderItsNameAndANameTakenMeanwhileGivesTheNext) {
+  Numbered numbers;
+  Report report(numbers.layout("Hawks Numbers"));
+  ASSERT_TRUE(report.open());
+  const QString name = QString::fromStdString(report.outputFile());
+  const QString file = QFileInfo(name).fileName();
+  EXPECT_EQ(reportFiles(), QStringList{file + QStringLiteral(".part")});
+  // Another station finishes a report of the same name in the meantime.
+  QFile other(name);
+  ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+  other.write("another station's report");
+  other.close();
+  numbers.n = 1;
+  ASSERT_TRUE(report.print());
+  std::string error;
+  ASSERT_TRUE(report.close(&error)) << error;
+  EXPECT_THAT(report.outputFile(), EndsWith(" (2).pdf"));
+  EXPECT_EQ(readAll(name.toStdString()), "another station's report");
+  EXPECT_EQ(pdfPageCount(report.outputFile()), 1);
+  EXPECT_THAT(readAll(report.spreadsheetFile()), StartsWith("Line,"));
+  EXPECT_EQ(reportFiles().size(), 3u);  // the other PDF, this one and its spreadsheet
 }
 
 TEST_F(ReportOutputTest, ADiskThatStopsTakingTheReportLeavesNoFileUnderItsName) {
