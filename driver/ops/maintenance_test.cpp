@@ -428,6 +428,73 @@ INSTANTIATE_TEST_SUITE_P(
         WholeFileFault{"RenameFails", true, false, WholeFileFault::Rename}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A table copied or renamed into another file while one of the two files fails its n-th write,
+// for every n: the target is committed before the source, so a failure loses the table from
+// neither file, and an operation that reports success left it where it was asked to go.
+TEST_F(Maintenance, ATableCopyOrRenameToAnotherFileNeverLosesTheTable) {
+  auto holds = [](const std::string& declared) {
+    Table t(declared);
+    return t.handle.open(kShared) == 0 && t.handle.records() == kRows.size();
+  };
+  platform::FaultyDisk disk;
+  platform::DiskInUse inUse(disk);
+  struct Case {
+    bool rename;
+    const char* failing;  // the file whose write fails (a copy writes only the target)
+  } cases[] = {{false, "B.LKF"}, {true, "B.LKF"}, {true, "A.LKF"}};
+  for (const auto [rename, failing] : cases) {
+    int failures = 0;
+    for (uint64_t n = 1;; ++n) {
+      const std::string round =
+          std::string(rename ? "rename " : "copy ") + failing + " " + std::to_string(n);
+      SCOPED_TRACE(round);
+      fs::remove(file("A.LKF"));
+      fs::remove(file("B.LKF"));
+      const std::string source = file("A.LKF") + "\\!P", target = file("B.LKF") + "\\!MOVED";
+      createPlayers(source);
+      {
+        Table other(file("B.LKF") + "\\!OTHER");  // the target file holds a table already
+        ASSERT_EQ(other.handle.open(kCreate), 0);
+      }
+      uint64_t writes = 0;
+      struct Counted : platform::FaultyDiskFile {
+        explicit Counted(uint64_t& w) : w(w) {}
+        ~Counted() override { w += writes(); }
+        uint64_t& w;
+      };
+      const std::string faulty = file(failing);
+      disk.files = [&](const std::string& path) -> std::unique_ptr<platform::DiskFile> {
+        if (path != faulty) return std::make_unique<platform::DiskFile>();
+        auto f = std::make_unique<Counted>(writes);
+        f->failWrite(n);
+        return f;
+      };
+      int rc;
+      {
+        Table t(source);
+        rc = rename ? t.handle.renameTo(target) : t.handle.copyTo(target);
+      }
+      disk.files = nullptr;
+      const bool inSource = holds(source), inTarget = holds(target);
+      if (writes < n) {  // the operation wrote less often: it ran without a fault
+        EXPECT_EQ(rc, 0);
+        EXPECT_TRUE(inTarget);
+        EXPECT_EQ(inSource, !rename);
+        break;
+      }
+      EXPECT_TRUE(inSource || inTarget) << "the table is in neither file";
+      if (rc == 0) {
+        EXPECT_TRUE(inTarget);
+        EXPECT_EQ(inSource, !rename);
+      } else {
+        ++failures;
+        EXPECT_TRUE(inSource) << "a failed operation took the table from its file";
+      }
+    }
+    EXPECT_GT(failures, 0) << (rename ? "rename, " : "copy, ") << failing;
+  }
+}
+
 TEST_F(Maintenance, WholeFileCopyDoesNotOverwriteAnOpenFile) {
   createPlayers(file("A.LKF"));
   createPlayers(file("B.LKF"));
