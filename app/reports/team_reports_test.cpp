@@ -19,6 +19,7 @@
 #include "app/shell/data_files.h"
 #include "app/shell/globals.h"
 #include "app/shell/procedures.h"
+#include "platform/runtime/dates.h"
 #include "platform/runtime/ini.h"
 #include "platform/ui/reports/report_test_support.h"
 
@@ -334,6 +335,32 @@ TEST_F(TeamReports, TheRosterHeadingKeepsTheTwoBlanksOfItsText) {
   EXPECT_GT(word("TEAM").xMin - word("HAWKS").xMax, 1.7 * one);
   EXPECT_GT(word("1997").xMin - word("-").xMax, 1.7 * one);
   EXPECT_LT(word("-").xMin - word("ROSTER").xMax, 1.3 * one);
+}
+
+TEST_F(TeamReports, TheHeadingIsCutToItsLength) {
+  AddTeam(60, kSeason, "Wappingers Falls Herons");  // 23 characters
+  AddPlayer(60, 601, "Hal", "Heron", [](RosterRecord& r) { r.ATBATS = 1; });
+  AddGame(60, 61, *runtime::dayNumber(1997, 5, 1), "Egrets", 3, 2);
+  Glo.TeaSysid = 60;
+  Glo.SeaDesc = "1997 Spring and Summer League";  // 29 characters
+  struct Case {
+    runtime::ProcedureFunction report;
+    std::string full;
+    size_t length;
+  };
+  for (const Case& c :
+       {Case{[] { return TeamHitRpt(); },
+             "Wappingers Falls Herons Team Hitting Stats - 1997 Spring and Summer League", 70},
+        Case{[] { return GameStatsRpt(); },
+             "Wappingers Falls Herons Game Stats - 1997 Spring and Summer League", 60}}) {
+    ASSERT_GT(c.full.size(), c.length);
+    const std::string pdf = print(c.report);
+    ASSERT_FALSE(pdf.empty());
+    const std::string first = runtime::testing::pdfPages(pdf).front();
+    const std::string cut = c.full.substr(0, c.length);
+    EXPECT_THAT(OneBlank(first), HasSubstr(OneBlank(cut)));
+    EXPECT_THAT(OneBlank(first), Not(HasSubstr(OneBlank(c.full.substr(0, c.length + 1)))));
+  }
 }
 
 TEST_F(TeamReports, APdfIsNamedByTeamReportAndTimeAndNeverOverwritesAnother) {
