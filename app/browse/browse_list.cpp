@@ -113,6 +113,21 @@ void BrowseList::showPage() {
   std::vector<std::vector<Value>> rows;
   rows.reserve(page_.size());
   for (const Row& r : page_) rows.push_back(r.shown);
+  if (d_.mark && !d_.shown.empty()) {
+    const auto& carried = d_.carried;
+    const auto at = std::find(carried.begin(), carried.end(), d_.mark->field);
+    const Value marked = d_.mark->value.read();
+    for (size_t i = 0; at != carried.end() && i < page_.size(); ++i) {
+      const Row& r = page_[i];
+      const size_t field = size_t(at - carried.begin());
+      if (field >= r.carried.size() || runtime::compareValues(r.carried[field], marked) != 0)
+        continue;
+      std::string text = runtime::clip(runtime::toText(r.shown.front()));
+      const size_t room = size_t(std::max(0, d_.mark->width - int(d_.mark->text.size())));
+      if (text.size() > room) text = runtime::clip(text.substr(0, room));
+      rows[i].front() = Value(text + d_.mark->text);
+    }
+  }
   w_.setRows(d_.list, std::move(rows));
   w_.setSelection(d_.list, choice_);
   // The scroll bar only while there may be more than the page shows.
@@ -456,6 +471,19 @@ int BrowseList::GetRecord() {
 
 void BrowseList::InitializeBrowse() {
   if (failed_) return;
+  // The reads below leave the first and the last record in range in the buffer, or one past the
+  // range when it is empty; afterwards the buffer holds the highlighted record again, or nothing
+  // for an empty page.
+  struct Restore {
+    BrowseList& list;
+    ~Restore() {
+      if (list.failed_) return;
+      if (list.page_.empty())
+        list.file().clear();
+      else
+        list.FillBuffer(list.page_[size_t(list.choice_ - 1)]);
+    }
+  } restore{*this};
   ResetView();
   int rc = read(false);
   if (rc == runtime::ErrorCode::NoRecord) {
@@ -478,8 +506,6 @@ void BrowseList::InitializeBrowse() {
                               d_.stopOptions);
   else
     distribution_.buildReal(runtime::toDecimal(low), runtime::toDecimal(high));
-  // The buffer holds the highlighted record again (the reads above left the first in it).
-  if (!page_.empty()) FillBuffer(page_[size_t(choice_ - 1)]);
 }
 
 // ---- The buttons -------------------------------------------------------------------------
@@ -576,7 +602,7 @@ runtime::Procedure BrowseList::handle(Event e) {
   } else if (e.control() == d_.remove) {
     co_await ButtonDelete();
   }
-  if (state_.hooks && !failed_) state_.hooks->afterButton(*this, e.control());
+  if (state_.hooks && !failed_) co_await state_.hooks->afterButton(*this, e.control());
 }
 
 }  // namespace app::browse

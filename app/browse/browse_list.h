@@ -75,6 +75,16 @@ struct ListDefinition {
   // The name under which the filter reads the range's reset value, the value the page was
   // built for ("BRW9::Sort1:Reset:GAM:GamSysid").
   std::string resetName;
+  // A row whose carried `field` equals `value` shows `text` after its first column, which holds
+  // at most `width` characters (the text is cut to make room, never the mark): the active season
+  // in the seasons list. Shown only: the record buffer never receives it.
+  struct Mark {
+    std::string field;
+    Variable value;
+    std::string text;
+    int width = 0;
+  };
+  std::optional<Mark> mark;
 };
 
 // What a list asks of the window it stands in (ListWindow, browse_window.h, answers).
@@ -88,7 +98,7 @@ class ListHooks {
   virtual void refreshed(BrowseList& list) = 0;
   // After the list's Add, Change or Delete button has done its work; the form's response is in
   // the window's state.
-  virtual void afterButton(BrowseList& list, int button) = 0;
+  virtual runtime::Procedure afterButton(BrowseList& list, int button) = 0;
 
  protected:
   ~ListHooks() = default;

@@ -52,7 +52,7 @@ void ListWindow::refreshWindow() {
 
 void ListWindow::refreshed(BrowseList&) {}
 
-void ListWindow::afterButton(BrowseList&, int) {}
+runtime::Procedure ListWindow::afterButton(BrowseList&, int) { co_return; }
 
 void ListWindow::startReport(std::string_view report) {
   constexpr int32_t kReportStack = 30000;

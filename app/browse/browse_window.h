@@ -72,7 +72,7 @@ class ListWindow : private ListHooks {
   // After SelectSort of `list`, before the redisplay.
   void refreshed(BrowseList& list) override;
   // After one of `list`'s Add, Change or Delete buttons.
-  void afterButton(BrowseList& list, int button) override;
+  runtime::Procedure afterButton(BrowseList& list, int button) override;
 
   // ---- What the hooks work with. ----
   const BrowseDefinition& definition() const { return d_; }

@@ -1,16 +1,15 @@
 // The drop list of the active season's teams that the roster and games windows put above their
 // lists: a record drop list of TEAMS (app/forms), not an engine list.
 //
-// It is filled once, when its window opens, with every team of the active season in
-// TEA:SEANAMEKEY order (by name) through a view of its own with the filter
-// "TEA:SeaSysid = Glo:SeaSysid", and shows the selected team (Glo:TeaSysid) when that team is
-// among them; a selected team of another season, or one deleted, shows an empty value. Teams
-// added while the window is open appear in a window opened later. Choosing a team makes it the
-// selected team of the whole program (Glo:TeaSysid and CFG:TEASYSID); the window then rebuilds
-// its lists, whose range is Glo:TeaSysid.
+// It is filled when its window opens, and again each time the window gains the focus, with every
+// team of the active season in TEA:SEANAMEKEY order (by name) through a view of its own with the
+// filter "TEA:SeaSysid = Glo:SeaSysid", and shows the selected team (Glo:TeaSysid) when that
+// team is among them; a selected team of another season, or one deleted, shows an empty value.
+// Choosing a team makes it the selected team of the whole program (Glo:TeaSysid and
+// CFG:TEASYSID); the window then rebuilds its lists, whose range is Glo:TeaSysid.
 //
 //   TeamDropList teams(w, RosterWindow::Teams);
-//   teams.fill();                       // on the open-window event, before the first refresh
+//   teams.fill();          // on the open-window event and each gain of the focus, before a refresh
 //   if (e.is(EventCode::Accepted, RosterWindow::Teams) && teams.choose()) refresh();
 #pragma once
 

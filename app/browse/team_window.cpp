@@ -18,6 +18,10 @@ void TeamListWindow::opened() {
   teams_->fill();
 }
 
+void TeamListWindow::gainedFocus() {
+  if (teams_) teams_->fill();
+}
+
 std::string TeamListWindow::teamShown() const { return teams_ ? teams_->value() : std::string(); }
 
 QCoro::Task<bool> TeamListWindow::handle(const runtime::Event& e) {

@@ -1,7 +1,9 @@
 // A list window whose lists follow the team drop list above them (the roster and games
-// windows): the drop list filled when the window opens, a team chosen there made the selected
-// team and the lists rebuilt for it, Print starting the window's report, a tab chosen
-// refreshing the window.
+// windows): the drop list filled when the window opens and again whenever the window gains the
+// focus (so that a team added, renamed or deleted in another window, or at another station,
+// shows, and the list names the selected team the lists show and add to), a team chosen there
+// made the selected team and the lists rebuilt for it, Print starting the window's report, a
+// tab chosen refreshing the window.
 #pragma once
 
 #include <optional>
@@ -20,6 +22,7 @@ class TeamListWindow : public ListWindow {
 
  protected:
   void opened() override;
+  void gainedFocus() override;
   QCoro::Task<bool> handle(const runtime::Event& e) override;
   // The team shown in the drop list (empty while the selected team is not among its entries).
   std::string teamShown() const;

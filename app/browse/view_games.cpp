@@ -148,7 +148,7 @@ class GamesListWindow : public browse::TeamListWindow {
     state().forceRefresh = false;
   }
 
-  void afterButton(browse::BrowseList&, int button) override {
+  runtime::Procedure afterButton(browse::BrowseList&, int button) override {
     using namespace GamesWindow;
     // A game added or deleted moves the highlight: the statistics follow it at once.
     if (button == GameAdd || button == GameDelete) {
@@ -158,6 +158,7 @@ class GamesListWindow : public browse::TeamListWindow {
     // Add opens the form again for the next player until it is cancelled.
     if (button == StatsAdd && state().response == Resp::Completed)
       window().post(Event(EventCode::Accepted, StatsAdd));
+    co_return;
   }
 };
 

@@ -6,12 +6,15 @@
 #include <cstdlib>
 #include <tuple>
 
+#include <QComboBox>
 #include <QDir>
 #include <QTabWidget>
 
+#include "app/browse/view_teams.h"
 #include "app/dictionary/record_buffers.h"
 #include "app/forms/form_test_support.h"
 #include "app/records/game_forms.h"
+#include "app/records/team_forms.h"
 #include "app/shell/data_files.h"
 #include "app/shell/globals.h"
 #include "platform/runtime/dates.h"
@@ -199,6 +202,70 @@ TEST_F(GamesWindowTest, TheStatisticsFollowTheHighlightedGame) {
   EXPECT_EQ(column(W::Games, 1), (std::vector<std::string>{"Jays"}));
   EXPECT_EQ(window()->text(W::GamesTab), "Owls Game Information");
   EXPECT_EQ(window()->rowCount(W::Stats), 0);
+}
+
+// The games window follows the teams wherever they change: a team added in the teams window
+// (which selects it) or renamed by another station shows in its drop list when the window is
+// back in front; both tabs name the team shown and its highlighted game.
+TEST_F(GamesWindowTest, TheGamesWindowFollowsTeamsAddedOrRenamedElsewhere) {
+  addGame(1, kHawks, Day(6, 14), "Wrens", 5, 3);
+  addGame(2, kOwls, Day(6, 21), "Jays", 3, 0);
+  registerTeamWindows();
+  StartFrame();
+  ToolButton("Games")->trigger();
+  ASSERT_TRUE(RunUntil([&] { return window() != nullptr; }));
+  Settle(20);
+  ASSERT_EQ(window()->text(W::StatsTab), "Player Stats Vs. Wrens on 06/14/1997");
+  ToolButton("Teams")->trigger();
+  ASSERT_TRUE(RunUntil([] { return Titled("Teams") != nullptr; }));
+  Settle(20);
+  Click(Titled("Teams"), TeamsList::Add);
+  ASSERT_TRUE(RunUntil([] { return Titled("Adding New Team") != nullptr; }));
+  TypeInto(Titled("Adding New Team"), TeamForm::Name, "Larks");
+  TypeInto(Titled("Adding New Team"), TeamForm::Era, "9");
+  Click(Titled("Adding New Team"), TeamForm::Ok);
+  ASSERT_TRUE(RunUntil([] { return Titled("Adding New Team") == nullptr; }));
+  Settle(20);
+  const int32_t larks = Glo.TeaSysid;
+  ASSERT_NE(larks, kHawks);
+
+  auto backToGames = [&] {
+    window()->activate();
+    window()->post(runtime::EventCode::GainFocus);
+    Settle(30);
+  };
+  backToGames();
+  EXPECT_EQ(window()->items(W::Teams), (std::vector<std::string>{"Hawks", "Larks", "Owls"}));
+  EXPECT_EQ(window()->text(W::Teams), "Larks");
+  EXPECT_EQ(window()->text(W::GamesTab), "Larks Game Information");
+  EXPECT_EQ(window()->rowCount(W::Games), 0);
+  EXPECT_EQ(window()->text(W::StatsTab), "Player Stats Vs.  on ");
+
+  // Hawks chosen again: its game, named on the second tab.
+  auto* box = qobject_cast<QComboBox*>(window()->controlWidget(W::Teams));
+  ASSERT_NE(box, nullptr);
+  box->setCurrentIndex(box->findText("Hawks"));
+  emit box->activated(box->findText("Hawks"));
+  Settle(30);
+  EXPECT_EQ(Glo.TeaSysid, kHawks);
+  EXPECT_EQ(window()->text(W::GamesTab), "Hawks Game Information");
+  EXPECT_EQ(window()->text(W::StatsTab), "Player Stats Vs. Wrens on 06/14/1997");
+
+  // Another station renames Owls.
+  {
+    FileUse use{FileId::Teams};
+    TEA = {};
+    TEA.TEASYSID = kOwls;
+    ASSERT_EQ(dataFile(FileId::Teams).fetch(TeaKey::TEASYSIDKEY), 0);
+    TEA.TEAMNAME = "Barn Owls";
+    ASSERT_EQ(dataFile(FileId::Teams).rewrite(), 0);
+  }
+  backToGames();
+  EXPECT_EQ(window()->items(W::Teams), (std::vector<std::string>{"Barn Owls", "Hawks", "Larks"}));
+  EXPECT_EQ(window()->text(W::Teams), "Hawks");
+  EXPECT_EQ(window()->text(W::StatsTab), "Player Stats Vs. Wrens on 06/14/1997");
+  Shot(window(), "games-follows-teams");
+  CloseFrame();
 }
 
 TEST_F(GamesWindowTest, TypingADigitInTheGamesListShowsTheOldestGames) {

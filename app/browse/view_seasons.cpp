@@ -2,6 +2,7 @@
 
 #include "app/dictionary/dictionary.h"
 #include "app/records/season_forms.h"
+#include "app/shell/globals.h"
 #include "app/shell/procedures.h"
 
 namespace app {
@@ -40,14 +41,45 @@ browse::BrowseDefinition SeasonsBrowse() {
   l.stopOptions = browse::StopOptions::Letters;
   l.shown = {"SEA:FULLDESC"};
   l.carried = {"SEA:SEASYSID", "SEA:YEAR", "SEA:DESCRIPTION"};
-  l.updateForm = [] { return UpdateSeasons(); };
+  // The list asks for an active season itself, once per opening (SeasonsListWindow).
+  l.updateForm = [] { return UpdateSeasons(false); };
+  l.mark = browse::ListDefinition::Mark{"SEA:SEASYSID", browse::GlobalVariable(Glo.SeaSysid),
+                                        " (active)", 30};
   l.list = List, l.add = Add, l.change = Change, l.remove = Delete;
   l.fileName = "Season";
   b.lists = {l};
   return b;
 }
 
-runtime::Procedure ViewSeasons() { co_await browse::RunBrowse(SeasonsBrowse()); }
+namespace {
+
+// The seasons list: after the first Add, Change or Delete of an opening that leaves no season
+// active, it asks once whether to set the active season now; its mark follows the answer.
+class SeasonsListWindow : public browse::ListWindow {
+ public:
+  SeasonsListWindow() : ListWindow(SeasonsBrowse()) {}
+
+ protected:
+  runtime::Procedure afterButton(browse::BrowseList&, int) override {
+    if (offered_ || Glo.SeaSysid > 0) co_return;
+    offered_ = true;
+    co_await OfferActiveSeason();
+    if (Glo.SeaSysid > 0) {
+      state().forceRefresh = true;
+      refresh();
+    }
+  }
+
+ private:
+  bool offered_ = false;  // the question was asked in this opening
+};
+
+}  // namespace
+
+runtime::Procedure ViewSeasons() {
+  SeasonsListWindow window;
+  co_await window.run();
+}
 
 void registerSeasonWindows() {
   registerProcedure("ViewSeasons", [] { return ViewSeasons(); });

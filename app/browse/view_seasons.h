@@ -1,5 +1,7 @@
-// The seasons list `ViewSeasons`: every season by year and description, with the season form
-// behind its buttons; and the registration of the season windows with the frame.
+// The seasons list `ViewSeasons`: every season by year and description, the active one marked
+// " (active)", with the season form behind its buttons; while no season is active, the first
+// Add, Change or Delete of each opening asks whether to set it now. And the registration of the
+// season windows.
 #pragma once
 
 #include "app/browse/browse_window.h"

@@ -73,6 +73,17 @@ class SeasonWindows : public testing::FrameTest {
     Settle(20);
   }
   int32_t seasonRecords() { return dataFile(FileId::Season).records(); }
+  // In the open active-season window: the season in row `row` chosen, then OK.
+  void chooseActiveSeason(int row) {
+    runtime::Window* active = Titled("Set Active Season");
+    ASSERT_NE(active, nullptr);
+    active->setSelection(ActiveSeasonForm::Seasons, row);
+    active->post(runtime::Event(runtime::EventCode::Accepted, ActiveSeasonForm::Seasons));
+    Settle(5);
+    Click(active, ActiveSeasonForm::Ok);
+    ASSERT_TRUE(RunUntil([] { return Titled("Set Active Season") == nullptr; }));
+    Settle(20);
+  }
 
   bool setActiveWhenAsked = false;
 };
@@ -94,10 +105,10 @@ TEST_F(SeasonWindows, AScorekeepersFirstDay) {
   EXPECT_EQ(rows(), (std::vector<std::string>{"1996 Fall League", "1997 Spring League",
                                               "1998 Summer League"}));
   EXPECT_EQ(highlighted(), "1996 Fall League");
-  // Each asked for the active season, none being set.
+  // The list asked once for the active season, none being set, not after each of the three.
   int asked = 0;
   for (const auto& m : responder_.messages) asked += m.caption == "No Active Season Set";
-  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(asked, 1);
   Shot(Frame(), "frame-with-seasons");
 
   // The active season from the menu: the status line shows it at once.
@@ -116,6 +127,12 @@ TEST_F(SeasonWindows, AScorekeepersFirstDay) {
   ASSERT_TRUE(RunUntil([] { return Titled("Set Active Season") == nullptr; }));
   EXPECT_EQ(Glo.SeaSysid, 1);
   EXPECT_EQ(Frame()->statusText(2), "1997 Spring League");
+  // The list marks the active season when it is back in front.
+  seasons()->activate();
+  seasons()->post(runtime::EventCode::GainFocus);
+  Settle(20);
+  EXPECT_EQ(rows(), (std::vector<std::string>{"1996 Fall League", "1997 Spring League (active)",
+                                              "1998 Summer League"}));
 
   // A change: the list is re-positioned on the changed record.
   QTest::keyClick(list()->view(), Qt::Key_End);
@@ -131,14 +148,14 @@ TEST_F(SeasonWindows, AScorekeepersFirstDay) {
   ASSERT_TRUE(RunUntil([] { return Titled("Changing Season Record") == nullptr; }));
   Settle(20);
   EXPECT_EQ(rows(), (std::vector<std::string>{"1995 Summer League", "1996 Fall League",
-                                              "1997 Spring League"}));
+                                              "1997 Spring League (active)"}));
   EXPECT_EQ(highlighted(), "1995 Summer League");
 
   // A delete after the confirmation: the row that followed is highlighted.
   Click(seasons(), SeasonsList::Delete);
   Settle(20);
   EXPECT_EQ(responder_.messages.back().caption, "Confirm Delete");
-  EXPECT_EQ(rows(), (std::vector<std::string>{"1996 Fall League", "1997 Spring League"}));
+  EXPECT_EQ(rows(), (std::vector<std::string>{"1996 Fall League", "1997 Spring League (active)"}));
   EXPECT_EQ(highlighted(), "1996 Fall League");
   EXPECT_EQ(seasonRecords(), 2);
   Shot(Frame(), "frame-after-delete");
@@ -149,6 +166,66 @@ TEST_F(SeasonWindows, AScorekeepersFirstDay) {
   EXPECT_EQ(runtime::HelpViewerTitle(),
             runtime::HelpFile::parse(ReadHelpFile()).find("~Season_Information")->title);
   EXPECT_EQ(Frame()->statusText(2), "1997 Spring League");  // another season was deleted
+}
+
+// While no season is active, the question comes once in each opening of the list (after its first
+// add, change or delete, whatever the form's answer), and again in the next opening.
+TEST_F(SeasonWindows, TheActiveSeasonQuestionComesOncePerOpeningOfTheList) {
+  auto asked = [&] {
+    int n = 0;
+    for (const auto& m : responder_.messages)
+      n += m.caption == "No Active Season Set" &&
+           m.text == "Do You Want to Set the Active Season Now?";
+    return n;
+  };
+  StartFrame();
+  openSeasons();
+  addSeason("1997", "Spring League");
+  EXPECT_EQ(asked(), 1);
+  addSeason("1998", "Summer League");
+  Click(seasons(), SeasonsList::Delete);
+  Settle(20);
+  EXPECT_EQ(rows(), std::vector<std::string>{"1997 Spring League"});  // 1998 was highlighted
+  EXPECT_EQ(asked(), 1);
+  Click(seasons(), SeasonsList::Close);
+  ASSERT_TRUE(RunUntil([&] { return seasons() == nullptr; }));
+
+  // The next opening asks again, at its first form; Yes opens the active-season window, and the
+  // season chosen there is marked at once.
+  setActiveWhenAsked = true;
+  openSeasons();
+  addSeason("1999", "Fall League");
+  ASSERT_TRUE(RunUntil([] { return Titled("Set Active Season") != nullptr; }));
+  EXPECT_EQ(asked(), 2);
+  chooseActiveSeason(1);
+  EXPECT_EQ(rows(), (std::vector<std::string>{"1997 Spring League (active)", "1999 Fall League"}));
+  Shot(seasons(), "seasons-active-marked");
+  // With a season active, nothing more is asked.
+  addSeason("2000", "Winter League");
+  EXPECT_EQ(asked(), 2);
+}
+
+// The mark never hides behind a long description: the description gives way to it, and the
+// record keeps its own text.
+TEST_F(SeasonWindows, TheMarkOfTheActiveSeasonStaysVisibleBesideALongDescription) {
+  setActiveWhenAsked = true;
+  StartFrame();
+  openSeasons();
+  addSeason("2026", "Northern Valley Fall Cups");  // 25 characters: a full 30 to show
+  ASSERT_TRUE(RunUntil([] { return Titled("Set Active Season") != nullptr; }));
+  chooseActiveSeason(1);
+  EXPECT_EQ(rows(), std::vector<std::string>{"2026 Northern Valley (active)"});
+  // Change opens the form on the stored description, not on the marked text.
+  Click(seasons(), SeasonsList::Change);
+  ASSERT_TRUE(RunUntil([] { return Titled("Changing Season Record") != nullptr; }));
+  runtime::Window* form = Titled("Changing Season Record");
+  EXPECT_EQ(runtime::clip(form->text(SeasonForm::Description)), "Northern Valley Fall Cups");
+  Click(form, SeasonForm::Ok);
+  ASSERT_TRUE(RunUntil([] { return Titled("Changing Season Record") == nullptr; }));
+  SEA = {};
+  ASSERT_EQ(dataFile(FileId::Season).setPhysical(), 0);
+  ASSERT_EQ(dataFile(FileId::Season).next(), 0);
+  EXPECT_EQ(SEA.FULLDESC.clipped(), "2026 Northern Valley Fall Cups");
 }
 
 }  // namespace

@@ -527,6 +527,67 @@ TEST_F(TeamWindows, ChoosingATeamShowsItsRosterAndARestartOpensWithIt) {
   EXPECT_EQ(rows(roster(), RosterWindow::List), std::vector<std::string>{"Tom Hart"});
 }
 
+// The roster window follows the teams wherever they change: a team added in the teams window
+// (which selects it), renamed or deleted by another station shows in its drop list when the
+// window is back in front, and the window names the team it lists and adds to.
+TEST_F(TeamWindows, TheRosterFollowsTeamsAddedRenamedOrDeletedElsewhere) {
+  addSeason(1, "1997", "Spring League");
+  addTeam(1, 1, "Hawks");
+  addTeam(1, 2, "Owls");
+  addPlayer(1, 1, "Mary", "Lee");
+  configure(1, 1);
+  StartFrame();
+  openRoster();
+  ASSERT_EQ(tab(), "Hawks Team Roster");
+  openTeams();
+  addTeamThroughForm("Larks");
+  ASSERT_EQ(Glo.TeaSysid, 3);
+
+  auto backToRoster = [&] {
+    roster()->activate();
+    roster()->post(runtime::EventCode::GainFocus);
+    Settle(30);
+  };
+  backToRoster();
+  EXPECT_EQ(roster()->items(RosterWindow::Teams),
+            (std::vector<std::string>{"Hawks", "Larks", "Owls"}));
+  EXPECT_EQ(roster()->text(RosterWindow::Teams), "Larks");
+  EXPECT_EQ(tab(), "Larks Team Roster");
+  EXPECT_TRUE(rows(roster(), RosterWindow::List).empty());
+  // The player added is Larks', as the form says, and is listed where it was added.
+  Click(roster(), RosterWindow::Add);
+  ASSERT_TRUE(RunUntil([] { return Titled("Adding New Player") != nullptr; }));
+  EXPECT_EQ(Titled("Adding New Player")->text(PlayerForm::Tab), "Larks Player Information");
+  Click(Titled("Adding New Player"), PlayerForm::Cancel);
+  ASSERT_TRUE(RunUntil([] { return Titled("Adding New Player") == nullptr; }));
+  Settle(20);
+  addPlayerThroughForm("Ed", "", "Ellis");
+  EXPECT_EQ(rows(roster(), RosterWindow::List), std::vector<std::string>{"Ed Ellis"});
+  EXPECT_EQ(tab(), "Larks Team Roster");
+  ROS = {};
+  ROS.PLASYSID = 2;
+  ASSERT_EQ(file(FileId::Roster).fetch(RosKey::PLASYSIDKEY), 0);
+  EXPECT_EQ(ROS.TEASYSID, 3);
+
+  // Another station renames Larks and deletes Owls.
+  TEA = {};
+  TEA.TEASYSID = 3;
+  ASSERT_EQ(file(FileId::Teams).fetch(TeaKey::TEASYSIDKEY), 0);
+  TEA.TEAMNAME = "Meadowlarks";
+  ASSERT_EQ(file(FileId::Teams).rewrite(), 0);
+  TEA = {};
+  TEA.TEASYSID = 2;
+  ASSERT_EQ(file(FileId::Teams).fetch(TeaKey::TEASYSIDKEY), 0);
+  ASSERT_EQ(file(FileId::Teams).remove(), 0);
+  backToRoster();
+  EXPECT_EQ(roster()->items(RosterWindow::Teams),
+            (std::vector<std::string>{"Hawks", "Meadowlarks"}));
+  EXPECT_EQ(roster()->text(RosterWindow::Teams), "Meadowlarks");
+  EXPECT_EQ(tab(), "Meadowlarks Team Roster");
+  EXPECT_EQ(rows(roster(), RosterWindow::List), std::vector<std::string>{"Ed Ellis"});
+  Shot(roster(), "roster-follows-teams");
+}
+
 TEST_F(TeamWindows, ASelectedTeamOfAnotherSeasonShowsNoTeamButStillItsPlayers) {
   addSeason(1, "1997", "Spring League");
   addSeason(2, "1998", "Summer League");

@@ -47,6 +47,8 @@ void ClearActiveSeason() {
   ShowActiveSeason();
 }
 
+}  // namespace
+
 // The season form's closing step: with no active season, offer to set it.
 runtime::Procedure OfferActiveSeason() {
   if (Glo.SeaSysid > 0) co_return;
@@ -55,8 +57,6 @@ runtime::Procedure OfferActiveSeason() {
                                       runtime::ButtonYes | runtime::ButtonNo, runtime::ButtonYes);
   if (answer == runtime::ButtonYes) co_await ActiveSeason();
 }
-
-}  // namespace
 
 void ComputeSeasonFullDescription() {
   SEA.FULLDESC = std::string(SEA.YEAR.text()) + " " + SEA.DESCRIPTION.clipped();
@@ -93,7 +93,7 @@ runtime::WindowDesc UpdateSeasonsWindow() {
   return d;
 }
 
-runtime::Procedure UpdateSeasons() {
+runtime::Procedure UpdateSeasons(bool offerActiveSeason) {
   using namespace SeasonForm;
   forms::FormDefinition d;
   d.file = FileId::Season;
@@ -129,7 +129,7 @@ runtime::Procedure UpdateSeasons() {
          {FileId::Games, "game", "games"},
          {FileId::Stats, "game line", "game lines"}});
   };
-  d.closingStep = OfferActiveSeason;
+  if (offerActiveSeason) d.closingStep = OfferActiveSeason;
   co_await forms::RunForm(std::move(d));
 }
 

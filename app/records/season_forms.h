@@ -11,8 +11,12 @@
 
 namespace app {
 
-runtime::Procedure UpdateSeasons();
+// With `offerActiveSeason`, the form's closing step asks "Do You Want to Set the Active Season
+// Now?" while no season is active; the seasons list asks it itself, once per opening.
+runtime::Procedure UpdateSeasons(bool offerActiveSeason = true);
 runtime::Procedure ActiveSeason();
+// The question, when no season is active; Yes runs ActiveSeason and waits for it.
+runtime::Procedure OfferActiveSeason();
 
 // The windows as data (for their tests and pictures).
 runtime::WindowDesc UpdateSeasonsWindow();
