@@ -11,6 +11,8 @@
 #include <algorithm>
 
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -52,7 +54,22 @@ bool IsNumberPicture(std::string_view picture) {
 
 }  // namespace
 
+namespace {
+
+// A dialog of the runtime is a plain widget with the dialog's window flags: screen readers are
+// told it is a dialog (named by its title), not an unnamed pane.
+QAccessibleInterface* DialogAccessible(const QString& key, QObject* object) {
+  auto* w = qobject_cast<QWidget*>(object);
+  if (key != QLatin1String("QWidget") || !w || !w->property("runtimeDialog").toBool())
+    return nullptr;
+  return new QAccessibleWidget(w, QAccessible::Dialog);
+}
+
+}  // namespace
+
 void WindowCore::buildClient() {
+  static const bool factory = (QAccessible::installFactory(DialogAccessible), true);
+  (void)factory;
   client_ = new QWidget;
   client_->setWindowTitle(toQ(desc_.title));
   client_->setWindowIcon(RuntimeIcon(desc_.icon));
@@ -83,6 +100,7 @@ void WindowCore::buildClient() {
         }
     top_ = sub_;
   } else {
+    if (desc_.kind == WindowKind::Dialog) client_->setProperty("runtimeDialog", true);
     if (desc_.kind == WindowKind::Dialog && g_frame) {
       client_->setParent(g_frame->frame_, Qt::Dialog);
     } else if (desc_.kind == WindowKind::Dialog) {

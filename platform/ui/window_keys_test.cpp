@@ -65,6 +65,11 @@ TEST(WindowKeys, EscClosesAnOpenDropListAndNotItsWindow) {
   ASSERT_EQ(TopWindow(thread), w);
   EXPECT_EQ(closed, 0);
   EXPECT_FALSE(box->view()->isVisible());
+  // Screen readers hear a dialog named by its title.
+  QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(w->widget());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->role(), QAccessible::Dialog);
+  EXPECT_EQ(dialog->text(QAccessible::Name), "Game Type");
   // With the list closed, Esc presses Cancel.
   QTest::keyClick(box, Qt::Key_Escape);
   ASSERT_TRUE(RunUntil([&] { return closed == 1; }));
