@@ -10,6 +10,7 @@
 #include "app/browse/browse_window.h"
 #include "app/dictionary/record_buffers.h"
 #include "platform/runtime/files/file_manager.h"
+#include "platform/windowlist/window_list.h"
 #include "tests/support/child.h"
 
 namespace app::browse {
@@ -466,6 +467,34 @@ TEST_F(BrowseEngine, AGainOfFocusRebuildsThePageFromTheHighlightedRecord) {
   EXPECT_EQ(highlighted(), season(2));
   key(Qt::Key_Up);
   EXPECT_EQ(highlighted(), "1901 Season 1b");
+}
+
+// A list window with a caption enters the window list while it is open; one without (a window
+// another calls and waits for) never does, and leaves the notifications to whoever called it.
+TEST_F(BrowseEngine, OnlyAWindowWithACaptionEntersTheWindowList) {
+  addSeasons(3);
+  auto listed = [](const char* procedure) {
+    runtime::WindowListQueue queue;
+    return runtime::FindProcedureWindows(queue, {}, {}, procedure);
+  };
+  for (bool captioned : {true, false}) {
+    SCOPED_TRACE(captioned);
+    startWindow([captioned] {
+      BrowseDefinition d = SeasonList();
+      if (!captioned) d.caption.clear();
+      return RunBrowse(d);
+    });
+    EXPECT_EQ(rows().size(), 3u);
+    EXPECT_EQ(listed("TestSeasons"), captioned ? 1 : 0);
+    window()->minimize();
+    Settle(5);
+    window()->post(runtime::EventCode::ComeToFront);
+    Settle(10);
+    EXPECT_EQ(window()->isMinimized(), !captioned);  // only a listed window answers
+    window()->close();
+    ASSERT_TRUE(RunUntil([&] { return window() == nullptr; }));
+    EXPECT_EQ(listed("TestSeasons"), 0);
+  }
 }
 
 }  // namespace

@@ -89,7 +89,8 @@ runtime::Procedure ListWindow::run() {
 
   // 7. The event loop.
   while (Event e = co_await w.nextEvent()) {
-    if (HandleComeToFrontOrMinimize(w, e)) continue;
+    const bool listed = !d_.caption.empty();
+    if (listed && HandleComeToFrontOrMinimize(w, e)) continue;
     bool taken = false;
     for (auto& l : lists_)
       if (l->handles(e)) {
@@ -101,9 +102,11 @@ runtime::Procedure ListWindow::run() {
     if (co_await this->handle(e)) continue;
     switch (e.code()) {
       case EventCode::OpenWindow:
-        runtime::EnlistWindow(handle, static_cast<uint16_t>(handle), 0, "Mainwindow", d_.caption,
-                              d_.procedure);
-        enlisted = true;
+        if (listed) {
+          runtime::EnlistWindow(handle, static_cast<uint16_t>(handle), 0, "Mainwindow", d_.caption,
+                                d_.procedure);
+          enlisted = true;
+        }
         opened();
         if (!state_.initialized) {
           refreshWindow();

@@ -30,8 +30,10 @@
 namespace app::browse {
 
 struct BrowseDefinition {
-  std::string procedure;    // "ViewSeasons": the INI section and the name in the window list
-  std::string caption;      // in the window list: "View season file"
+  std::string procedure;  // "ViewSeasons": the INI section and the name in the window list
+  // In the window list: "View season file". A window without one (a window another list window
+  // calls and waits for) does not enter the list and answers neither of its notifications.
+  std::string caption;
   std::string helpTopic;    // "~Season_Information"
   std::string layoutStamp;  // "712803305614"
   int layoutControls = 0;   // controls 1..N take part in the layout memory
