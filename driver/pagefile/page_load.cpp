@@ -10,6 +10,48 @@
 
 namespace larkspur {
 
+namespace {
+
+// The page's entry tree from its packed entries (`length` bytes, expanded) and, at level > 0,
+// its child table: every entry in ascending key order, ending exactly where the entries end,
+// their sizes adding up to the full size the image states. Anything else is an internal
+// check; the nodes made so far are freed first.
+void unpackEntries(Page* p, const uint8_t* entries, size_t length, const uint8_t* children,
+                   uint16_t count, uint16_t full) {
+  const uint8_t level = p->level;
+  std::vector<Node*> nodes;
+  nodes.reserve(count);
+  // The full size counts 5 packing bytes per entry (and 4 for its child at level > 0) beside
+  // the entry's own bytes; a damaged header only makes the block too small or too large.
+  const size_t perEntry = 5u + (level ? 4u : 0u);
+  const size_t overhead = kPageHeader + perEntry * count;
+  NodeBlock block(count, full > overhead ? full - overhead : 0);
+  EntryUnpacker un(entries, length);
+  uint32_t computed = kPageHeader;
+  for (uint32_t i = 0; i < count; ++i) {
+    bool ok = un.next();
+    if (ok && !nodes.empty()) {
+      const Node* prev = nodes.back();
+      ok = compareKeys(prev->bytes(), prev->keyLen, un.bytes(), un.keyLen()) < 0;
+    }
+    if (!ok) {
+      for (Node* n : nodes) freeNode(n);
+      internalError(Check::BadPackedEntries);
+    }
+    int32_t child = level ? int32_t(le::get32(children + 4 * i)) : 0;
+    nodes.push_back(block.newNode(un.bytes(), un.total(), un.keyLen(), child));
+    computed += un.total() + uint32_t(perEntry);
+  }
+  if (!un.atEnd() || computed != full) {
+    for (Node* n : nodes) freeNode(n);
+    internalError(un.atEnd() ? Check::BadImageHeader : Check::EntriesPastExpandedSize);
+  }
+  p->entries.buildBalanced(nodes);
+  p->fullSize = full;
+}
+
+}  // namespace
+
 void PageFile::load(Page* p) {
   if (lockless_ && p->number >= 0) {
     // A read without the reader lock needs a page from the file: take the lock, and go on
@@ -48,35 +90,7 @@ void PageFile::load(Page* p) {
   }
   p->level = level;
   p->compressed = stored < expanded;
-  std::vector<Node*> nodes;
-  nodes.reserve(count);
-  // The full size counts 5 packing bytes per entry (and 4 for its child at level > 0) beside
-  // the entry's own bytes; a damaged header only makes the block too small or too large.
-  const size_t perEntry = 5u + (level ? 4u : 0u);
-  const size_t overhead = kPageHeader + perEntry * count;
-  NodeBlock block(count, full > overhead ? full - overhead : 0);
-  EntryUnpacker un(entries, expanded - area);
-  uint32_t computed = kPageHeader;
-  for (uint32_t i = 0; i < count; ++i) {
-    bool ok = un.next();
-    if (ok && !nodes.empty()) {
-      const Node* prev = nodes.back();
-      ok = compareKeys(prev->bytes(), prev->keyLen, un.bytes(), un.keyLen()) < 0;
-    }
-    if (!ok) {
-      for (Node* n : nodes) freeNode(n);
-      internalError(Check::BadPackedEntries);
-    }
-    int32_t child = level ? int32_t(le::get32(b + kPageHeader + 4 * i)) : 0;
-    nodes.push_back(block.newNode(un.bytes(), un.total(), un.keyLen(), child));
-    computed += un.total() + 5u + (level ? 4u : 0u);
-  }
-  if (!un.atEnd() || computed != full) {
-    for (Node* n : nodes) freeNode(n);
-    internalError(un.atEnd() ? Check::BadImageHeader : Check::EntriesPastExpandedSize);
-  }
-  p->entries.buildBalanced(nodes);
-  p->fullSize = full;
+  unpackEntries(p, entries, expanded - area, b + kPageHeader, count, full);
 }
 
 void PageFile::readStoredImage(Page* p) {
