@@ -138,6 +138,16 @@ TEST_F(WindowsFit, TiledOrCascadedEveryWindowKeepsEachOfItsControlsReachable) {
     for (runtime::Window* w : windows) {
       expectInsideArea(w);
       expectEveryControlReachable(w);
+      // Cascaded, each window shows all of its controls without scrolling where the area has
+      // room for them.
+      auto* scroll = w->widget()->findChild<QScrollArea*>();
+      const QSize least = scroll->widget()->minimumSize();
+      const QSize room = mdi()->viewport()->size() - QSize(120, 120);
+      if (std::string(arrange) == "&Cascade" && least.width() <= room.width() &&
+          least.height() <= room.height()) {
+        EXPECT_GE(scroll->viewport()->width(), least.width()) << w->title();
+        EXPECT_GE(scroll->viewport()->height(), least.height()) << w->title();
+      }
     }
     EXPECT_FALSE(mdi()->verticalScrollBar()->isVisible());
     EXPECT_FALSE(mdi()->horizontalScrollBar()->isVisible());

@@ -56,6 +56,21 @@ bool IsNumberPicture(std::string_view picture) {
 
 namespace {
 
+// The scroll area an MDI child's controls sit in. Its size hint (what Cascade gives each
+// window) is the window's designed size, or the least its controls need when that is more.
+class WindowScroll : public QScrollArea {
+ public:
+  explicit WindowScroll(QSize designed) : designed_(designed) {}
+  QSize sizeHint() const override {
+    QSize hint = designed_;
+    if (widget()) hint = hint.expandedTo(widget()->minimumSize());
+    return hint + QSize(2 * frameWidth(), 2 * frameWidth());
+  }
+
+ private:
+  QSize designed_;
+};
+
 // A dialog of the runtime is a plain widget with the dialog's window flags: screen readers are
 // told it is a dialog (named by its title), not an unnamed pane.
 QAccessibleInterface* DialogAccessible(const QString& key, QObject* object) {
@@ -80,7 +95,7 @@ void WindowCore::buildClient() {
 
   if (desc_.kind == WindowKind::MdiChild && g_frame) {
     mdi_ = g_frame->mdi_;
-    scroll_ = new QScrollArea;
+    scroll_ = new WindowScroll(ToPixels(desc_.at).size());
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setWidget(client_);

@@ -187,6 +187,9 @@ void WindowCore::standard(MenuDesc::Standard s) {
       break;
     case MenuDesc::Standard::Cascade:
       if (mdi_) mdi_->cascadeSubWindows();
+      // Each window at its designed size, none beyond the area.
+      for (WindowCore* w : g_open)
+        if (w->sub_ && w->mdi_ == mdi_) w->keepInside();
       break;
     case MenuDesc::Standard::ArrangeIcons:
       if (mdi_) {
