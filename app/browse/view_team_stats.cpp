@@ -10,6 +10,7 @@
 #include "app/dictionary/record_buffers.h"
 #include "app/forms/form_controls.h"
 #include "app/records/statistics_totals.h"
+#include "app/shell/data_files.h"
 #include "app/shell/globals.h"
 #include "app/shell/procedures.h"
 #include "platform/ui/window.h"
@@ -412,8 +413,11 @@ runtime::Procedure ViewTeamStats() {
   Glo.Request = 0;
   Glo.Response = 0;
   recounting = true;
-  co_await TotalPlyrStats();
-  co_await TotlTeamStats();
+  {
+    FileUse recount{FileId::Roster, FileId::Stats, FileId::Teams};  // open from one run to the next
+    co_await TotalPlyrStats();
+    co_await TotlTeamStats();
+  }
   recounting = false;
   Glo.Request = request;
   co_await TeamStatsWindow().run();

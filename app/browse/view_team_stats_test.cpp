@@ -10,6 +10,7 @@
 #include <QTabWidget>
 
 #include "app/dictionary/record_buffers.h"
+#include "app/forms/batch_process.h"
 #include "app/forms/form_test_support.h"
 #include "app/shell/data_files.h"
 #include "app/shell/globals.h"
@@ -25,6 +26,7 @@ using testing::Titled;
 using testing::ToolButton;
 
 constexpr int32_t kHawks = 10, kOwls = 11;
+const std::chrono::milliseconds kShare = forms::TickShare();
 
 // With PLATEBOX_SHOTS set to a folder, a step leaves a picture of the window there.
 void Shot(runtime::Window* w, const char* name) {
@@ -73,21 +75,20 @@ class StatsWindows : public testing::FrameTest {
   runtime::Window* players() { return Titled("Player Stats"); }
   // Presses the Stats button; the titles of the windows that showed until the team window did.
   std::vector<std::string> openWithStats(const std::function<void(runtime::Window&)>& during = {}) {
-    std::vector<std::string> titles;
+    runtime::testing::TitleWatch watch;
     ToolButton("Stats")->trigger();
     EXPECT_TRUE(RunUntil(
         [&] {
-          for (runtime::Window* w : runtime::OpenWindows()) {
-            if (w->description().kind == runtime::WindowKind::Frame) continue;
-            // A progress window takes its process's title as it shows.
-            if (w->title() == "Processing Records") continue;
-            if (titles.empty() || titles.back() != w->title()) titles.push_back(w->title());
-            if (during) during(*w);
-          }
+          if (during)
+            for (runtime::Window* w : runtime::OpenWindows()) during(*w);
           return teams() != nullptr;
         },
         10000));
     Settle(30);
+    std::vector<std::string> titles;
+    // A progress window takes its process's title as it shows.
+    for (const std::string& t : watch.titles)
+      if (t != "Processing Records") titles.push_back(t);
     return titles;
   }
   static std::string trimmed(const std::string& s) {
@@ -176,6 +177,8 @@ TEST_F(StatsWindows, PlayerStatsOpensTheTeamsPlayersAndWaitsForThem) {
 }
 
 TEST_F(StatsWindows, CancellingARecountStillOpensTheWindowWithTheStoredTotals) {
+  // One cycle a tick: each progress window stays up for a tick at least.
+  forms::SetTickShare(std::chrono::milliseconds(0));
   StartFrame();
   bool pressed = false;
   std::set<runtime::Window*> clearings;
@@ -183,6 +186,7 @@ TEST_F(StatsWindows, CancellingARecountStillOpensTheWindowWithTheStoredTotals) {
     if (w.title() == "Clearing Player Stats" && clearings.insert(&w).second)
       ToolButton("Stats")->trigger();  // pressed again while the recount runs
     if (pressed || w.title() != "Updating Player Stats") return;
+    Shot(&w, "progress");
     pressed = true;
     QTest::mouseClick(w.controlWidget(4), Qt::LeftButton);  // Cancel
   });
@@ -196,6 +200,7 @@ TEST_F(StatsWindows, CancellingARecountStillOpensTheWindowWithTheStoredTotals) {
   EXPECT_EQ(shown(w, "TEA:ATBATS"), "");
   EXPECT_EQ(shown(w, "TEA:GAMESWON"), "5");
   CloseFrame();
+  forms::SetTickShare(kShare);
 }
 
 TEST_F(StatsWindows, WithoutAnActiveSeasonTheListIsEmptyAndNoTeamSelected) {

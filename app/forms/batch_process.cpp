@@ -40,7 +40,7 @@ std::string PercentText(int percent) {
 
 namespace {
 
-std::chrono::milliseconds gTickShare{15};
+std::chrono::milliseconds gTickShare{20};
 
 // One run's state and its window.
 class BatchRun {
@@ -54,7 +54,12 @@ class BatchRun {
       if (ended_) continue;  // the close is on its way
       switch (e.code()) {
         case EventCode::OpenWindow: opened(); break;
-        case EventCode::Timer: tick(); break;
+        case EventCode::Timer:
+          if (rowsDone_)
+            completed();
+          else
+            tick();
+          break;
         case EventCode::Accepted:
           if (e.control() == Progress::Cancel) end(Resp::Cancelled);
           break;
@@ -72,7 +77,9 @@ class BatchRun {
     w_.setTitle(d_.title);
     if (d_.open() != 0) ShowWarning(Msg::ViewOpenError);
     switch (read()) {
-      case Read::Row: break;
+      case Read::Row:
+        tick();
+        break;  // the first share at once, not a timer period later
       // No rows: nothing to walk; what the process does at the end of its rows still holds.
       case Read::End:
         if (!d_.rowsEnded()) ShowWarning(Msg::ProcessError, "Put", "Process:View");
@@ -83,7 +90,7 @@ class BatchRun {
   }
 
   void tick() {
-    const auto until = std::chrono::steady_clock::now() + gTickShare;
+    const auto began = std::chrono::steady_clock::now(), until = began + gTickShare;
     do {
       for (int cycle = 0; cycle < kRowsPerCycle; ++cycle) {
         if (!d_.step()) {
@@ -92,7 +99,13 @@ class BatchRun {
         }
         switch (read()) {
           case Read::Row: continue;
-          case Read::End: return completed();
+          // What the process does at the end of its rows comes in a tick of its own.
+          // What the process does at the end of its rows: at once while the tick has used
+          // little of its share, else in a tick of its own.
+          case Read::End:
+            if (std::chrono::steady_clock::now() < began + gTickShare / 5) return completed();
+            rowsDone_ = true;
+            return;
           case Read::Failed: return end(Resp::Completed);
         }
       }
@@ -139,6 +152,7 @@ class BatchRun {
   int32_t toProcess_ = 0, processed_ = 0;
   int percent_ = 0;
   int32_t response_ = 0;
+  bool rowsDone_ = false;
   bool ended_ = false;
 };
 

@@ -11,8 +11,9 @@
 //             that a long walk keeps the window answering Cancel and repainting between ticks
 //             without taking longer than the plain walk. The bar and the percent text follow
 //             the rows handled against the rows to process.
-//   End       the end of the rows runs the process's closing step (the write of a recount),
-//             shows "Process Completed" and closes the window, completed; a read error shows
+//   End       the end of the rows runs the process's closing step (the write of a recount; in a
+//             tick of its own when the tick that reached the end has used its share), shows
+//             "Process Completed" and closes the window, completed; a read error shows
 //             message 35 naming the file and ends the run (cancelled on the first row, completed
 //             later) without the closing step; a row step or closing step that cannot write shows
 //             message 31 ("Put", "Process:View") and ends completed. Cancel ends the run at once,
@@ -62,7 +63,7 @@ enum : int { Bar = 1, Status, Percent, Cancel };
 // The percent text: the percentage right-aligned in three places and "% Completed".
 std::string PercentText(int percent);
 
-// Rows per cycle, and the time a tick may go on with further cycles (15 ms unless set; 0: one
+// Rows per cycle, and the time a tick may go on with further cycles (20 ms unless set; 0: one
 // cycle per tick).
 inline constexpr int kRowsPerCycle = 25;
 std::chrono::milliseconds TickShare();

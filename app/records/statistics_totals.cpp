@@ -10,6 +10,7 @@
 #include "app/dictionary/dictionary.h"
 #include "app/forms/batch_process.h"
 #include "app/records/statistics_formulas.h"
+#include "app/shell/data_files.h"
 #include "app/shell/globals.h"
 #include "platform/runtime/files/file_manager.h"
 #include "platform/runtime/files/parent_child_view.h"
@@ -96,10 +97,12 @@ struct Recount {
   // The staged record of the record just read, cleared when it has none yet (a record added
   // since the clearing passed).
   Record& of(const Record& read) {
+    if (last_ && idOf(*last_) == idOf(read)) return *last_;  // the rows of one record run together
     auto [it, added] = staged.try_emplace(idOf(read), read);
     if (added) ClearFigures(it->second);
-    return it->second;
+    return *(last_ = &it->second);
   }
+  Record* last_ = nullptr;
 
   // Every staged record's figures into the stored record, in one transaction, each record once
   // and only where they changed; a record deleted meanwhile is passed by. False, with every
@@ -212,6 +215,8 @@ runtime::Procedure ClrTeamStats() {
 }
 
 runtime::Procedure TotalPlyrStats() {
+  // The files stay in use from the clearing to the write, so their pages are read once.
+  FileUse files{FileId::Roster, FileId::Stats, FileId::Teams};
   Recount<RosterRecord> players;
   co_await Clearing(players, kPlayers, false);
   if (!players.cleared) {
@@ -252,6 +257,7 @@ runtime::Procedure TotalPlyrStats() {
 }
 
 runtime::Procedure TotlTeamStats() {
+  FileUse files{FileId::Roster, FileId::Teams};
   Recount<TeamsRecord> teamTotals;
   co_await Clearing(teamTotals, kTeams, false);
   if (!teamTotals.cleared) {

@@ -106,19 +106,19 @@ class Totals : public browse::testing::ListWindowTest {
   // Runs `procedure` to its end; the titles of the progress windows it showed, in order.
   std::vector<std::string> run(runtime::ProcedureFunction procedure,
                                const std::function<void(runtime::Window&)>& during = {}) {
-    std::vector<std::string> titles;
+    runtime::testing::TitleWatch watch;
     runtime::Start(std::move(procedure));
     EXPECT_TRUE(RunUntil(
         [&] {
-          for (runtime::Window* w : runtime::OpenWindows()) {
-            // A progress window takes its process's title as it shows.
-            if (w->title() == "Processing Records") continue;
-            if (titles.empty() || titles.back() != w->title()) titles.push_back(w->title());
-            if (during) during(*w);
-          }
+          if (during)
+            for (runtime::Window* w : runtime::OpenWindows()) during(*w);
           return runtime::StartedProcedures() == 0;
         },
         20000));
+    std::vector<std::string> titles;
+    // A progress window takes its process's title as it shows.
+    for (const std::string& t : watch.titles)
+      if (t != "Processing Records") titles.push_back(t);
     return titles;
   }
   static runtime::Procedure Both() {
@@ -229,7 +229,8 @@ TEST_F(Totals, ClearingAloneZeroesTheFiguresAndNothingElse) {
 TEST_F(Totals, CancelHalfWayThroughEitherRunLeavesEveryTotalAsItWas) {
   league();
   for (int32_t id = 200; id < 240; ++id) {
-    addPlayer(11, id, "Extra", ("Player" + std::to_string(id)).c_str());
+    addTeam(id, ("Extra " + std::to_string(id)).c_str(), 9);
+    addPlayer(id, id, "Extra", ("Player" + std::to_string(id)).c_str());
     addLine(5, {.player = id, .singles = 1, .atBats = 2});
   }
   run(Both);
@@ -258,7 +259,7 @@ TEST_F(Totals, CancelHalfWayThroughEitherRunLeavesEveryTotalAsItWas) {
   // Not cancelled, the recount takes the new game.
   run(Both);
   EXPECT_EQ(player(200).HITS, 2);
-  EXPECT_EQ(team(11).HITS, 80);
+  EXPECT_EQ(team(200).HITS, 2);
 }
 
 TEST_F(Totals, ProgressFollowsTheRowsWalkedToTheEnd) {

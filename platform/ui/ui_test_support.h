@@ -2,9 +2,13 @@
 // procedure's window.
 #pragma once
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QMdiSubWindow>
 #include <QTest>
 
 #include "platform/ui/procedure.h"
@@ -31,5 +35,24 @@ inline void Settle(int rounds = 5) {
     QTest::qWait(1);
   }
 }
+
+// Every title a window takes while the watch lives, in order (a window opened and closed within
+// one turn of the event loop too): top-level windows and the frame's MDI windows.
+class TitleWatch : public QObject {
+ public:
+  TitleWatch() { QApplication::instance()->installEventFilter(this); }
+  ~TitleWatch() override { QApplication::instance()->removeEventFilter(this); }
+  std::vector<std::string> titles;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::WindowTitleChange) return false;
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w || !(w->isWindow() || qobject_cast<QMdiSubWindow*>(w))) return false;
+    std::string title = w->windowTitle().toStdString();
+    if (!title.empty() && (titles.empty() || titles.back() != title)) titles.push_back(title);
+    return false;
+  }
+};
 
 }  // namespace runtime::testing

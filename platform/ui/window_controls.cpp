@@ -369,6 +369,8 @@ void WindowCore::buildControl(ControlDesc d) {
       bar->setRange(c.d.low ? static_cast<int>(c.d.low->truncated()) : 0,
                     c.d.high ? static_cast<int>(c.d.high->truncated()) : 100);
       bar->setValue(bar->minimum());
+      // The windows that show a bar say how far it has got in their own words ("40% Completed").
+      bar->setTextVisible(false);
       w = bar;
       break;
     }

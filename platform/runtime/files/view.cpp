@@ -125,10 +125,12 @@ int View::open(Start start, std::string_view position) {
     if (!filter_) return fail(runtimeError(ErrorCode::InvalidFilter, why));
   }
   rangeValues_.clear();
+  rangeBytes_.clear();
   int range = key_ ? std::min<int>(rangeComponents_, int(keys[key_ - 1].components.size())) : 0;
   for (int i = 0; i < range; ++i) {
     const FieldDecl& f = file_.declaration().fields[keys[key_ - 1].components[i].field];
     rangeValues_.push_back(readField(f, file_.record()));
+    rangeBytes_.emplace_back(reinterpret_cast<const char*>(file_.record()) + f.offset, f.size);
   }
   position_.clear();
   int rc = 0;
@@ -191,6 +193,11 @@ bool View::inRange() const {
   bool noCase = key.flags & larkspur::KeyFlag::NoCase;
   for (size_t i = 0; i < rangeValues_.size(); ++i) {
     const FieldDecl& f = file_.declaration().fields[key.components[i].field];
+    // A whole number is held to its bytes as they were when the view opened.
+    if ((f.type == FieldType::Long || f.type == FieldType::Short) && i < rangeBytes_.size()) {
+      if (std::memcmp(file_.record() + f.offset, rangeBytes_[i].data(), f.size) != 0) return false;
+      continue;
+    }
     Value v = readField(f, file_.record());
     bool same = f.type == FieldType::String && noCase ? upperClip(v) == upperClip(rangeValues_[i])
                                                       : compareValues(v, rangeValues_[i]) == 0;

@@ -93,6 +93,7 @@ class View {
   std::optional<Filter> filter_;
   int rangeComponents_ = 0;
   std::vector<Value> rangeValues_;
+  std::vector<std::string> rangeBytes_;  // the range's whole numbers as stored
   DataFile* parent_ = nullptr;
   const FieldDecl* link_ = nullptr;
   int parentKey_ = 0;
