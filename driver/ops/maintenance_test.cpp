@@ -349,14 +349,15 @@ TEST_F(Maintenance, WholeFilesAreCopiedAndRenamedWithoutATablePart) {
   EXPECT_EQ(missing.handle.renameTo(file("D")), Result::NotFound);
 }
 
-// A whole-file copy or rename on a disk that fails: the new file's n-th write or its flush, or
-// the rename that gives it the target's name. Every failure is reported, and both files stay
-// byte for byte as they were: the source, and the target (missing, or the file it replaced).
+// A whole-file copy or rename on a disk that fails: the new file's n-th write or its flush, the
+// copy's n-th read of the source, or the rename that gives the new file the target's name. Every
+// failure is reported, and both files stay byte for byte as they were: the source, and the target
+// (missing, or the file it replaced).
 struct WholeFileFault {
   const char* name;
   bool rename;        // a rename of the file, else a copy
   bool targetExists;  // the copy goes over another file
-  enum { Write, Flush, Rename } fault;
+  enum { Write, Flush, Read, Rename } fault;
 };
 class MaintenanceFaults : public Maintenance,
                           public ::testing::WithParamInterface<WholeFileFault> {};
@@ -377,28 +378,40 @@ TEST_P(MaintenanceFaults, AFailingCopyOrRenameIsReportedAndChangesNeitherFile) {
   int failures = 0;
   for (uint64_t n = 1;; ++n) {
     SCOPED_TRACE(n);
-    uint64_t writes = 0, flushes = 0;  // of the new file, summed over its DiskFiles
+    // Calls of the faulty file, summed over its DiskFiles: the new file, or for a failing
+    // read the copy's reader of the source (the second file made on it: the first is the page
+    // file that holds the source during the copy).
+    struct Calls {
+      uint64_t writes = 0, flushes = 0, reads = 0;
+    } calls;
     struct Counted : platform::FaultyDiskFile {
-      Counted(uint64_t& w, uint64_t& f) : w(w), f(f) {}
+      explicit Counted(Calls& c) : c(c) {}
       ~Counted() override {
-        w += writes();
-        f += flushes();
+        c.writes += writes();
+        c.flushes += flushes();
+        c.reads += reads();
       }
-      uint64_t &w, &f;
+      Calls& c;
     };
+    int sourceFiles = 0;
     disk.files = [&](const std::string& path) -> std::unique_ptr<platform::DiskFile> {
-      if (path.find(".copying") == std::string::npos) return std::make_unique<platform::DiskFile>();
-      auto f = std::make_unique<Counted>(writes, flushes);
+      const bool faulty = c.fault == WholeFileFault::Read
+                              ? path == source && ++sourceFiles == 2
+                              : path.find(".copying") != std::string::npos;
+      if (!faulty) return std::make_unique<platform::DiskFile>();
+      auto f = std::make_unique<Counted>(calls);
       if (c.fault == WholeFileFault::Write) f->failWrite(n);
       if (c.fault == WholeFileFault::Flush) f->failFlush(n);
+      if (c.fault == WholeFileFault::Read) f->failRead(n);
       return f;
     };
     if (c.fault == WholeFileFault::Rename) disk.failRename(disk.renames() + n);
     const uint64_t renamesBefore = disk.renames();
     Table t(source);
     const int rc = c.rename ? t.handle.renameTo(target) : t.handle.copyTo(target);
-    const bool fired = c.fault == WholeFileFault::Write   ? writes >= n
-                       : c.fault == WholeFileFault::Flush ? flushes >= n
+    const bool fired = c.fault == WholeFileFault::Write   ? calls.writes >= n
+                       : c.fault == WholeFileFault::Flush ? calls.flushes >= n
+                       : c.fault == WholeFileFault::Read  ? calls.reads >= n
                                                           : disk.renames() - renamesBefore >= n;
     if (!fired) {
       EXPECT_EQ(rc, 0);
@@ -423,6 +436,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WholeFileFault{"CopyToANewFileFailsAWrite", false, false, WholeFileFault::Write},
         WholeFileFault{"CopyOverAFileFailsAWrite", false, true, WholeFileFault::Write},
+        WholeFileFault{"CopyOverAFileFailsAReadOfTheSource", false, true, WholeFileFault::Read},
         WholeFileFault{"CopyOverAFileFailsItsFlush", false, true, WholeFileFault::Flush},
         WholeFileFault{"CopyOverAFileFailsItsRename", false, true, WholeFileFault::Rename},
         WholeFileFault{"RenameFails", true, false, WholeFileFault::Rename}),
