@@ -72,84 +72,93 @@ runtime::Procedure ListWindow::run() {
   runtime::ForgetRightClick();
   // 2. The browse's own refusal.
   if (!d_.needsActiveSeason.empty() && !SeasonIsActive(d_.needsActiveSeason)) co_return;
-  // 3. The files; 4. the window.
+  // 3. The files, released on every path as `files` goes.
   FileUse files(d_.files);
-  window_ = std::make_unique<runtime::Window>(d_.window);
-  runtime::Window& w = *window_;
-  for (const ListDefinition& l : d_.lists)
-    lists_.push_back(std::make_unique<BrowseList>(w, l, state_));
-  // 5. The remembered layout; 6. the alert keys.
-  LayoutMemory layout(w, d_.procedure, d_.layoutStamp, d_.layoutControls, kIniFile);
-  layout.RestoreLayout();
-  for (const ListDefinition& l : d_.lists)
-    w.armAlertKeys(l.list, {AlertKeyCode::DoubleClick, AlertKeyCode::Insert, AlertKeyCode::Delete,
-                            AlertKeyCode::CtrlEnter});
-  const auto handle = static_cast<uint32_t>(w.handle());
-  bool enlisted = false;
-
+  open();
   // 7. The event loop.
-  while (Event e = co_await w.nextEvent()) {
-    const bool listed = !d_.caption.empty();
-    if (listed && HandleComeToFrontOrMinimize(w, e)) continue;
-    bool taken = false;
-    for (auto& l : lists_)
-      if (l->handles(e)) {
-        co_await l->handle(e);
-        taken = true;
-        break;
-      }
-    if (taken) continue;
-    if (co_await this->handle(e)) continue;
-    switch (e.code()) {
-      case EventCode::OpenWindow:
-        if (listed) {
-          runtime::EnlistWindow(handle, static_cast<uint16_t>(handle), 0, "Mainwindow", d_.caption,
-                                d_.procedure);
-          enlisted = true;
-        }
-        opened();
-        if (!state_.initialized) {
-          refreshWindow();
-          state_.initialized = true;
-        }
-        if (d_.focusOnOpen)
-          w.select(d_.focusOnOpen);
-        else if (!lists_.empty())
-          w.select(lists_.front()->definition().list);
-        break;
-      case EventCode::GainFocus:
-        gainedFocus();
-        state_.forceRefresh = true;
-        refreshWindow();
-        state_.initialized = true;
-        break;
-      case EventCode::Sized:
-        layout.ApplyLayout();
-        if (state_.initialized) {
-          state_.forceRefresh = true;
-          refreshWindow();
-        }
-        break;
-      case EventCode::CloseWindow: SaveWindowPosition(d_.procedure, kIniFile); break;
-      case EventCode::Accepted:
-        if (e.control() == d_.closeButton) {
-          for (auto& l : lists_) l->GetRecord();
-          state_.response = Resp::Cancelled;
-          w.close();
-        } else if (e.control() == d_.helpButton) {
-          for (auto& l : lists_) l->GetRecord();
-          runtime::OpenHelpTopic(d_.helpTopic);
-        }
-        break;
-      default: break;
-    }
-  }
+  while (Event e = co_await window_->nextEvent()) co_await dispatch(e);
+  close();
+}
 
-  // 14. Closing: the window leaves the window list; the files are released as `files` goes.
-  if (enlisted) runtime::DelistWindow(handle);
+void ListWindow::open() {
+  // 4. The window and its lists; 5. the remembered layout; 6. the alert keys.
+  window_ = std::make_unique<runtime::Window>(d_.window);
+  for (const ListDefinition& l : d_.lists)
+    lists_.push_back(std::make_unique<BrowseList>(*window_, l, state_));
+  layout_ = std::make_unique<LayoutMemory>(*window_, d_.procedure, d_.layoutStamp,
+                                           d_.layoutControls, kIniFile);
+  layout_->RestoreLayout();
+  for (const ListDefinition& l : d_.lists)
+    window_->armAlertKeys(l.list, {AlertKeyCode::DoubleClick, AlertKeyCode::Insert,
+                                   AlertKeyCode::Delete, AlertKeyCode::CtrlEnter});
+}
+
+void ListWindow::close() {
+  // 14. Closing: the window leaves the window list.
+  if (enlisted_) runtime::DelistWindow(static_cast<uint32_t>(window_->handle()));
+  enlisted_ = false;
+  layout_.reset();
   lists_.clear();
   window_.reset();
   Glo.Response = state_.response ? state_.response : Resp::Cancelled;
+}
+
+// One event: the notifications of a listed window, then the lists' own events, then the
+// window's hook, then what every list window does.
+QCoro::Task<> ListWindow::dispatch(const Event& e) {
+  const bool listed = !d_.caption.empty();
+  if (listed && HandleComeToFrontOrMinimize(*window_, e)) co_return;
+  for (auto& l : lists_)
+    if (l->handles(e)) {
+      co_await l->handle(e);
+      co_return;
+    }
+  if (co_await handle(e)) co_return;
+  runtime::Window& w = *window_;
+  switch (e.code()) {
+    case EventCode::OpenWindow:
+      if (listed) {
+        const auto handle = static_cast<uint32_t>(w.handle());
+        runtime::EnlistWindow(handle, static_cast<uint16_t>(handle), 0, "Mainwindow", d_.caption,
+                              d_.procedure);
+        enlisted_ = true;
+      }
+      opened();
+      if (!state_.initialized) {
+        refreshWindow();
+        state_.initialized = true;
+      }
+      if (d_.focusOnOpen)
+        w.select(d_.focusOnOpen);
+      else if (!lists_.empty())
+        w.select(lists_.front()->definition().list);
+      break;
+    case EventCode::GainFocus:
+      gainedFocus();
+      state_.forceRefresh = true;
+      refreshWindow();
+      state_.initialized = true;
+      break;
+    case EventCode::Sized:
+      layout_->ApplyLayout();
+      if (state_.initialized) {
+        state_.forceRefresh = true;
+        refreshWindow();
+      }
+      break;
+    case EventCode::CloseWindow: SaveWindowPosition(d_.procedure, kIniFile); break;
+    case EventCode::Accepted:
+      if (e.control() == d_.closeButton) {
+        for (auto& l : lists_) l->GetRecord();
+        state_.response = Resp::Cancelled;
+        w.close();
+      } else if (e.control() == d_.helpButton) {
+        for (auto& l : lists_) l->GetRecord();
+        runtime::OpenHelpTopic(d_.helpTopic);
+      }
+      break;
+    default: break;
+  }
 }
 
 runtime::Procedure RunBrowse(BrowseDefinition d) {

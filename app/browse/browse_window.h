@@ -29,6 +29,8 @@
 
 namespace app::browse {
 
+class LayoutMemory;
+
 struct BrowseDefinition {
   std::string procedure;  // "ViewSeasons": the INI section and the name in the window list
   // In the window list: "View season file". A window without one (a window another list window
@@ -89,8 +91,14 @@ class ListWindow : private ListHooks {
   void startReport(std::string_view report);
 
  private:
+  void open();
+  QCoro::Task<> dispatch(const runtime::Event& e);
+  void close();
+
   BrowseDefinition d_;
   WindowState state_;
+  std::unique_ptr<LayoutMemory> layout_;
+  bool enlisted_ = false;
   std::unique_ptr<runtime::Window> window_;  // while the window is open
   std::vector<std::unique_ptr<BrowseList>> lists_;
 };
