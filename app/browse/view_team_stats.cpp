@@ -359,11 +359,13 @@ class TeamStatsWindow : public browse::ListWindow {
 
  protected:
   // The highlighted team is the selected team; an empty list selects none, and has no players
-  // to show.
+  // to show and no team to print.
   void refreshed(browse::BrowseList& list) override {
     const bool empty = window().rowCount(list.definition().list) == 0;
     Glo.TeaSysid = empty ? 0 : TEA.TEASYSID;
     window().setEnabled(TeamWindow().playerStats, !empty);
+    for (auto& [control, report] : TeamWindow().prints)
+      window().setEnabled(control, !empty && isRegistered(report));
   }
   QCoro::Task<bool> handle(const runtime::Event& e) override {
     for (auto& [control, report] : TeamWindow().prints)

@@ -74,16 +74,16 @@ class StatsWindows : public testing::FrameTest {
   runtime::Window* teams() { return Titled("Team Stats"); }
   runtime::Window* players() { return Titled("Player Stats"); }
   // Presses the Stats button; the titles of the windows that showed until the team window did.
+  // `during` sees each window as it takes its title.
   std::vector<std::string> openWithStats(const std::function<void(runtime::Window&)>& during = {}) {
     runtime::testing::TitleWatch watch;
+    watch.onTitle = [&](QWidget*, const std::string& title) {
+      if (during)
+        for (runtime::Window* w : runtime::OpenWindows())
+          if (w->title() == title) during(*w);
+    };
     ToolButton("Stats")->trigger();
-    EXPECT_TRUE(RunUntil(
-        [&] {
-          if (during)
-            for (runtime::Window* w : runtime::OpenWindows()) during(*w);
-          return teams() != nullptr;
-        },
-        10000));
+    EXPECT_TRUE(RunUntil([&] { return teams() != nullptr; }, 10000));
     Settle(30);
     std::vector<std::string> titles;
     // A progress window takes its process's title as it shows.
@@ -186,7 +186,6 @@ TEST_F(StatsWindows, CancellingARecountStillOpensTheWindowWithTheStoredTotals) {
     if (w.title() == "Clearing Player Stats" && clearings.insert(&w).second)
       ToolButton("Stats")->trigger();  // pressed again while the recount runs
     if (pressed || w.title() != "Updating Player Stats") return;
-    Shot(&w, "progress");
     pressed = true;
     QTest::mouseClick(w.controlWidget(4), Qt::LeftButton);  // Cancel
   });
@@ -215,6 +214,7 @@ TEST_F(StatsWindows, WithoutAnActiveSeasonTheListIsEmptyAndNoTeamSelected) {
   EXPECT_EQ(shown(w, "TEA:GAMESWON"), "");
   EXPECT_EQ(Glo.TeaSysid, 0);
   EXPECT_FALSE(w->enabled(TeamStatsControl("Player Stats")));
+  EXPECT_FALSE(w->enabled(TeamStatsControl("Print Hitting")));
   CloseFrame();
 }
 

@@ -104,17 +104,17 @@ class Totals : public browse::testing::ListWindowTest {
     return out;
   }
   // Runs `procedure` to its end; the titles of the progress windows it showed, in order.
+  // `during` sees each window as it takes its title.
   std::vector<std::string> run(runtime::ProcedureFunction procedure,
                                const std::function<void(runtime::Window&)>& during = {}) {
     runtime::testing::TitleWatch watch;
+    watch.onTitle = [&](QWidget*, const std::string& title) {
+      if (during)
+        for (runtime::Window* w : runtime::OpenWindows())
+          if (w->title() == title) during(*w);
+    };
     runtime::Start(std::move(procedure));
-    EXPECT_TRUE(RunUntil(
-        [&] {
-          if (during)
-            for (runtime::Window* w : runtime::OpenWindows()) during(*w);
-          return runtime::StartedProcedures() == 0;
-        },
-        20000));
+    EXPECT_TRUE(RunUntil([&] { return runtime::StartedProcedures() == 0; }, 20000));
     std::vector<std::string> titles;
     // A progress window takes its process's title as it shows.
     for (const std::string& t : watch.titles)
@@ -246,11 +246,17 @@ TEST_F(Totals, CancelHalfWayThroughEitherRunLeavesEveryTotalAsItWas) {
     const std::vector<std::string> before = stored(unit);
     bool pressed = false;
     int percentWhenPressed = 0;
+    // Cancel is pressed as the bar first moves, while the rows are being walked.
     run(Both, [&](runtime::Window& w) {
-      if (pressed || w.title() != title || w.progress(forms::Progress::Bar) == 0) return;
-      percentWhenPressed = w.progress(forms::Progress::Bar);
-      pressed = true;
-      QTest::mouseClick(w.controlWidget(forms::Progress::Cancel), Qt::LeftButton);
+      if (w.title() != title) return;
+      auto* bar = qobject_cast<QProgressBar*>(w.controlWidget(forms::Progress::Bar));
+      QWidget* cancel = w.controlWidget(forms::Progress::Cancel);
+      QObject::connect(bar, &QProgressBar::valueChanged, [&, cancel](int v) {
+        if (pressed) return;
+        percentWhenPressed = v;
+        pressed = true;
+        QTest::mouseClick(cancel, Qt::LeftButton);
+      });
     });
     ASSERT_TRUE(pressed);
     EXPECT_LT(percentWhenPressed, 100);

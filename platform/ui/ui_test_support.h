@@ -43,6 +43,9 @@ class TitleWatch : public QObject {
   TitleWatch() { QApplication::instance()->installEventFilter(this); }
   ~TitleWatch() override { QApplication::instance()->removeEventFilter(this); }
   std::vector<std::string> titles;
+  // Called as a window takes a title (a test presses a button of a window that may close within
+  // the same turn).
+  std::function<void(QWidget*, const std::string&)> onTitle;
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override {
@@ -51,6 +54,7 @@ class TitleWatch : public QObject {
     if (!w || !(w->isWindow() || qobject_cast<QMdiSubWindow*>(w))) return false;
     std::string title = w->windowTitle().toStdString();
     if (!title.empty() && (titles.empty() || titles.back() != title)) titles.push_back(title);
+    if (onTitle) onTitle(w, title);
     return false;
   }
 };
