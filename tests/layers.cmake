@@ -14,8 +14,8 @@ set(rules
   "app|driver/"
 )
 # Inside the program, from the ground up: the dictionary; the shell (files, messages, the
-# registry of procedures); the forms' common behaviour; the record forms; the list windows and
-# the reports; the frame, which opens windows only through the registry; main
+# registry of procedures); the forms' common behaviour; the record forms; the list windows and,
+# beside them, the reports; the frame, which opens windows only through the registry; main
 # (app/platebox_main.cpp) above all.
 # Windows and forms never include the frame, and the frame never includes a window or a form.
 # The tests of a window run it in the real frame, so these rules are the program's sources'.
@@ -25,7 +25,7 @@ set(program_rules
   "app/forms|app/shell/frame/ app/records/ app/browse/ app/reports/ app/sample/"
   "app/records|app/shell/frame/ app/browse/ app/sample/"
   "app/browse|app/shell/frame/ app/sample/"
-  "app/reports|app/shell/frame/"
+  "app/reports|app/shell/frame/ app/browse/"
   "app/shell/frame|app/forms/ app/records/ app/browse/ app/reports/ app/sample/"
 )
 set(faults "")

@@ -10,19 +10,8 @@
 
 namespace app::browse {
 
-forms::RecordListSource ActiveSeasonTeams() {
-  return forms::RecordListSource{
-      .file = FileId::Teams,
-      .key = TeaKey::SEANAMEKEY,
-      .filter = "TEA:SeaSysid = Glo:SeaSysid",
-      .range = forms::RecordListSource::Range{"TEA:SEASYSID", &Glo.SeaSysid},
-      .shownField = "TEA:TEAMNAME",
-      .idField = "TEA:TEASYSID",
-      .fileName = "Teams"};
-}
-
 TeamDropList::TeamDropList(runtime::Window& w, int control)
-    : w_(w), control_(control), list_(w, control, ActiveSeasonTeams()) {}
+    : w_(w), control_(control), list_(w, control, forms::ActiveSeasonTeams()) {}
 
 bool TeamDropList::fill() {
   if (list_.fill(Glo.TeaSysid)) return true;

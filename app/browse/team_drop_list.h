@@ -29,10 +29,6 @@ class Window;
 
 namespace app::browse {
 
-// The active season's teams by name, known by their identifiers: what the team drop lists of
-// the windows list.
-forms::RecordListSource ActiveSeasonTeams();
-
 class TeamDropList {
  public:
   TeamDropList(runtime::Window& w, int control);

@@ -9,6 +9,16 @@
 
 namespace app::forms {
 
+RecordListSource ActiveSeasonTeams() {
+  return RecordListSource{.file = FileId::Teams,
+                          .key = TeaKey::SEANAMEKEY,
+                          .filter = "TEA:SeaSysid = Glo:SeaSysid",
+                          .range = RecordListSource::Range{"TEA:SEASYSID", &Glo.SeaSysid},
+                          .shownField = "TEA:TEAMNAME",
+                          .idField = "TEA:TEASYSID",
+                          .fileName = "Teams"};
+}
+
 RecordDropList::RecordDropList(runtime::Window& w, int control, RecordListSource source)
     : w_(w), control_(control), source_(std::move(source)) {}
 

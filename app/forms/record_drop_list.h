@@ -46,6 +46,10 @@ struct RecordListSource {
   std::string fileName;    // the file as a failed read names it: "Teams"
 };
 
+// The active season's teams by name, known by their identifiers: what the team drop lists of the
+// windows and the team selection dialogs list.
+RecordListSource ActiveSeasonTeams();
+
 class RecordDropList {
  public:
   struct Entry {

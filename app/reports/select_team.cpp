@@ -3,7 +3,6 @@
 #include <array>
 #include <optional>
 
-#include "app/browse/team_drop_list.h"
 #include "app/dictionary/dictionary.h"
 #include "app/forms/form_controls.h"
 #include "app/forms/record_drop_list.h"
@@ -97,7 +96,7 @@ runtime::Procedure RunSelectTeam(const SelectionTexts& t) {
   Glo.Response = 0;
   FileUse files{FileId::Teams};
   runtime::Window w{SelectTeamWindow(t)};
-  forms::RecordDropList teams(w, Teams, browse::ActiveSeasonTeams());
+  forms::RecordDropList teams(w, Teams, forms::ActiveSeasonTeams());
   const auto handle = static_cast<uint32_t>(w.handle());
   bool enlisted = false;
   while (Event e = co_await w.nextEvent()) {
