@@ -191,3 +191,53 @@ TEST_F(FrameKeys, EveryWindowIsInTheAccessibilityTreeAsItOpens) {
 
 }  // namespace
 }  // namespace runtime
+
+namespace runtime {
+namespace {
+
+// A drop list whose choices the window reports: each Accepted with the entry then shown.
+Procedure ChoosingWindow(std::vector<std::string>* accepted) {
+  WindowDesc d;
+  d.kind = WindowKind::Dialog;
+  d.title = "Game Type";
+  d.at = {0, 0, 160, 60};
+  ControlDesc list;
+  list.number = 1, list.type = ControlType::DropList, list.at = {4, 4, 100, 14};
+  list.choices = {"League", "Non-League", "Tournament"};
+  list.tip = "Select the type of game played";
+  d.controls.push_back(list);
+  Window w{d};
+  while (Event e = co_await w.nextEvent()) {
+    if (e.is(EventCode::OpenWindow)) w.select(1);
+    if (e.accepted(1)) accepted->push_back(w.text(1));
+  }
+}
+
+// A person chooses in a closed drop list with the keyboard as well as with the mouse: the
+// first letters of an entry, or the arrow keys. Each choice reaches the window once, so that
+// what the window works on is what it shows.
+TEST(WindowKeys, AnEntryChosenByTypingItsLettersReachesTheWindowOnce) {
+  std::vector<std::string> accepted;
+  int32_t thread = Start([&] { return ChoosingWindow(&accepted); });
+  ASSERT_TRUE(RunUntil([&] { return TopWindow(thread) != nullptr; }));
+  Window* w = TopWindow(thread);
+  Settle();
+  auto* box = qobject_cast<QComboBox*>(w->controlWidget(1));
+  ASSERT_NE(box, nullptr);
+  QTest::keyClicks(box, "To");
+  Settle(10);
+  EXPECT_EQ(box->currentText(), "Tournament");
+  EXPECT_EQ(accepted, std::vector<std::string>{"Tournament"});
+  QTest::keyClick(box, Qt::Key_Up);
+  Settle(10);
+  EXPECT_EQ(accepted, (std::vector<std::string>{"Tournament", "Non-League"}));
+  // A change the program makes itself is no choice of the person's.
+  w->setSelection(1, 1);
+  Settle(10);
+  EXPECT_EQ(accepted.size(), 2u);
+  w->close();
+  ASSERT_TRUE(RunUntil([] { return StartedProcedures() == 0; }));
+}
+
+}  // namespace
+}  // namespace runtime
