@@ -284,18 +284,31 @@ browse::Variable TeamInBuffer() {
 int TeamStatsControl(std::string_view what) { return ControlOf(TeamWindow(), what); }
 int PlayerStatsControl(std::string_view what) { return ControlOf(PlayerWindow(), what); }
 
-browse::BrowseDefinition TeamStatsBrowse() {
-  const Built& built = TeamWindow();
+namespace {
+
+// What both windows' definitions hold alike: their window as built, its Help and Close.
+browse::BrowseDefinition StatsDefinition(const Built& built, const char* procedure,
+                                         const char* caption, const char* helpTopic,
+                                         const char* layoutStamp, std::vector<FileId> files) {
   browse::BrowseDefinition b;
-  b.procedure = "ViewTeamStats";
-  b.caption = "View team and player stats";
-  b.helpTopic = "~Team_Stats";
-  b.layoutStamp = "712684824145";
+  b.procedure = procedure;
+  b.caption = caption;
+  b.helpTopic = helpTopic;
+  b.layoutStamp = layoutStamp;
   b.layoutControls = built.controlCount;
   b.closeButton = built.close;
   b.helpButton = built.help;
-  b.files = {FileId::Teams};
+  b.files = std::move(files);
   b.window = built.window;
+  return b;
+}
+
+}  // namespace
+
+browse::BrowseDefinition TeamStatsBrowse() {
+  const Built& built = TeamWindow();
+  browse::BrowseDefinition b = StatsDefinition(built, "ViewTeamStats", "View team and player stats",
+                                               "~Team_Stats", "712684824145", {FileId::Teams});
   for (auto& [control, report] : built.prints)
     b.window.controls[size_t(control - 1)].disabled = !isRegistered(report);
 
@@ -317,16 +330,9 @@ browse::BrowseDefinition TeamStatsBrowse() {
 
 browse::BrowseDefinition PlayerStatsBrowse() {
   const Built& built = PlayerWindow();
-  browse::BrowseDefinition b;
-  b.procedure = "ViewPlyrStats";
-  b.caption = "";
-  b.helpTopic = "~Player_Stats";
-  b.layoutStamp = "712684802411";
-  b.layoutControls = built.controlCount;
-  b.closeButton = built.close;
-  b.helpButton = built.help;
-  b.files = {FileId::Roster, FileId::Teams};
-  b.window = built.window;
+  // No caption: the player window does not enter the window list.
+  browse::BrowseDefinition b = StatsDefinition(built, "ViewPlyrStats", "", "~Player_Stats",
+                                               "712684802411", {FileId::Roster, FileId::Teams});
 
   browse::ListDefinition l;
   l.file = FileId::Roster;

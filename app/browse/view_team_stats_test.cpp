@@ -3,6 +3,10 @@
 // highlighted shows its figures and becomes the selected team; "Player Stats" opens its players.
 #include "app/browse/view_team_stats.h"
 
+#include "app/browse/view_teams.h"
+#include "app/records/statistics_totals.h"
+#include "app/records/team_forms.h"
+
 #include <cstdlib>
 #include <set>
 
@@ -24,6 +28,7 @@ using testing::RunUntil;
 using testing::Settle;
 using testing::Titled;
 using testing::ToolButton;
+using testing::TypeInto;
 
 constexpr int32_t kHawks = 10, kOwls = 11;
 const std::chrono::milliseconds kShare = forms::TickShare();
@@ -169,6 +174,7 @@ TEST_F(StatsWindows, PlayerStatsOpensTheTeamsPlayersAndWaitsForThem) {
   EXPECT_EQ(shownPlayer("ROS:ATBATS"), "4");
   EXPECT_EQ(shownPlayer("ROS:BATAVG"), "0.500");
   EXPECT_EQ(testing::Listed("ViewTeamStats"), 1);
+  EXPECT_EQ(testing::Listed("ViewPlyrStats"), 0) << "the player window is not in the window list";
   Click(players(), PlayerStatsControl("Close"));
   ASSERT_TRUE(RunUntil([&] { return players() == nullptr; }));
   Settle(20);
@@ -215,6 +221,58 @@ TEST_F(StatsWindows, WithoutAnActiveSeasonTheListIsEmptyAndNoTeamSelected) {
   EXPECT_EQ(Glo.TeaSysid, 0);
   EXPECT_FALSE(w->enabled(TeamStatsControl("Player Stats")));
   EXPECT_FALSE(w->enabled(TeamStatsControl("Print Hitting")));
+  CloseFrame();
+}
+
+TEST_F(StatsWindows, ATeamFormOpenBesideTheRecountSavesWhatWasTypedIntoItsTeam) {
+  // The processes read and write through files of their own: the form's buffer and its current
+  // record stay the form's.
+  registerTeamWindows();
+  StartFrame();
+  // The Owls' form is open with a new name typed, not yet saved.
+  ToolButton("Teams")->trigger();
+  ASSERT_TRUE(RunUntil([] { return Titled("Teams") != nullptr; }));
+  Settle(30);
+  runtime::Window* list = Titled("Teams");
+  QTest::keyClick(static_cast<runtime::ListControl*>(list->controlWidget(TeamsList::List))->view(),
+                  Qt::Key_Down);
+  Settle(20);
+  Click(list, TeamsList::Change);
+  ASSERT_TRUE(RunUntil([] { return Titled("Changing Team Record") != nullptr; }));
+  runtime::Window* form = Titled("Changing Team Record");
+  TypeInto(form, TeamForm::Name, "Night Owls");
+  // The recount runs beside it, reading and writing both teams.
+  bool recounted = false;
+  runtime::Start([&]() -> runtime::Procedure {
+    co_await TotalPlyrStats();
+    co_await TotlTeamStats();
+    recounted = true;
+  });
+  ASSERT_TRUE(RunUntil([&] { return recounted; }));
+  Settle(20);
+  // OK saves the typed name into the Owls. The recount changed the Owls' figures since the
+  // form read them, so the form asks, as for any other station's change, and Yes saves.
+  responder_.answerMessage = [](const runtime::MessageShown& m) -> int32_t {
+    return m.caption == "Record Update Error" ? runtime::ButtonYes : m.defaultButton;
+  };
+  form->activate();
+  Click(form, TeamForm::Ok);
+  ASSERT_TRUE(RunUntil([] { return Titled("Changing Team Record") == nullptr; }));
+  Settle(30);
+  FileUse use{FileId::Teams};
+  for (auto [id, name] : {std::pair{kHawks, "Hawks"}, std::pair{kOwls, "Night Owls"}}) {
+    dataFile(FileId::Teams).clear();
+    TEA.TEASYSID = id;
+    ASSERT_EQ(dataFile(FileId::Teams).fetch(TeaKey::TEASYSIDKEY), 0);
+    EXPECT_EQ(TEA.TEAMNAME.clipped(), name);
+    EXPECT_EQ(TEA.ERACALC, 9);
+    if (id == kHawks) {
+      EXPECT_EQ(TEA.ATBATS, 7) << "the recount's figures";
+    }
+  }
+  std::vector<std::string> captions;
+  for (const auto& m : responder_.messages) captions.push_back(m.caption);
+  EXPECT_EQ(captions, (std::vector<std::string>{"Update Operation Error", "Record Update Error"}));
   CloseFrame();
 }
 
