@@ -73,7 +73,26 @@ class WindowScroll : public QScrollArea {
 
 // A dialog of the runtime is a plain widget with the dialog's window flags: screen readers are
 // told it is a dialog (named by its title), not an unnamed pane.
+// A window in the frame's MDI area: the area itself is its parent for screen readers (the
+// toolkit's own answer is the area's unlisted viewport, so a reader told of the new window
+// would look for it under an object its tree does not hold).
+class SubWindowAccessible : public QAccessibleWidget {
+ public:
+  explicit SubWindowAccessible(QMdiSubWindow* sub) : QAccessibleWidget(sub, QAccessible::Window) {}
+  QAccessibleInterface* parent() const override {
+    auto* sub = static_cast<QMdiSubWindow*>(widget());
+    if (QMdiArea* area = sub->mdiArea()) return QAccessible::queryAccessibleInterface(area);
+    return QAccessibleWidget::parent();
+  }
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name) return widget()->windowTitle();
+    return QAccessibleWidget::text(t);
+  }
+};
+
 QAccessibleInterface* DialogAccessible(const QString& key, QObject* object) {
+  if (key == QLatin1String("QMdiSubWindow"))
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(object)) return new SubWindowAccessible(sub);
   auto* w = qobject_cast<QWidget*>(object);
   if (key != QLatin1String("QWidget") || !w || !w->property("runtimeDialog").toBool())
     return nullptr;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMainWindow>
@@ -78,6 +79,10 @@ WindowCore::WindowCore(Window* owner, const WindowDesc& desc)
   Raise(top_);
   lastSize_ = client_->size();
   opened_ = true;
+  // Screen readers keep a copy of the tree and add to it what they are told was created: a
+  // window taken into the MDI area (or opened on its own) is announced as it opens.
+  QAccessibleEvent created(top_.data(), QAccessible::ObjectCreated);
+  QAccessible::updateAccessibility(&created);
 }
 
 WindowCore::~WindowCore() {

@@ -180,12 +180,22 @@ TEST_F(FrameKeys, EveryWindowIsInTheAccessibilityTreeAsItOpens) {
     }
     return titles;
   };
+  // A screen reader told of a new window looks for it under its parent: the MDI area, the
+  // object its copy of the tree holds, not the area's unlisted viewport. (That it is told is
+  // read over AT-SPI: AccessibilityTree.EveryWindowOfTheFrameIsReadOverAtSpiAsItOpens.)
   std::set<std::string> want;
   for (int i = 1; i <= 12; ++i) {
     const std::string title = "Window " + std::to_string(i);
     open(title.c_str());
     want.insert(title);
     EXPECT_EQ(titlesUnderFrame(), want) << "with " << i << " open";
+    QMdiSubWindow* sub = mdi->activeSubWindow();
+    ASSERT_NE(sub, nullptr);
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(sub);
+    ASSERT_NE(spoken, nullptr);
+    ASSERT_NE(spoken->parent(), nullptr);
+    EXPECT_EQ(spoken->parent()->object(), mdi) << title;
+    EXPECT_EQ(spoken->text(QAccessible::Name).toStdString(), title);
   }
 }
 

@@ -1,14 +1,21 @@
 #!/usr/bin/python3
-# Reads the accessibility tree over AT-SPI, as a screen reader does, and checks that the frame
-# of the application named in argv[1] holds exactly argv[2] windows (MDI children), waiting up to
-# five seconds for the tree to follow. Prints the windows it found.
+# Reads the accessibility tree over AT-SPI as a screen reader does, while the frame of the
+# application named argv[1] (X window argv[2]) opens argv[3] - 1 more windows from File > Games
+# (xdotool): after each, the frame's window pane must list one window more, and the reader must
+# have been told of it (children-changed "add" on that pane naming the new window), for a reader
+# that keeps a copy of the tree sees only what it is told. Prints what it found.
+import subprocess
 import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
+
+app_name, x_window, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
+added = []  # (parent role, child name) of each children-changed "add"
 
 
-def frame_windows(app_name):
+def pane():
     desktop = pyatspi.Registry.getDesktop(0)
     for i in range(desktop.childCount):
         app = desktop.getChildAtIndex(i)
@@ -19,25 +26,64 @@ def frame_windows(app_name):
             if frame is None or frame.getRoleName() != "frame":
                 continue
             for k in range(frame.childCount):
-                pane = frame.getChildAtIndex(k)
-                if pane is not None and pane.getRoleName() in ("layered pane", "desktop pane"):
-                    return [pane.getChildAtIndex(n).name for n in range(pane.childCount)
-                            if pane.getChildAtIndex(n) is not None]
+                p = frame.getChildAtIndex(k)
+                if p is not None and p.getRoleName() in ("layered pane", "desktop pane"):
+                    return p
     return None
 
 
-def main():
-    app_name, want = sys.argv[1], int(sys.argv[2])
-    found = None
-    deadline = time.time() + 5
-    while time.time() < deadline:
-        found = frame_windows(app_name)
-        if found is not None and len(found) == want:
-            break
-        time.sleep(0.2)
-    print("%d window(s) in the tree: %s" % (len(found or []), ", ".join(found or [])))
-    return 0 if found is not None and len(found) == want else 1
+def windows():
+    p = pane()
+    if p is None:
+        return []
+    return [p.getChildAtIndex(n).name for n in range(p.childCount)
+            if p.getChildAtIndex(n) is not None]
 
 
-if __name__ == "__main__":
-    sys.exit(main())
+def on_added(event):
+    try:
+        child = event.any_data
+        added.append((event.source.getRoleName(), child.name if child is not None else None))
+    except Exception:  # a child gone again before it was read
+        added.append((None, None))
+
+
+failures = []
+state = {"open": 1, "told": 0, "since": time.time()}
+
+
+def check():
+    found = windows()
+    told = [a for a in added[state["told"]:] if a[0] in ("layered pane", "desktop pane")]
+    want_told = state["open"] > 1
+    if len(found) == state["open"] and (told or not want_told):
+        print("%d window(s) in the tree%s: %s" % (
+            len(found), ", the reader told" if want_told else "", ", ".join(found)))
+        return True
+    if time.time() - state["since"] > 5:
+        failures.append("with %d open: %d in the tree, %d told" % (state["open"], len(found),
+                                                                     len(told)))
+        print(failures[-1])
+        return True
+    return False
+
+
+def step():
+    if not check():
+        return True  # look again
+    if state["open"] >= count:
+        pyatspi.Registry.stop()
+        return False
+    state["told"] = len(added)
+    subprocess.run(["xdotool", "windowfocus", "--sync", x_window, "key", "alt+f"], check=False)
+    time.sleep(0.3)
+    subprocess.run(["xdotool", "key", "g"], check=False)
+    state["open"] += 1
+    state["since"] = time.time()
+    return True
+
+
+pyatspi.Registry.registerEventListener(on_added, "object:children-changed:add")
+GLib.timeout_add(300, step)
+pyatspi.Registry.start()
+sys.exit(1 if failures else 0)

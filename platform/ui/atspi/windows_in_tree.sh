@@ -1,8 +1,8 @@
 #!/bin/bash
 # Every window of the frame is in the accessibility tree as it opens, however many are open,
 # read over AT-SPI as a screen reader reads it: ui_demo on a virtual display with its own
-# session bus and accessibility bus, a games window opened from File > Games one after another,
-# the tree read after each.
+# session bus and accessibility bus, games windows opened from File > Games one after another
+# (windows_in_tree.py checks the tree and the reader's notices after each).
 #
 #   windows_in_tree.sh UI_DEMO [COUNT]
 set -euo pipefail
@@ -19,14 +19,6 @@ sleep 1
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$demo" >/dev/null 2>&1 &
 app=$!
 trap 'kill $app $bus 2>/dev/null || true' EXIT
-sleep 2
 frame=$(xdotool search --sync --onlyvisible --name '^Plateboard$' | head -1)
-status=0
-"$here/windows_in_tree.py" Plateboard 1 || status=1
-for n in $(seq 2 "$count"); do
-  xdotool windowfocus --sync "$frame" key alt+f
-  sleep 0.3
-  xdotool key g
-  "$here/windows_in_tree.py" Plateboard "$n" || status=1
-done
-exit $status
+sleep 1
+"$here/windows_in_tree.py" Plateboard "$frame" "$count"
