@@ -11,6 +11,7 @@
 #include <set>
 
 #include <QDir>
+#include <QFile>
 #include <QTabWidget>
 
 #include "app/dictionary/record_buffers.h"
@@ -18,6 +19,8 @@
 #include "app/forms/form_test_support.h"
 #include "app/shell/data_files.h"
 #include "app/shell/globals.h"
+#include "app/shell/procedures.h"
+#include "platform/ui/help.h"
 #include "platform/ui/list_control.h"
 
 namespace app {
@@ -274,6 +277,52 @@ TEST_F(StatsWindows, ATeamFormOpenBesideTheRecountSavesWhatWasTypedIntoItsTeam) 
   for (const auto& m : responder_.messages) captions.push_back(m.caption);
   EXPECT_EQ(captions, (std::vector<std::string>{"Update Operation Error", "Record Update Error"}));
   CloseFrame();
+}
+
+TEST_F(StatsWindows, HelpOpensEachWindowsTopicAndPrintStartsTheTabsReportOnTheHighlightedTeam) {
+  QFile help(PLATEBOX_HELP_PATH);
+  ASSERT_TRUE(help.open(QIODevice::ReadOnly));
+  const runtime::HelpFile topics = runtime::HelpFile::parse(help.readAll().toStdString());
+  runtime::SetHelpFile(PLATEBOX_HELP_PATH);
+  // Stand-ins for two of the reports: each notes the team it was started for.
+  std::vector<std::pair<std::string, int32_t>> started;
+  for (const char* report : {"TeamHitRpt", "TeamFieldRpt"})
+    registerProcedure(report, [&started, report]() -> runtime::Procedure {
+      started.emplace_back(report, Glo.TeaSysid);
+      co_return;
+    });
+  StartFrame();
+  openWithStats();
+  runtime::Window* w = teams();
+  EXPECT_FALSE(w->enabled(TeamStatsControl("Print Pitching"))) << "no report registered";
+  QTest::keyClick(static_cast<runtime::ListControl*>(w->controlWidget(StatsWindow::List))->view(),
+                  Qt::Key_Down);
+  Settle(20);
+  for (const char* tab : {"Hitting", "Fielding"}) {
+    qobject_cast<QTabWidget*>(w->controlWidget(StatsWindow::FigureSheet))
+        ->setCurrentIndex(tab[0] == 'H' ? 1 : 4);
+    Settle(10);
+    Click(w, TeamStatsControl(std::string("Print ") + tab));
+    Settle(20);
+  }
+  EXPECT_EQ(started, (std::vector<std::pair<std::string, int32_t>>{{"TeamHitRpt", kOwls},
+                                                                   {"TeamFieldRpt", kOwls}}));
+  auto expectTopic = [&](runtime::Window* window, int button, const char* topic) {
+    SCOPED_TRACE(topic);
+    ASSERT_NE(window, nullptr);
+    Click(window, button);
+    ASSERT_TRUE(RunUntil([] { return runtime::HelpViewerWidget() != nullptr; }));
+    ASSERT_NE(topics.find(topic), nullptr);
+    EXPECT_EQ(runtime::HelpViewerTitle(), topics.find(topic)->title);
+  };
+  expectTopic(w, TeamStatsControl("Help"), "~Team_Stats");
+  Click(w, TeamStatsControl("Player Stats"));
+  ASSERT_TRUE(RunUntil([&] { return players() != nullptr; }));
+  expectTopic(players(), PlayerStatsControl("Help"), "~Player_Stats");
+  Click(players(), PlayerStatsControl("Close"));
+  ASSERT_TRUE(RunUntil([&] { return players() == nullptr; }));
+  CloseFrame();
+  for (const char* report : {"TeamHitRpt", "TeamFieldRpt"}) unregisterProcedure(report);
 }
 
 }  // namespace
