@@ -101,9 +101,9 @@ constexpr TypeName kTypes[] = {
     {"GROUP", T::Group, 0},
     // The kinds that may only overlay storage declared earlier have no names; `lkf
     // definition` shows them by their codes.
-    {nullptr, T::Overlay4a, 4},
-    {nullptr, T::Overlay4b, 4},
-    {nullptr, T::Overlay4c, 4},
+    {nullptr, T::OverlayFour4, 4},
+    {nullptr, T::OverlayFour5, 4},
+    {nullptr, T::OverlayFour13, 4},
     {nullptr, T::Overlay8, 8},
     {nullptr, T::OverlayDecimal, 0},
 };
@@ -119,7 +119,7 @@ const TypeName* typeByCode(uint8_t code) {
   return nullptr;
 }
 bool overlayOnly(uint8_t code) {
-  return code == T::Overlay4a || code == T::Overlay4b || code == T::Overlay4c ||
+  return code == T::OverlayFour4 || code == T::OverlayFour5 || code == T::OverlayFour13 ||
          code == T::Overlay8 || code == T::OverlayDecimal;
 }
 

@@ -39,7 +39,7 @@ constexpr uint8_t Primary = Unique | PrimaryBit;                               /
 // Created when missing, text in the ANSI character set (Oem clear), and 0x08 and 0x10, which
 // the engine keeps without acting on them.
 constexpr uint8_t kDataFileAttributes =
-    larkspur::Attribute::Create | larkspur::Attribute::Copied08 | 0x10;
+    larkspur::Attribute::Create | larkspur::Attribute::KeptOnly08 | 0x10;
 
 // The key numbers of each file as the file manager counts them (runtime::DataFile::setKey and
 // fetch): 1 for the first key of the declaration, 0 being record order.

@@ -48,9 +48,9 @@ uint32_t elementSize(const FieldEntry& e, bool& overlayOnly) {
     case FieldType::ULong:
     case FieldType::Float4: return 4;
     case FieldType::Float8: return 8;
-    case FieldType::Overlay4a:
-    case FieldType::Overlay4b:
-    case FieldType::Overlay4c: overlayOnly = true; return 4;
+    case FieldType::OverlayFour4:
+    case FieldType::OverlayFour5:
+    case FieldType::OverlayFour13: overlayOnly = true; return 4;
     case FieldType::Overlay8: overlayOnly = true; return 8;
     case FieldType::Decimal: return e.decimalSize;
     case FieldType::OverlayDecimal: overlayOnly = true; return e.decimalSize;
@@ -70,9 +70,9 @@ bool knownFieldType(uint8_t t) {
     case FieldType::ULong:
     case FieldType::Float4:
     case FieldType::Float8:
-    case FieldType::Overlay4a:
-    case FieldType::Overlay4b:
-    case FieldType::Overlay4c:
+    case FieldType::OverlayFour4:
+    case FieldType::OverlayFour5:
+    case FieldType::OverlayFour13:
     case FieldType::Overlay8:
     case FieldType::Decimal:
     case FieldType::OverlayDecimal:

@@ -150,22 +150,22 @@ TEST(MakeDefinition, GroupsArraysAndOverlays) {
   names.dimensions = two;
   names.dimensionCount = 1;
   d.fields = {
-      field("A", 0, FieldType::Long),         // 0
-      group("G", 4, 2),                       // 1 first group: not an overlay
-      field("G.X", 4, FieldType::Short),      // 2 starts where its group starts
-      field("G.Y", 6, FieldType::Short),      // 3
-      names,                                  // 4 two elements of 2 bytes
-      group("O", 0, 2),                       // 5 overlays A
-      field("O.P", 0, FieldType::Long),       // 6
-      field("O.Q", 8, FieldType::Overlay4a),  // 7 past every start, but in O
-      group("K", 12, 3),                      // 8
-      field("K.a", 12, FieldType::Long),      // 9
-      field("K.b", 12, FieldType::ULong),     // 10 laid over K.a: not counted
-      field("K.c", 16, FieldType::Long),      // 11
-      group("N", 20, 1),                      // 12 nested groups
-      group("N.M", 20, 2),                    // 13
-      field("N.M.z", 20, FieldType::Long),    // 14
-      field("N.M.w", 24, FieldType::Long),    // 15
+      field("A", 0, FieldType::Long),            // 0
+      group("G", 4, 2),                          // 1 first group: not an overlay
+      field("G.X", 4, FieldType::Short),         // 2 starts where its group starts
+      field("G.Y", 6, FieldType::Short),         // 3
+      names,                                     // 4 two elements of 2 bytes
+      group("O", 0, 2),                          // 5 overlays A
+      field("O.P", 0, FieldType::Long),          // 6
+      field("O.Q", 8, FieldType::OverlayFour4),  // 7 past every start, but in O
+      group("K", 12, 3),                         // 8
+      field("K.a", 12, FieldType::Long),         // 9
+      field("K.b", 12, FieldType::ULong),        // 10 laid over K.a: not counted
+      field("K.c", 16, FieldType::Long),         // 11
+      group("N", 20, 1),                         // 12 nested groups
+      group("N.M", 20, 2),                       // 13
+      field("N.M.z", 20, FieldType::Long),       // 14
+      field("N.M.w", 24, FieldType::Long),       // 15
   };
   Definition def;
   ASSERT_EQ(makeDefinition(d.cb(), def), 0);

@@ -373,7 +373,7 @@ TableHandle* handleFor(ControlBlock& cb, bool withoutDeclaration) {
   auto* t = new TableHandle(std::string(cb.name.text ? cb.name.text : "", cb.name.length),
                             std::string(cb.owner.text ? cb.owner.text : "", cb.owner.length),
                             cb.attributes, cb.record, std::move(def));
-  t->secondText.assign(cb.secondText.text ? cb.secondText.text : "", cb.secondText.length);
+  t->options.assign(cb.options.text ? cb.options.text : "", cb.options.length);
   cb.tableHandle = t;
   return t;
 }
@@ -417,12 +417,12 @@ int32_t importService(const std::string& service, ControlBlock& cb) {
   }
   ImportRequest request{std::string(cb.name.text ? cb.name.text : "", cb.name.length),
                         std::string(cb.owner.text ? cb.owner.text : "", cb.owner.length),
-                        t->secondText};
+                        t->options};
   ImportOutcome imported = importFile(request, gRuntime.importUi);
   if (imported.error) return post(imported.error);
   if (imported.cancelled) return 0;
   t->adoptDefinition(std::move(imported.definition), imported.fullName, imported.owner);
-  t->secondText = imported.options;
+  t->options = imported.options;
   textResult(imported.fullName);
   return 1;
 }

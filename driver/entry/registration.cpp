@@ -81,10 +81,10 @@ constexpr unsigned char kOperations[] = {
 };
 // The accepted field type codes, ended by a zero.
 constexpr unsigned char kTypes[] = {
-    FieldType::Byte,     FieldType::Short,   FieldType::UShort,   FieldType::Long,
-    FieldType::ULong,    FieldType::Float4,  FieldType::Float8,   FieldType::Decimal,
-    FieldType::String,   FieldType::ZString, FieldType::LString,  FieldType::Listed21,
-    FieldType::Listed26, FieldType::Group,   FieldType::Listed23, 0,
+    FieldType::Byte,      FieldType::Short,   FieldType::UShort,    FieldType::Long,
+    FieldType::ULong,     FieldType::Float4,  FieldType::Float8,    FieldType::Decimal,
+    FieldType::String,    FieldType::ZString, FieldType::LString,   FieldType::Refused21,
+    FieldType::Refused26, FieldType::Group,   FieldType::Refused23, 0,
 };
 constexpr std::string_view kSubFunctions[] = {SendText::Register, SendText::ImportFile,
                                               SendText::FreeFile, SendText::ValidateFile};

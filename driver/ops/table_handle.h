@@ -130,7 +130,7 @@ class TableHandle {
   // Kept for the driver entry: the state bits and the last positioning operation.
   uint16_t state = 0;
   uint16_t lastPositioning = 0;
-  std::string secondText;  // the declaration's second text: kept, never interpreted
+  std::string options;  // the declaration's options text: kept, never interpreted
   const std::string& declaredName() const { return declaredName_; }
   uint8_t attributes() const { return attributes_; }
 

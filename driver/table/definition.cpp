@@ -46,15 +46,15 @@ bool knownType(uint8_t t) {
     case Byte:
     case Short:
     case UShort:
-    case Overlay4a:
-    case Overlay4b:
+    case OverlayFour4:
+    case OverlayFour5:
     case Long:
     case ULong:
     case Float4:
     case Float8:
     case Decimal:
     case OverlayDecimal:
-    case Overlay4c:
+    case OverlayFour13:
     case Overlay8:
     case String:
     case ZString:
@@ -121,12 +121,12 @@ uint32_t elementSize(const FieldDesc& f) {
     case Byte: return 1;
     case Short:
     case UShort: return 2;
-    case Overlay4a:
-    case Overlay4b:
+    case OverlayFour4:
+    case OverlayFour5:
     case Long:
     case ULong:
     case Float4:
-    case Overlay4c: return 4;
+    case OverlayFour13: return 4;
     case Float8:
     case Overlay8: return 8;
     case Decimal:

@@ -159,10 +159,10 @@ struct CbText {
 // The attribute byte of a declared file.
 namespace Attribute {
 enum Code : uint8_t {
-  Copied02 = 0x02,  // copied to the TableHandle, no effect on operations
-  Create = 0x04,    // the create operation may create this file
-  Copied08 = 0x08,  // copied to the TableHandle, no effect on operations
-  Oem = 0x20,       // text is stored in the OEM character set
+  KeptOnly02 = 0x02,  // kept in the TableHandle; no operation reads it
+  Create = 0x04,      // the create operation may create this file
+  KeptOnly08 = 0x08,  // kept in the TableHandle; no operation reads it
+  Oem = 0x20,         // text is stored in the OEM character set
 };
 }  // namespace Attribute
 
@@ -181,17 +181,17 @@ enum Code : uint8_t {
   ZString = 19,
   LString = 20,
   Group = 22,
-  // Kinds accepted only as overlays of storage declared earlier.
-  Overlay4a = 4,
-  Overlay4b = 5,
+  // Kinds accepted only as overlays of storage declared earlier, named by their size and code.
+  OverlayFour4 = 4,
+  OverlayFour5 = 5,
   OverlayDecimal = 11,
-  Overlay4c = 13,
+  OverlayFour13 = 13,
   Overlay8 = 14,
-  // Listed as accepted in the registration record; a declaration of one is refused with
-  // Result::UnsupportedType.
-  Listed21 = 21,
-  Listed23 = 23,
-  Listed26 = 26,
+  // Listed as accepted in the registration record, yet a declaration of one is refused with
+  // Result::UnsupportedType; named by their code.
+  Refused21 = 21,
+  Refused23 = 23,
+  Refused26 = 26,
 };
 inline bool isText(uint8_t t) { return t == String || t == ZString || t == LString; }
 inline bool isDecimal(uint8_t t) { return t == Decimal || t == OverlayDecimal; }
@@ -266,7 +266,8 @@ struct MemoEntry {
 struct ControlBlock {
   CbText name;             // the declared file name, possibly with "\!" and a table name
   CbText owner;            // the owner string: the cipher password; empty for no cipher
-  CbText secondText;       // copied into the TableHandle, never interpreted by the engine
+  CbText options;          // the declaration's options text (what an import's options entry
+                           // holds): copied into the TableHandle, never interpreted by the engine
   uint8_t attributes = 0;  // Attribute bits
 
   uint16_t keyCount = 0;      // entries at `keys`; at most 240
