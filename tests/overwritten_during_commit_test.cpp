@@ -1,12 +1,13 @@
-// A file overwritten while a station commits to it without pause: `truncate -s 0` or `cp` of
-// an older copy over it, by the real commands, which ignore the engine's locks, at a moment
-// that falls anywhere in the station's adds (often in the middle of a commit). The station
-// must never acknowledge an add that a fresh open then does not find: every add it began
-// after the command returned and acknowledged must be in the file. Adds it acknowledged before
-// may be gone with the old contents; one it had in flight may be gone or answered 36.
+// A file overwritten while a station commits to it without pause: `truncate -s 0`, `cp` of an
+// older copy over it, or that copy renamed over it (`mv`), by the real commands, which ignore
+// the engine's locks, at a moment that falls anywhere in the station's adds (often in the
+// middle of a commit). The station must never acknowledge an add that a fresh open then does
+// not find: every add it began after the command returned and acknowledged must be in the
+// file. Adds it acknowledged before may be gone with the old contents; one it had in flight
+// may be gone or answered 36.
 //
 //   LARKSPUR_OVERWRITE_RUNS=100 build/ci/tests/engine_changed_file_tests
-//     --gtest_filter='Overwritten*'
+//     --gtest_filter='*Overwritten*'
 // runs each command 100 times (20 by default) and prints what happened.
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -113,7 +114,7 @@ TEST_P(Overwritten, NoAddAcknowledgedAfterTheFileChangedIsLost) {
     }
     std::string shell = cmd.shell;
     for (auto [from, to] : {std::pair{"%1", path}, std::pair{"%2", older}})
-      if (size_t at = shell.find(from); at != std::string::npos)
+      for (size_t at; (at = shell.find(from)) != std::string::npos;)
         shell.replace(at, 2, "'" + to + "'");
 
     const int pauseUs = run % 2 ? 2000 : 0;
@@ -182,11 +183,11 @@ TEST_P(Overwritten, NoAddAcknowledgedAfterTheFileChangedIsLost) {
   EXPECT_EQ(lost, 0) << firstLoss;
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, Overwritten,
-                         ::testing::Values(Command{"TruncatedToNothing", "truncate -s 0 %1"},
-                                           Command{"AnOlderCopyCopiedOver", "cp %2 %1"}),
-                         [](const ::testing::TestParamInfo<Command>& i) {
-                           return std::string(i.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Commands, Overwritten,
+    ::testing::Values(Command{"TruncatedToNothing", "truncate -s 0 %1"},
+                      Command{"AnOlderCopyCopiedOver", "cp %2 %1"},
+                      Command{"AnOlderCopyRenamedOver", "cp %2 %1.new && mv %1.new %1"}),
+    [](const ::testing::TestParamInfo<Command>& i) { return std::string(i.param.name); });
 
 }  // namespace
