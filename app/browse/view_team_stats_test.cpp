@@ -29,20 +29,13 @@ namespace {
 using testing::Click;
 using testing::RunUntil;
 using testing::Settle;
+using testing::Shot;
 using testing::Titled;
 using testing::ToolButton;
 using testing::TypeInto;
 
 constexpr int32_t kHawks = 10, kOwls = 11;
 const std::chrono::milliseconds kShare = forms::TickShare();
-
-// With PLATEBOX_SHOTS set to a folder, a step leaves a picture of the window there.
-void Shot(runtime::Window* w, const char* name) {
-  const char* dir = std::getenv("PLATEBOX_SHOTS");
-  if (!dir || !*dir || !w) return;
-  Settle(5);
-  w->widget()->grab().save(QDir(dir).filePath(QString(name) + ".png"));
-}
 
 class StatsWindows : public testing::FrameTest {
  protected:
@@ -273,9 +266,8 @@ TEST_F(StatsWindows, ATeamFormOpenBesideTheRecountSavesWhatWasTypedIntoItsTeam) 
       EXPECT_EQ(TEA.ATBATS, 7) << "the recount's figures";
     }
   }
-  std::vector<std::string> captions;
-  for (const auto& m : responder_.messages) captions.push_back(m.caption);
-  EXPECT_EQ(captions, (std::vector<std::string>{"Update Operation Error", "Record Update Error"}));
+  EXPECT_EQ(testing::Captions(responder_),
+            (std::vector<std::string>{"Update Operation Error", "Record Update Error"}));
   CloseFrame();
 }
 
