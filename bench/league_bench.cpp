@@ -6,7 +6,8 @@
 // for reading and writing as the program opens its files. SQLite runs with synchronous=FULL,
 // once with journal_mode=DELETE and once with journal_mode=WAL, through prepared statements;
 // each of its tables has the same columns and the same keys (one INTEGER PRIMARY KEY where the
-// file has a unique number key, one index for every other key, text keys NOCASE).
+// file has a unique number key, one index for every other key, text keys NOCASE). LMDB, the
+// anchor for reads, holds the same records with every key as a sub-database (see runLmdb).
 //
 // Workloads (the same data for every engine, fixed seed):
 //  1. bulk load of N roster records (340 bytes, nine keys): inside one transaction, and for
@@ -24,9 +25,13 @@
 // parts the disk's share of a commit from the engine's.
 //
 // Usage: league_bench [--dir DIR] [--records N] [--adds N] [--fetches N] [--larkspur-only]
-// (--larkspur-only skips SQLite and the disk probe: for profiling the engine alone)
+//                     [--perf-control FIFO --perf-workload 3|4]
+// (--larkspur-only skips SQLite, LMDB and the disk probe: for profiling the engine alone;
+// --perf-control writes "enable" and "disable" to a `perf record --control fifo:FIFO -D -1`
+// around Larkspur's workload 3 or 4, so that the profile holds that workload alone)
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <lmdb.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/statfs.h>
@@ -118,6 +123,18 @@ using benchsupport::seconds;
 
 [[noreturn]] void die(const std::string& what) { benchsupport::die("league_bench", what); }
 void progress(const std::string& what) { std::fprintf(stderr, "  %s\n", what.c_str()); }
+
+// The profiler's control fifo (--perf-control), and the workload it is enabled around.
+std::string gPerfControl;
+int gPerfWorkload = 0;
+void perfControl(int workload, const char* command) {
+  if (gPerfControl.empty() || workload != gPerfWorkload) return;
+  int fd = ::open(gPerfControl.c_str(), O_WRONLY);
+  if (fd < 0) die("cannot open " + gPerfControl);
+  std::string line = std::string(command) + "\n";
+  if (::write(fd, line.data(), line.size()) != ssize_t(line.size())) die("write " + gPerfControl);
+  ::close(fd);
+}
 
 // ---- records ----------------------------------------------------------------------------
 
@@ -365,6 +382,7 @@ Results runLarkspur(const Workload& w, const std::string& dir) {
 
   progress("fetches by the unique key");
   const uint16_t playerKey = uint16_t(1 + 7);  // ROS:PLASYSIDKEY
+  perfControl(3, "enable");
   auto t0 = Clock::now();
   for (uint32_t player : w.fetchOrder) {
     f.setLong("PLASYSID", player);
@@ -373,11 +391,13 @@ Results runLarkspur(const Workload& w, const std::string& dir) {
       ++res.misses;
   }
   res.fetchRate.value = double(w.fetchOrder.size()) / seconds(t0);
+  perfControl(3, "disable");
 
   progress("key-order reads along the batting-average key");
   const uint16_t batKey = 2;  // ROS:BATAVGKEY
   const size_t batOffset = w.rl.fields[size_t(w.rl.field("BATAVG") - 1)].offset;
   uint64_t read = 0;
+  perfControl(4, "enable");
   t0 = Clock::now();
   for (int team = 1; team <= w.teams; ++team) {
     f.setLong("TEASYSID", team);
@@ -393,6 +413,7 @@ Results runLarkspur(const Workload& w, const std::string& dir) {
     }
   }
   res.readRate.value = double(read) / seconds(t0);
+  perfControl(4, "disable");
   if (read != w.roster.size()) ++res.misses;
 
   progress("autocommit adds");
@@ -710,6 +731,300 @@ Results runSqlite(const Workload& w, const std::string& dir, const char* journal
   return res;
 }
 
+// ---- LMDB -------------------------------------------------------------------------------
+//
+// The anchor of the reads: a memory-mapped B+tree whose readers make no system call. Each
+// table is a sub-database of its records by record number (the value of the table's first
+// unique single-LONG key, as SQLite's INTEGER PRIMARY KEY, else a running number), and every
+// other key a sub-database of its own whose keys are the key's components in byte order
+// (numbers big-endian with the sign flipped, text in capitals, descending components
+// inverted) followed by the record number, so the nine roster keys are nine sub-databases.
+// Write transactions commit with the library's default durability (a flush per commit); a
+// fetch is one read transaction (reset and renewed, as a long-lived reader does), so that
+// every fetch sees the last commit, as Larkspur's and SQLite's do.
+
+void mdbCheck(int rc, const std::string& what) {
+  if (rc != MDB_SUCCESS) die("lmdb: " + what + ": " + mdb_strerror(rc));
+}
+
+// The part of a key that every record of `l` has: its field's bytes as they sort.
+void appendComponent(const Layout& l, int component, const uint8_t* image, std::string& out) {
+  const Field& f = l.fields[size_t(std::abs(component) - 1)];
+  const uint8_t* p = image + f.offset;
+  size_t from = out.size();
+  switch (f.kind) {
+    case Kind::Long: {
+      uint32_t v =
+          (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24) ^
+          0x8000'0000u;
+      for (int i = 3; i >= 0; --i) out += char(v >> (8 * i));
+      break;
+    }
+    case Kind::Short: {
+      uint16_t v = uint16_t((p[0] | p[1] << 8) ^ 0x8000);
+      out += char(v >> 8), out += char(v);
+      break;
+    }
+    case Kind::Text:
+      for (size_t i = 0; i < f.size; ++i) out += char(std::toupper(p[i]));
+      break;
+    case Kind::Decimal:  // the benchmark's decimals are not negative: their bytes sort
+      out.append(reinterpret_cast<const char*>(p), f.size);
+      break;
+  }
+  if (component < 0)
+    for (size_t i = from; i < out.size(); ++i) out[i] = char(~out[i]);
+}
+
+void appendNumber(uint32_t n, std::string& out) {
+  for (int i = 3; i >= 0; --i) out += char(n >> (8 * i));
+}
+
+MDB_val val(const std::string& s) { return {s.size(), const_cast<char*>(s.data())}; }
+
+class LmdbTable {
+ public:
+  LmdbTable(MDB_txn* txn, const Layout& l) : l_(l) {
+    for (size_t k = 0; k < l.keys.size(); ++k) {
+      const Key& key = l.keys[k];
+      if (rowKey_ < 0 && !(key.flags & 0x01) && key.components.size() == 1 &&
+          l.fields[size_t(key.components[0] - 1)].kind == Kind::Long)
+        rowKey_ = int(k);
+    }
+    mdbCheck(mdb_dbi_open(txn, l.label.c_str(), MDB_CREATE, &records_), "open " + l.label);
+    for (size_t k = 0; k < l.keys.size(); ++k) {
+      MDB_dbi d = 0;
+      if (int(k) != rowKey_)
+        mdbCheck(mdb_dbi_open(txn, l.keys[k].label.c_str(), MDB_CREATE, &d),
+                 "open " + l.keys[k].label);
+      keys_.push_back(d);
+    }
+  }
+  uint32_t numberOf(const uint8_t* image) {
+    if (rowKey_ < 0) return ++running_;
+    const Field& f = l_.fields[size_t(l_.keys[size_t(rowKey_)].components[0] - 1)];
+    return uint32_t(get32(image + f.offset));
+  }
+  std::string indexKey(size_t k, const uint8_t* image, uint32_t number) const {
+    std::string out;
+    for (int c : l_.keys[k].components) appendComponent(l_, c, image, out);
+    appendNumber(number, out);
+    return out;
+  }
+  void put(MDB_txn* txn, const uint8_t* image) {
+    uint32_t number = numberOf(image);
+    std::string id;
+    appendNumber(number, id);
+    MDB_val k = val(id), v{l_.length, const_cast<uint8_t*>(image)};
+    mdbCheck(mdb_put(txn, records_, &k, &v, MDB_NOOVERWRITE), "put " + l_.label);
+    MDB_val empty{0, nullptr};
+    for (size_t i = 0; i < keys_.size(); ++i) {
+      if (int(i) == rowKey_) continue;
+      std::string key = indexKey(i, image, number);
+      MDB_val ik = val(key);
+      mdbCheck(mdb_put(txn, keys_[i], &ik, &empty, 0), "put " + l_.keys[i].label);
+    }
+  }
+  // Copies record `number` into `out`; false when there is none.
+  bool get(MDB_txn* txn, uint32_t number, uint8_t* out) const {
+    std::string id;
+    appendNumber(number, id);
+    MDB_val k = val(id), v{};
+    if (mdb_get(txn, records_, &k, &v) != MDB_SUCCESS || v.mv_size != l_.length) return false;
+    std::memcpy(out, v.mv_data, l_.length);
+    return true;
+  }
+  // The record numbers whose key `k` starts with `prefix`, in key order.
+  std::vector<uint32_t> numbersFrom(MDB_txn* txn, size_t k, const std::string& prefix) const {
+    std::vector<uint32_t> numbers;
+    MDB_cursor* c = nullptr;
+    mdbCheck(mdb_cursor_open(txn, keys_[k], &c), "cursor");
+    MDB_val key = val(prefix), v{};
+    for (int rc = mdb_cursor_get(c, &key, &v, MDB_SET_RANGE); rc == MDB_SUCCESS;
+         rc = mdb_cursor_get(c, &key, &v, MDB_NEXT)) {
+      if (key.mv_size < prefix.size() + 4 || std::memcmp(key.mv_data, prefix.data(), prefix.size()))
+        break;
+      const auto* p = static_cast<const uint8_t*>(key.mv_data) + key.mv_size - 4;
+      numbers.push_back(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]);
+    }
+    mdb_cursor_close(c);
+    return numbers;
+  }
+  // Removes record `number` and its key entries.
+  void remove(MDB_txn* txn, uint32_t number) {
+    std::vector<uint8_t> image(l_.length);
+    if (!get(txn, number, image.data())) die("lmdb: no record " + std::to_string(number));
+    for (size_t i = 0; i < keys_.size(); ++i) {
+      if (int(i) == rowKey_) continue;
+      std::string key = indexKey(i, image.data(), number);
+      MDB_val ik = val(key);
+      mdbCheck(mdb_del(txn, keys_[i], &ik, nullptr), "delete " + l_.keys[i].label);
+    }
+    std::string id;
+    appendNumber(number, id);
+    MDB_val k = val(id);
+    mdbCheck(mdb_del(txn, records_, &k, nullptr), "delete " + l_.label);
+  }
+  MDB_dbi records() const { return records_; }
+  MDB_dbi key(size_t k) const { return keys_[k]; }
+
+ private:
+  const Layout& l_;
+  int rowKey_ = -1;
+  uint32_t running_ = 0;
+  MDB_dbi records_ = 0;
+  std::vector<MDB_dbi> keys_;
+};
+
+MDB_env* openLmdb(const std::string& path) {
+  MDB_env* env = nullptr;
+  mdbCheck(mdb_env_create(&env), "create");
+  mdbCheck(mdb_env_set_maxdbs(env, 32), "maxdbs");
+  mdbCheck(mdb_env_set_mapsize(env, size_t(8) << 30), "mapsize");
+  mdbCheck(mdb_env_open(env, path.c_str(), MDB_NOSUBDIR, 0644), "open " + path);
+  return env;
+}
+
+void removeLmdb(const std::string& path) {
+  for (const char* suffix : {"", "-lock"}) fs::remove(path + suffix);
+}
+
+MDB_txn* beginTxn(MDB_env* env, unsigned flags = 0) {
+  MDB_txn* txn = nullptr;
+  mdbCheck(mdb_txn_begin(env, nullptr, flags, &txn), "begin");
+  return txn;
+}
+
+Results runLmdb(const Workload& w, const std::string& dir) {
+  Results res;
+  const std::string path = dir + "/roster.mdb";
+  removeLmdb(path);
+  MDB_env* env = openLmdb(path);
+  MDB_txn* txn = beginTxn(env);
+  LmdbTable roster(txn, w.rl);
+  mdbCheck(mdb_txn_commit(txn), "commit");
+  {
+    progress("load in one transaction");
+    auto t0 = Clock::now();
+    txn = beginTxn(env);
+    for (const auto& image : w.images) roster.put(txn, image.data());
+    mdbCheck(mdb_txn_commit(txn), "commit");
+    res.loadTxn.value = double(w.images.size()) / seconds(t0);
+  }
+  MDB_envinfo info{};
+  MDB_stat st{};
+  mdb_env_info(env, &info);
+  mdb_env_stat(env, &st);
+  res.bytesPerRecord.value = double(info.me_last_pgno + 1) * st.ms_psize / double(w.roster.size());
+  res.loadBatch.note = "-";
+
+  progress("fetches by the unique key");
+  std::vector<uint8_t> record(w.rl.length);
+  txn = beginTxn(env, MDB_RDONLY);
+  mdb_txn_reset(txn);
+  auto t0 = Clock::now();
+  for (uint32_t player : w.fetchOrder) {
+    mdbCheck(mdb_txn_renew(txn), "renew");
+    if (!roster.get(txn, player, record.data()) ||
+        std::memcmp(record.data(), w.images[player - 1].data(), w.rl.length) != 0)
+      ++res.misses;
+    mdb_txn_reset(txn);
+  }
+  res.fetchRate.value = double(w.fetchOrder.size()) / seconds(t0);
+
+  progress("key-order reads along the batting-average key");
+  const size_t batKey = 1;  // ROS:BATAVGKEY
+  const size_t batOffset = w.rl.fields[size_t(w.rl.field("BATAVG") - 1)].offset;
+  uint64_t read = 0;
+  t0 = Clock::now();
+  for (int team = 1; team <= w.teams; ++team) {
+    mdbCheck(mdb_txn_renew(txn), "renew");
+    std::string prefix;
+    uint8_t teamBytes[4];
+    put32(teamBytes, team);
+    uint8_t image[340] = {};
+    std::memcpy(image + w.rl.fields[size_t(w.rl.field("TEASYSID") - 1)].offset, teamBytes, 4);
+    appendComponent(w.rl, w.rl.keys[batKey].components[0], image, prefix);
+    MDB_cursor* c = nullptr;
+    mdbCheck(mdb_cursor_open(txn, roster.key(batKey), &c), "cursor");
+    MDB_val key = val(prefix), v{};
+    uint8_t last[3] = {0xFF, 0xFF, 0xFF};
+    for (int rc = mdb_cursor_get(c, &key, &v, MDB_SET_RANGE); rc == MDB_SUCCESS;
+         rc = mdb_cursor_get(c, &key, &v, MDB_NEXT)) {
+      if (std::memcmp(key.mv_data, prefix.data(), prefix.size())) break;
+      const auto* p = static_cast<const uint8_t*>(key.mv_data) + key.mv_size - 4;
+      uint32_t number = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+      if (!roster.get(txn, number, record.data())) ++res.misses;
+      if (std::memcmp(record.data() + batOffset, last, 3) > 0) ++res.misses;
+      std::memcpy(last, record.data() + batOffset, 3);
+      ++read;
+    }
+    mdb_cursor_close(c);
+    mdb_txn_reset(txn);
+  }
+  res.readRate.value = double(read) / seconds(t0);
+  mdb_txn_abort(txn);
+  if (read != w.roster.size()) ++res.misses;
+
+  progress("autocommit adds");
+  {
+    uint64_t flushes0 = gFlushes;
+    std::vector<uint8_t> image(w.rl.length);
+    t0 = Clock::now();
+    for (const Record& r : w.extra) {
+      pack(w.rl, r, image.data());
+      txn = beginTxn(env);
+      roster.put(txn, image.data());
+      mdbCheck(mdb_txn_commit(txn), "commit");
+    }
+    res.addRate.value = double(w.extra.size()) / seconds(t0);
+    res.addFlushes.value = double(gFlushes - flushes0) / double(w.extra.size());
+  }
+  mdb_env_close(env);
+  removeLmdb(path);
+
+  // The three files of the cascade are three tables of one environment, so that one
+  // transaction covers them (as SQLite's attached files share one).
+  progress("cascading delete in one transaction");
+  const std::string sp = dir + "/season.mdb";
+  removeLmdb(sp);
+  env = openLmdb(sp);
+  txn = beginTxn(env);
+  LmdbTable teams(txn, w.tl), games(txn, w.gl), stats(txn, w.sl);
+  std::vector<uint8_t> image(340);
+  for (const Record& r : w.season.teams) pack(w.tl, r, image.data()), teams.put(txn, image.data());
+  for (const Record& r : w.season.games) pack(w.gl, r, image.data()), games.put(txn, image.data());
+  for (const Record& r : w.season.stats) pack(w.sl, r, image.data()), stats.put(txn, image.data());
+  mdbCheck(mdb_txn_commit(txn), "commit");
+  auto prefixOf = [](int32_t n) {
+    std::string s;
+    appendNumber(uint32_t(n) ^ 0x8000'0000u, s);
+    return s;
+  };
+  t0 = Clock::now();
+  txn = beginTxn(env);
+  uint64_t deleted = 0;
+  for (uint32_t team : teams.numbersFrom(txn, 0, prefixOf(kDoomedSeason))) {      // SEASYSIDKEY
+    for (uint32_t game : games.numbersFrom(txn, 1, prefixOf(int32_t(team)))) {    // TEASYSIDKEY
+      for (uint32_t line : stats.numbersFrom(txn, 2, prefixOf(int32_t(game)))) {  // GAMSYSIDKEY
+        stats.remove(txn, line);
+        ++deleted;
+      }
+      games.remove(txn, game);
+      ++deleted;
+    }
+    teams.remove(txn, team);
+    ++deleted;
+  }
+  mdbCheck(mdb_txn_commit(txn), "commit");
+  res.cascadeRate.value = double(deleted) / seconds(t0);
+  if (deleted != kCascadeRecords) ++res.misses;
+  res.cascadeBatchRate.note = "-";
+  mdb_env_close(env);
+  removeLmdb(sp);
+  return res;
+}
+
 // ---- the table --------------------------------------------------------------------------
 
 std::string cell(const Figure& f, int decimals) {
@@ -722,10 +1037,19 @@ std::string cellRatio(const Figure& a, const Figure& b) {
   return ratio(*a.value, *b.value);
 }
 
-void row(const char* label, const Figure& l, const Figure& del, const Figure& wal, int decimals) {
-  std::printf("  %-46s %12s %12s %12s %7s %7s\n", label, cell(l, decimals).c_str(),
-              cell(del, decimals).c_str(), cell(wal, decimals).c_str(), cellRatio(l, del).c_str(),
-              cellRatio(l, wal).c_str());
+void row(const char* label, const Figure& l, const Figure& del, const Figure& wal,
+         const Figure& mdb, int decimals) {
+  std::printf("  %-46s %11s %11s %11s %11s %6s %6s %6s\n", label, cell(l, decimals).c_str(),
+              cell(del, decimals).c_str(), cell(wal, decimals).c_str(), cell(mdb, decimals).c_str(),
+              cellRatio(l, del).c_str(), cellRatio(l, wal).c_str(), cellRatio(l, mdb).c_str());
+}
+
+// A goal of the reads, as the ratio measured and the ratio asked for.
+void goal(const char* what, const Figure& a, const Figure& b, double atLeast) {
+  if (!a.value || !b.value || *b.value <= 0) return;
+  double r = *a.value / *b.value;
+  std::printf("  goal: %-44s %6.2f, at least %.2f: %s\n", what, r, atLeast,
+              r >= atLeast ? "met" : "NOT met");
 }
 
 Figure limitAt(double syncPerSecond, const Figure& flushes) {
@@ -766,10 +1090,14 @@ int main(int argc, char** argv) {
       w.fetches = value();
     else if (a == "--larkspur-only")
       larkspurOnly = true;
+    else if (a == "--perf-control" && i + 1 < argc)
+      gPerfControl = argv[++i];
+    else if (a == "--perf-workload")
+      gPerfWorkload = int(value());
     else {
       std::fprintf(stderr,
                    "usage: league_bench [--dir DIR] [--records N] [--adds N] [--fetches N] "
-                   "[--larkspur-only]\n");
+                   "[--larkspur-only] [--perf-control FIFO --perf-workload 3|4]\n");
       return 2;
     }
   }
@@ -802,12 +1130,14 @@ int main(int argc, char** argv) {
   registerRuntime(dir);
   std::fprintf(stderr, "Larkspur (entry function, ReadWrite|DenyNone)\n");
   Results lk = runLarkspur(w, dir);
-  Results del, wal;
+  Results del, wal, mdb;
   if (!larkspurOnly) {
     std::fprintf(stderr, "SQLite, journal_mode=DELETE\n");
     del = runSqlite(w, dir, "DELETE");
     std::fprintf(stderr, "SQLite, journal_mode=WAL\n");
     wal = runSqlite(w, dir, "WAL");
+    std::fprintf(stderr, "LMDB\n");
+    mdb = runLmdb(w, dir);
   }
   // The transactions of workload 5 run last: they are the newest part of the engine.
   larkspurCascadeRun(w, dir, lk);
@@ -821,40 +1151,65 @@ int main(int argc, char** argv) {
       "statements\n",
       dir.c_str(), (unsigned long long)sf.f_type, sqlite3_libversion());
   std::printf("  Larkspur through LARKSPUR in liblkfdrv16.so, files opened ReadWrite|DenyNone\n");
+  {
+    int major = 0, minor = 0, patch = 0;
+    mdb_version(&major, &minor, &patch);
+    std::printf(
+        "  LMDB %d.%d.%d: nine sub-databases for the nine keys, a flush per commit, a read "
+        "transaction per fetch\n",
+        major, minor, patch);
+  }
   std::printf("  machine: one 4096-byte write + fdatasync on that disk: %s per second\n\n",
               num(sync, 0).c_str());
-  std::printf("  %-46s %12s %12s %12s %7s %7s\n", "workload", "Larkspur", "SQL DELETE", "SQL WAL",
-              "L/DEL", "L/WAL");
-  row("1 bulk load, records/s, one transaction", lk.loadTxn, del.loadTxn, wal.loadTxn, 0);
-  row("1 bulk load, records/s, one stream batch", lk.loadBatch, del.loadTxn, wal.loadTxn, 0);
-  row("2 autocommit adds/s", lk.addRate, del.addRate, wal.addRate, 0);
-  row("  flushes per commit", lk.addFlushes, del.addFlushes, wal.addFlushes, 2);
+  std::printf("  %-46s %11s %11s %11s %11s %6s %6s %6s\n", "workload", "Larkspur", "SQL DELETE",
+              "SQL WAL", "LMDB", "L/DEL", "L/WAL", "L/LMDB");
+  row("1 bulk load, records/s, one transaction", lk.loadTxn, del.loadTxn, wal.loadTxn, mdb.loadTxn,
+      0);
+  row("1 bulk load, records/s, one stream batch", lk.loadBatch, del.loadTxn, wal.loadTxn,
+      mdb.loadTxn, 0);
+  row("2 autocommit adds/s", lk.addRate, del.addRate, wal.addRate, mdb.addRate, 0);
+  row("  flushes per commit", lk.addFlushes, del.addFlushes, wal.addFlushes, mdb.addFlushes, 2);
   Figure limL = limitAt(sync, lk.addFlushes), limD = limitAt(sync, del.addFlushes),
-         limW = limitAt(sync, wal.addFlushes);
-  row("  disk limit at that many flushes, commits/s", limL, limD, limW, 0);
+         limW = limitAt(sync, wal.addFlushes), limM = limitAt(sync, mdb.addFlushes);
+  row("  disk limit at that many flushes, commits/s", limL, limD, limW, limM, 0);
   row("  measured / limit", shareOf(lk.addRate, limL), shareOf(del.addRate, limD),
-      shareOf(wal.addRate, limW), 2);
-  row("  writes per commit", lk.addWrites, {}, {}, 1);
-  row("  those writes and flushes replayed, commits/s", lk.addReplay, {}, {}, 0);
-  row("  measured / replay", shareOf(lk.addRate, lk.addReplay), {}, {}, 2);
-  row("3 fetches/s by the unique key", lk.fetchRate, del.fetchRate, wal.fetchRate, 0);
-  row("4 key-order reads/s (one team, highest first)", lk.readRate, del.readRate, wal.readRate, 0);
+      shareOf(wal.addRate, limW), shareOf(mdb.addRate, limM), 2);
+  row("  writes per commit", lk.addWrites, {}, {}, {}, 1);
+  row("  those writes and flushes replayed, commits/s", lk.addReplay, {}, {}, {}, 0);
+  row("  measured / replay", shareOf(lk.addRate, lk.addReplay), {}, {}, {}, 2);
+  row("3 fetches/s by the unique key", lk.fetchRate, del.fetchRate, wal.fetchRate, mdb.fetchRate,
+      0);
+  auto micros = [](const Figure& rate) -> Figure {
+    if (!rate.value || *rate.value <= 0) return {};
+    return {1e6 / *rate.value, ""};
+  };
+  row("  microseconds per fetch", micros(lk.fetchRate), micros(del.fetchRate),
+      micros(wal.fetchRate), micros(mdb.fetchRate), 2);
+  row("4 key-order reads/s (one team, highest first)", lk.readRate, del.readRate, wal.readRate,
+      mdb.readRate, 0);
   row("5 cascading delete, records/s, one transaction", lk.cascadeRate, del.cascadeRate,
-      wal.cascadeRate, 0);
+      wal.cascadeRate, mdb.cascadeRate, 0);
   row("5 the same in stream batches (not atomic)", lk.cascadeBatchRate, del.cascadeBatchRate,
-      wal.cascadeBatchRate, 0);
+      wal.cascadeBatchRate, mdb.cascadeBatchRate, 0);
   row("6 bytes on disk per record after workload 1", lk.bytesPerRecord, del.bytesPerRecord,
-      wal.bytesPerRecord, 1);
+      wal.bytesPerRecord, mdb.bytesPerRecord, 1);
+  std::printf("\n");
+  if (lk.fetchRate.value)
+    std::printf("  goal: a cached fetch by the unique key %29.2f us, at most 1.20: %s\n",
+                1e6 / *lk.fetchRate.value, 1e6 / *lk.fetchRate.value <= 1.2 ? "met" : "NOT met");
+  goal("fetches, Larkspur / LMDB", lk.fetchRate, mdb.fetchRate, 0.3);
+  goal("fetches, Larkspur / SQLite WAL", lk.fetchRate, wal.fetchRate, 5.0);
+  goal("key-order reads, Larkspur / LMDB", lk.readRate, mdb.readRate, 0.4);
   std::printf("\n  ratios L/…: rates above 1 and bytes below 1 put Larkspur ahead\n");
   if (!lk.cascadeNote.empty())
     std::printf("  workload 5 in one transaction: not yet (%s)\n", lk.cascadeNote.c_str());
   if (!lk.loadTxn.value)
     std::printf("  workload 1 in one transaction: not yet (transactions answer 80)\n");
   std::printf("  peak memory of the run: %.1f MB\n", double(peakRssKb()) / 1024.0);
-  if (lk.misses || del.misses || wal.misses) {
-    std::printf("  WRONG RESULTS: Larkspur %llu, DELETE %llu, WAL %llu\n",
+  if (lk.misses || del.misses || wal.misses || mdb.misses) {
+    std::printf("  WRONG RESULTS: Larkspur %llu, DELETE %llu, WAL %llu, LMDB %llu\n",
                 (unsigned long long)lk.misses, (unsigned long long)del.misses,
-                (unsigned long long)wal.misses);
+                (unsigned long long)wal.misses, (unsigned long long)mdb.misses);
     return 1;
   }
   return 0;
