@@ -134,6 +134,7 @@ int info(const std::string& given) {
   row("change count", std::to_string(h.changeCount()) +
                           (h.changeCount() == 0 ? " (never committed: no root page yet)" : ""));
   row("root page", h.changeCount() == 0 ? std::string("none") : std::to_string(h.root()));
+  row("header check", pf.headerCheck());
   std::fflush(stdout);
 
   auto stats = larkspur::lkfbt::walkTree(pf);

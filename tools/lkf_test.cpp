@@ -90,6 +90,9 @@ TEST_F(LkfTool, InfoCountsTheEntriesAndLevelsOfFilesTheEngineWrote) {
     EXPECT_EQ(f["log end"], std::to_string(le32(before, 10)) + " (no log pending)");
     EXPECT_EQ(f["change count"], std::to_string(le32(before, 24)));
     EXPECT_EQ(f["root page"], std::to_string(int32_t(le32(before, 28))));
+    // The test files lie on a local disk: a station looks at their header through a mapping.
+    EXPECT_EQ(f["header check"].rfind("through a mapping (local file system 0x", 0), 0u)
+        << f["header check"];
     // Every non-empty region of the header is listed with its start and end.
     for (int k = 1; k <= 59; ++k) {
       uint32_t s = le32(before, 32 + 4 * k), e = le32(before, 272 + 4 * k);

@@ -93,6 +93,7 @@ int PageFile::open(const std::string& name, const std::string& owner, unsigned m
   if (opened_) close();
   name_ = name;
   mode_ = mode;
+  forgetView();
   int rc = disk_->open(name, mode);
   if (rc) return rc;
   disk_->setOwner(owner);
@@ -141,6 +142,7 @@ void PageFile::close() {
     if (dirty_) commit();
     truncate(/*waitForOthers=*/false);
     releaseAccessLock();
+    forgetView();
     disk_->close();
   }
   dropAll();

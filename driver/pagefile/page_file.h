@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "driver/pagefile/entry_tree.h"
+#include "driver/pagefile/header_view.h"
 #include "platform/os/disk_file.h"
 
 namespace larkspur {
@@ -151,6 +152,7 @@ struct PageFileStats {
   uint64_t commits = 0;
   uint64_t pagesWritten = 0;
   uint64_t pagesRead = 0;
+  uint64_t headerReads = 0;  // reads of the header from the file (system calls)
 };
 
 // A pending log: the header at offset 0 names it (its committed end and log end apart); it
@@ -232,6 +234,10 @@ class PageFile {
   int refreshForRead();
   struct SnapshotChanged {};
   bool lockless() const { return lockless_; }
+  // How a read without the reader lock looks at the header (HeaderView): through a mapping on
+  // a local file system, read from the file on a network one.
+  std::string headerCheck() { return HeaderView::describe(disk_->handle()); }
+  bool headerMapped() const { return view_.kind() == HeaderView::Kind::Mapped; }
   // Counts the times a refresh took a new header from the disk: another station committed,
   // or the file changed by other means; what a table remembers of the file (its number) is
   // looked up again then.
@@ -408,6 +414,15 @@ class PageFile {
   int followPath();
   void writeHeaderAt(uint64_t offset, const Header& h);
   int replayOrAbandonLog();
+  // The header view for reads without the lock: mapped at the first such read of a file on a
+  // local file system (not for a disk file of a derived kind, whose reads a test may fail).
+  // True when it can be used for the header check that follows.
+  bool prepareView();
+  // After a header check through a read found `disk` unchanged: keeps what the view showed
+  // then (`before`, copied before the read) when it still shows the same, so that the next
+  // check can compare the view with it instead of reading.
+  void rememberView(const Header& before, const Header& disk);
+  void forgetView();
   uint64_t mapped(uint64_t home) const;
 
   // locks
@@ -455,7 +470,12 @@ class PageFile {
   bool noRecordLocks_ = false;  // under this writer lock no other process holds a record lock
   bool rootCreated_ = false;
   Header header_;
-  Header diskHeader_;           // the header at 0 as this process last read or wrote it
+  Header diskHeader_;  // the header at 0 as this process last read or wrote it
+  HeaderView view_;
+  bool viewTried_ = false;      // the view was attached (or found impossible) since the open
+  bool viewKnown_ = false;      // viewRaw_ and viewFor_ hold a check that found the file unchanged
+  Header viewRaw_;              // the 512 bytes the view showed then
+  Header viewFor_;              // the header the read returned then
   bool seenCommitted_ = false;  // this open has seen the file with a commit on disk
   uint32_t reloads_ = 0, replacements_ = 0;
   Header preCommit_;           // the header on disk when the current commit began

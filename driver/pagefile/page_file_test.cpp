@@ -356,6 +356,70 @@ TEST_F(PageFileTest, AReadWithoutTheLockStartsAgainWhenTheFileChangedMeanwhile) 
   reader->endAccess();
 }
 
+// On a local disk a read without the lock looks at the header through a mapping of it, with
+// no system call, and sees every change a read of the header sees: another station's commit,
+// and the file cut short anywhere (a cut under the mapping must not end the process).
+TEST_F(PageFileTest, AReadWithoutTheLockSeesTheHeaderThroughAMappingAndEveryChangeOfIt) {
+  struct Case {
+    const char* what;
+    int64_t cutBy;  // bytes cut below the committed end; -1: to nothing; 0: a commit instead
+  };
+  const Case cases[] = {
+      {"another station commits", 0}, {"cut by one byte (inside the last page)", 1},
+      {"cut by a page", 4096},        {"cut to half", -2},
+      {"cut to the header", -3},      {"cut to nothing", -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(path_);
+    auto writer = open();
+    {
+      Access a(*writer, true);
+      for (int i = 0; i < 3000; ++i) {
+        char key[32];
+        snprintf(key, sizeof key, "K%05d", i);
+        put(*writer, Bytes(key), Bytes(40, 'a'));
+      }
+      ASSERT_EQ(a.end(), 0);
+    }
+    auto reader = open();
+    {
+      Access a(*reader, false);
+      lkfbt::walkTree(*reader);
+    }
+    ASSERT_EQ(reader->refreshForRead(), 0);  // the first read of the header maps it
+    reader->endAccess();
+    EXPECT_TRUE(reader->headerMapped());
+    EXPECT_EQ(reader->headerCheck().rfind("through a mapping (local file system", 0), 0u)
+        << reader->headerCheck();
+    const uint64_t reads = reader->stats().headerReads;
+    for (int i = 0; i < 100; ++i) {
+      ASSERT_EQ(reader->refreshForRead(), 0);
+      EXPECT_TRUE(reader->lockless());
+      reader->endAccess();
+    }
+    EXPECT_EQ(reader->stats().headerReads, reads) << "an unchanged file's header was read";
+
+    const uint64_t size = reader->header().committedEnd();
+    if (c.cutBy == 0) {
+      Access a(*writer, true);
+      put(*writer, Bytes("K99999"), Bytes(40, 'b'));
+      ASSERT_EQ(a.end(), 0);
+      ASSERT_EQ(reader->refreshForRead(), 0);
+      EXPECT_FALSE(reader->lockless()) << "the commit went unseen";
+      reader->endAccess();
+      continue;
+    }
+    const uint64_t to = c.cutBy == -1   ? 0
+                        : c.cutBy == -2 ? size / 2
+                        : c.cutBy == -3 ? 512
+                                        : size - uint64_t(c.cutBy);
+    fs::resize_file(path_, to);
+    EXPECT_EQ(reader->refreshForRead(), 1) << "a file cut to " << to << " of " << size;
+    EXPECT_FALSE(reader->lockless());
+    reader->endAccess();
+  }
+}
+
 TEST_F(PageFileTest, OwnerStringCiphersTheWholeFile) {
   const Bytes secret = "correct horse";
   {

@@ -2,6 +2,7 @@
 // process knows, a file renamed or copied in its place followed, and the check before a
 // commit writes anything that the file is still the one its changes were made on.
 #include <cstring>
+#include <typeinfo>
 
 #include "driver/internal_check.h"
 #include "driver/pagefile/page_file.h"
@@ -9,6 +10,7 @@
 namespace larkspur {
 
 bool PageFile::readHeader(Header& into, size_t& got) {
+  ++stats_.headerReads;
   got = disk_->read(0, into.bytes, kHeaderSize);
   return got == kHeaderSize && into.magicOk();
 }
@@ -84,12 +86,49 @@ int PageFile::refreshForRead() {
   // it, even one torn between two of those writes, either shows a log or a higher count, or
   // was read before any page of the cache's state was overwritten. The cache never reads the
   // file in this state (load() takes the lock first).
+  // On a local file system the header is looked at through its mapping: the same bytes
+  // the read below would return, at no system call, and the file's last committed byte
+  // still there (see HeaderView).
+  if (viewKnown_ && view_.unchanged(viewRaw_.bytes, viewFor_.committedEnd()) &&
+      std::memcmp(viewFor_.bytes, diskHeader_.bytes, kHeaderSize) == 0) {
+    checked_ = true;
+    lockless_ = true;
+    return 0;
+  }
+  Header before;
+  const bool viewed = prepareView() && view_.copyHeader(before.bytes);
   Header disk;
   size_t got = 0;
   if (!readHeader(disk, got) || !unchangedOnDisk(disk) || !longEnoughFor(disk)) return refresh();
+  if (viewed) rememberView(before, disk);
   checked_ = true;
   lockless_ = true;
   return 0;
+}
+
+bool PageFile::prepareView() {
+  if (!viewTried_) {
+    viewTried_ = true;
+    if (typeid(*disk_) == typeid(platform::DiskFile)) view_.attach(disk_->handle());
+  }
+  if (view_.kind() == HeaderView::Kind::Mapped && !view_.usable()) view_.remap();
+  return view_.usable();
+}
+
+void PageFile::rememberView(const Header& before, const Header& disk) {
+  Header after;
+  viewKnown_ = view_.copyHeader(after.bytes) &&
+               std::memcmp(after.bytes, before.bytes, kHeaderSize) == 0 &&
+               view_.mapTail(disk.committedEnd());
+  if (!viewKnown_) return;
+  viewRaw_ = before;
+  viewFor_ = disk;
+}
+
+void PageFile::forgetView() {
+  view_.detach();
+  viewTried_ = false;
+  viewKnown_ = false;
 }
 
 int PageFile::followPath() {
@@ -106,6 +145,7 @@ int PageFile::followPath() {
   // renamed): open that one, under the same lock, and read it as a replaced file.
   bool reader = readerLocked_, writer = writerLocked_;
   releaseAccessLock();
+  forgetView();  // the view shows the file that was here
   headerValid_ = false;
   ++replacements_;
   seenCommitted_ = false;
