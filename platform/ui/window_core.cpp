@@ -91,6 +91,8 @@ WindowCore::~WindowCore() {
   if (disabledEarlier_) disabledEarlier_->setEnabled(true);
   // A dialog closed under the pointer takes the hint it put on the frame's status line along.
   if (hintShown_ && g_frame && g_frame != this) g_frame->frame_->statusBar()->clearMessage();
+  // And a refusal it put there (a form cancelled with a refused field).
+  if (g_frame != this) clearRefusal();
   if (top_) top_->removeEventFilter(this);
   if (client_) client_->removeEventFilter(this);
   if (g_frame == this) {
