@@ -139,6 +139,20 @@ TEST_F(FormTyping, ARefusedYearKeepsItsTextAndTheDescriptionTypedNextLandsInTheD
   EXPECT_EQ(SEA.FULLDESC, "2026 Fall Ball");
 }
 
+TEST_F(FormTyping, AFormClosedWithARefusedFieldTakesItsReasonOffTheStatusLine) {
+  dataFile(FileId::Season).clear();
+  startForm(
+      Req::Insert, [] { return UpdateSeasons(); }, "Adding New Season");
+  clickInto(SeasonForm::Year);
+  EditOf(w, SeasonForm::Year)->selectAll();
+  typeHere("206");
+  clickInto(SeasonForm::Description);
+  EXPECT_EQ(status(), "Year: \"206\" is refused: Only 1000 to 9999 fits here");
+  Click(w, SeasonForm::Cancel);
+  ASSERT_TRUE(RunUntil([&] { return done; }));
+  EXPECT_EQ(status(), "");
+}
+
 TEST_F(FormTyping, ARefusedZipKeepsItsTextThePhoneTakesWhatIsTypedNextAndStateIsCapitals) {
   dataFile(FileId::Roster).clear();
   ROS.TEASYSID = kTeam;
