@@ -75,7 +75,8 @@ def step():
         pyatspi.Registry.stop()
         return False
     state["told"] = len(added)
-    subprocess.run(["xdotool", "windowfocus", "--sync", x_window, "key", "alt+f"], check=False)
+    subprocess.run(["timeout", "10", "xdotool", "windowfocus", "--sync", x_window, "key", "alt+f"],
+                   check=False)
     time.sleep(0.3)
     subprocess.run(["xdotool", "key", "g"], check=False)
     state["open"] += 1

@@ -16,9 +16,15 @@ fi
 /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
 bus=$!
 sleep 1
-QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$demo" >/dev/null 2>&1 &
+# The demo shows on the virtual display, whatever platform the other tests run on (./test
+# exports QT_QPA_PLATFORM=offscreen, under which no window would reach the display).
+QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$demo" >/dev/null 2>&1 &
 app=$!
 trap 'kill $app $bus 2>/dev/null || true' EXIT
-frame=$(xdotool search --sync --onlyvisible --name '^Plateboard$' | head -1)
+frame=$(timeout 30 xdotool search --sync --onlyvisible --name '^Plateboard$' | head -1)
+if [ -z "$frame" ]; then
+  echo "windows_in_tree: the demo's frame did not show on the display within 30 seconds" >&2
+  exit 1
+fi
 sleep 1
 "$here/windows_in_tree.py" Plateboard "$frame" "$count"
