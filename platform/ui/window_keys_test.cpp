@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <QAbstractItemView>
@@ -25,8 +26,10 @@ namespace {
 using testing::RunUntil;
 using testing::Settle;
 
-// A window with a drop list and a Cancel button that Esc presses; it counts its closings.
-Procedure DropListWindow(WindowKind kind, int* closed) {
+// A window with a drop list and a Cancel button that Esc presses; it counts its closings and
+// keeps, in `accepted`, the entry shown at each choice the drop list reports.
+Procedure DropListWindow(WindowKind kind, int* closed,
+                         std::vector<std::string>* accepted = nullptr) {
   WindowDesc d;
   d.kind = kind;
   d.title = "Game Type";
@@ -44,6 +47,7 @@ Procedure DropListWindow(WindowKind kind, int* closed) {
   while (Event e = co_await w.nextEvent()) {
     if (e.is(EventCode::OpenWindow)) w.select(1);
     if (e.accepted(2)) w.close();
+    if (accepted && e.accepted(1)) accepted->push_back(w.text(1));
   }
   ++*closed;
 }
@@ -205,30 +209,13 @@ TEST_F(FrameKeys, EveryWindowIsInTheAccessibilityTreeAsItOpens) {
 namespace runtime {
 namespace {
 
-// A drop list whose choices the window reports: each Accepted with the entry then shown.
-Procedure ChoosingWindow(std::vector<std::string>* accepted) {
-  WindowDesc d;
-  d.kind = WindowKind::Dialog;
-  d.title = "Game Type";
-  d.at = {0, 0, 160, 60};
-  ControlDesc list;
-  list.number = 1, list.type = ControlType::DropList, list.at = {4, 4, 100, 14};
-  list.choices = {"League", "Non-League", "Tournament"};
-  list.tip = "Select the type of game played";
-  d.controls.push_back(list);
-  Window w{d};
-  while (Event e = co_await w.nextEvent()) {
-    if (e.is(EventCode::OpenWindow)) w.select(1);
-    if (e.accepted(1)) accepted->push_back(w.text(1));
-  }
-}
-
 // A person chooses in a closed drop list with the keyboard as well as with the mouse: the
 // first letters of an entry, or the arrow keys. Each choice reaches the window once, so that
 // what the window works on is what it shows.
 TEST(WindowKeys, AnEntryChosenByTypingItsLettersReachesTheWindowOnce) {
   std::vector<std::string> accepted;
-  int32_t thread = Start([&] { return ChoosingWindow(&accepted); });
+  int closed = 0;
+  int32_t thread = Start([&] { return DropListWindow(WindowKind::Dialog, &closed, &accepted); });
   ASSERT_TRUE(RunUntil([&] { return TopWindow(thread) != nullptr; }));
   Window* w = TopWindow(thread);
   Settle();
