@@ -27,7 +27,9 @@ runtime::WindowDesc GamesWindowDesc() {
                                      "Select the team to view records of");
   teams.format = "100L(2)@s25@";
   d.controls.push_back(teams);
-  d.controls.push_back(forms::Control(TeamPrompt, ControlType::Prompt, "Team:", {6, 6, 28, 10}));
+  ControlDesc prompt = forms::Control(TeamPrompt, ControlType::Prompt, "Team:", {6, 6, 28, 10});
+  prompt.labels = Teams;  // numbered after the drop list it names
+  d.controls.push_back(prompt);
   d.controls.push_back(forms::Control(Sheet, ControlType::Sheet, "", {4, 22, 324, 152}));
   // Each tab: its list, and its Add, Change and Delete in a row under the list.
   d.controls.push_back(

@@ -32,6 +32,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QTreeView>
 
 #include "platform/runtime/fixed_string.h"
 #include "platform/runtime/picture.h"
@@ -90,7 +91,41 @@ class SubWindowAccessible : public QAccessibleWidget {
   }
 };
 
+// A drop list is heard by its name (its prompt, else its tip), the entry shown being its value.
+// The toolkit's own answer on Unix names a drop list by its entry and leaves the prompt to a
+// label relation, so a reader that speaks names heard "Hawks", never "Team".
+class DropListAccessible : public QAccessibleWidget {
+ public:
+  explicit DropListAccessible(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Value || (t == QAccessible::Name && widget()->accessibleName().isEmpty()))
+      return box()->currentText();
+    return QAccessibleWidget::text(t);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.expandable = true;
+    s.expanded = box()->view()->isVisible();
+    s.collapsed = !s.expanded;
+    return s;
+  }
+  QStringList actionNames() const override {
+    return QAccessibleWidget::actionNames() << showMenuAction();
+  }
+  void doAction(const QString& action) override {
+    if (action == showMenuAction())
+      box()->showPopup();
+    else
+      QAccessibleWidget::doAction(action);
+  }
+
+ private:
+  QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
+};
+
 QAccessibleInterface* DialogAccessible(const QString& key, QObject* object) {
+  if (key == QLatin1String("QComboBox") && object->property("runtimeDropList").toBool())
+    return new DropListAccessible(static_cast<QComboBox*>(object));
   if (key == QLatin1String("QMdiSubWindow"))
     if (auto* sub = qobject_cast<QMdiSubWindow*>(object)) return new SubWindowAccessible(sub);
   auto* w = qobject_cast<QWidget*>(object);
@@ -233,6 +268,9 @@ void WindowCore::NameControls() {
     }
     if (name.isEmpty()) name = SpokenText(c.d.tip);
     c.widget->setAccessibleName(name);
+    // A list is met by a reader in the views that show its columns.
+    if (c.d.type == ControlType::List)
+      for (QTreeView* part : c.widget->findChildren<QTreeView*>()) part->setAccessibleName(name);
     if (!c.d.tip.empty()) c.widget->setAccessibleDescription(toQ(c.d.tip));
     if (c.edit && c.edit != c.widget) c.edit->setAccessibleName(name);
     prompt.clear();
@@ -322,6 +360,7 @@ void WindowCore::buildControl(ControlDesc d) {
     }
     case ControlType::DropList: {
       auto* box = new QComboBox(client_);
+      box->setProperty("runtimeDropList", true);
       for (const std::string& item : c.d.choices) box->addItem(toQ(item));
       connect(box, &QComboBox::activated, this, [this, n](int index) {
         Control* ctl = control(n);
