@@ -4,6 +4,7 @@
 #include "app/browse/view_seasons.h"
 #include "app/browse/view_team_stats.h"
 #include "app/browse/view_teams.h"
+#include "app/reports/league_reports.h"
 #include "app/reports/select_team.h"
 #include "app/reports/team_reports.h"
 #include "app/shell/frame/startup.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   app::registerGameWindows();
   app::registerStatsWindows();
   app::registerReports();
+  app::registerLeagueReports();
   app::registerSelectionWindows();
   return app::runProgram(argc, argv);
 }

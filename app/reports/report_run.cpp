@@ -104,6 +104,8 @@ class ReportRun {
   int32_t countLines();
   bool readLine();
   void opened(Window& w);
+  void openReport(Window& w, const std::string& team);
+  void tickLeague(Window& w);
   void tick(Window& w);
   bool printLine(Window& w);
   bool printPlayers(Window& w);
@@ -116,6 +118,8 @@ class ReportRun {
   ReportRecords records_;
   DataFile teams_, roster_, games_;
   std::optional<View> walk_;
+  LeagueLines leagueLines_;  // a league report's lines, and the next one to print
+  size_t nextLine_ = 0;
   std::optional<runtime::Report> report_;
   std::string heading_;
   int32_t toProcess_ = 0;
@@ -162,6 +166,17 @@ void ReportRun::fetchTeam(int32_t team) {
 }
 
 void ReportRun::opened(Window& w) {
+  if (d_.leagueLines) {
+    leagueLines_ = d_.leagueLines();
+    toProcess_ = int32_t(leagueLines_.size());
+    if (leagueLines_.empty()) {  // no line: no report, no page, no message
+      stop(w, Resp::Cancelled);
+      return;
+    }
+    heading_ = d_.headingText + Glo.SeaDesc.clipped();
+    openReport(w, {});
+    return;
+  }
   toProcess_ = countLines();
   walk_.emplace(walked(), d_.key);
   walk_->setFilter(d_.filter, globalNames());
@@ -179,8 +194,11 @@ void ReportRun::opened(Window& w) {
   if (!d_.expandsIntoPlayers) fetchTeam(Glo.TeaSysid);
   const std::string team = records_.TEA.TEAMNAME.clipped();
   heading_ = (d_.upperCaseTeam ? Upper(team) : team) + d_.headingText + Glo.SeaDesc.clipped();
-  if (heading_.size() > d_.headingLength) heading_.resize(d_.headingLength);
+  openReport(w, team);
+}
 
+void ReportRun::openReport(Window& w, const std::string& team) {
+  if (heading_.size() > d_.headingLength) heading_.resize(d_.headingLength);
   runtime::ReportLayout layout = d_.layout(records_, heading_);
   layout.fileName = team.empty() ? d_.fileTitle : team + " " + d_.fileTitle;
   if (!SpreadsheetsWanted()) layout.sheet.reset();
@@ -230,7 +248,26 @@ bool ReportRun::printLine(Window& w) {
   return true;
 }
 
+// A league report's tick: the next 25 of its lines.
+void ReportRun::tickLeague(Window& w) {
+  for (int n = 0; n < kLinesPerTick && !done_; ++n) {
+    records_.cells = leagueLines_[nextLine_++];
+    if (!printLine(w)) {
+      stop(w, Resp::Cancelled);
+      return;
+    }
+    if (nextLine_ == leagueLines_.size()) {
+      stop(w, Resp::Completed);
+      return;
+    }
+  }
+}
+
 void ReportRun::tick(Window& w) {
+  if (d_.leagueLines) {
+    tickLeague(w);
+    return;
+  }
   for (int n = 0; n < kLinesPerTick && !done_; ++n) {
     bool printed;
     if (d_.expandsIntoPlayers) {

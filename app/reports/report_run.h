@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/dictionary/dictionary.h"
 #include "app/dictionary/record_buffers.h"
@@ -44,7 +45,12 @@ struct ReportRecords {
   TeamsRecord TEA{};
   RosterRecord ROS{};
   GamesRecord GAM{};
+  // A league report's line, as its page and spreadsheet show it.
+  std::vector<std::string> cells;
 };
+
+// A league report's lines, computed when the report opens from the active season's records.
+using LeagueLines = std::vector<std::vector<std::string>>;
 
 struct ReportDefinition {
   std::string procedure;      // "TeamHitRpt"
@@ -62,6 +68,11 @@ struct ReportDefinition {
   // The roster report: each team line prints as the team's players (ROSTER by
   // ROS:TEAPLAYERKEY), all within one tick.
   bool expandsIntoPlayers = false;
+  // A league report (the standings, the leaders) walks no team's records: its lines are read
+  // through `leagueLines` when the report opens (the walked file and TEAMS in use) and print one
+  // a detail, each in ReportRecords::cells. The heading is the heading text and Glo:SeaDesc;
+  // without a line nothing is printed.
+  std::function<LeagueLines()> leagueLines;
 };
 
 runtime::Procedure RunReport(ReportDefinition definition);

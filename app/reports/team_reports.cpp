@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "app/reports/report_parts.h"
 #include "app/shell/procedures.h"
 #include "platform/runtime/files/file_manager.h"
 #include "platform/runtime/picture.h"
@@ -20,10 +21,6 @@ using Row = std::vector<std::string>;
 
 namespace {
 
-ReportFont Times(int points, bool bold = false, bool underline = false) {
-  return ReportFont{"Times New Roman", points, bold, underline};
-}
-
 const uint8_t* RecordOf(FileId f, const ReportRecords& r) {
   if (f == FileId::Teams) return reinterpret_cast<const uint8_t*>(&r.TEA);
   if (f == FileId::Roster) return reinterpret_cast<const uint8_t*>(&r.ROS);
@@ -39,37 +36,6 @@ std::function<Value()> Read(const ReportRecords& r, std::string_view name) {
   const runtime::FieldDecl field = d.fields[size_t(fieldIndex(d, name))];
   const uint8_t* record = RecordOf(f, r);
   return [field, record] { return runtime::readField(field, record); };
-}
-
-// A value as the page shows it, without the blanks of its picture: the spreadsheet's cell.
-std::string Shown(std::string_view picture, const Value& v) {
-  std::string s = runtime::formatValue(picture, v);
-  const size_t first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
-// Every report: the heading centred in bold across its place in the page header, and the
-// product line centred on the page near its foot.
-ReportField Heading(const std::string& heading, int x, int width) {
-  return {.x = x,
-          .y = 0,
-          .picture = "s70",
-          .value = [&heading] { return Value{heading}; },
-          .width = width,
-          .align = ReportAlign::Center,
-          .font = Times(11, true)};
-}
-
-ReportBand PageForm(const char* product, int x, int y) {
-  ReportBand form{.left = 250, .top = 0, .width = 7500, .height = 11000};
-  form.texts.push_back({.x = x,
-                        .y = y,
-                        .text = product,
-                        .width = 7500 - 2 * x,
-                        .align = ReportAlign::Center,
-                        .font = ReportFont{"Arial", 8}});
-  return form;
 }
 
 // --- The four statistics reports: one scheme ------------------------------------------------

@@ -15,6 +15,7 @@
 #include "app/browse/view_team_stats.h"
 #include "app/browse/view_teams.h"
 #include "app/records/team_forms.h"
+#include "app/reports/league_reports.h"
 #include "app/reports/report_test_league.h"
 #include "app/shell/data_files.h"
 #include "app/shell/globals.h"
@@ -657,6 +658,124 @@ TEST_F(TeamReports, TheFivePrintButtonsOfTheStatisticsWindowPrintTheTotalsJustCo
   for (const char* name : {"TeamRosterRpt", "GameStatsRpt", "TeamHitRpt", "TeamPitchRpt",
                            "TeamBaseRpt", "TeamFieldRpt"})
     unregisterProcedure(name);
+}
+
+// ---- The league reports: the whole active season, no team needed ------------------------
+
+class LeagueReports : public TeamReports {
+ protected:
+  void SetUp() override {
+    TeamReports::SetUp();
+    // A team of another season, better than both: in neither report.
+    AddTeam(90, 2, "Crows", [](TeamsRecord& t) {
+      t.GAMESPLAYED = 9;
+      t.GAMESWON = 9;
+      t.WINLOSSPCT.set(Dec("1.000"));
+    });
+    AddPlayer(90, 901, "Cy", "Crow", [](RosterRecord& r) {
+      r.ATBATS = 30;
+      r.HOMERUNS = 9;
+      r.BATAVG.set(Dec("0.900"));
+    });
+    AddGame(90, 91, *runtime::dayNumber(1997, 4, 1), "Rooks", 20, 0);
+    Glo.TeaSysid = 0;  // no team selected: the league reports print all the same
+  }
+};
+
+TEST_F(LeagueReports, TheStandingsListEveryTeamOfTheSeasonByPercentageWithGamesBehindAndRuns) {
+  std::vector<std::string> titles;
+  const std::string pdf = print([] { return LeagueStandingsRpt(); }, &titles);
+  ASSERT_FALSE(pdf.empty());
+  EXPECT_THAT(titles, ElementsAre("Printing Report", "Printing League Standings"));
+  EXPECT_EQ(Glo.Response, Resp::Completed);
+  EXPECT_THAT(pdf, HasSubstr("League Standings "));
+  // The Hawks: 4 played, 2 won, 1 lost, so 1 tied; their games' runs 21 for, 9 against. The
+  // Owls, no game on their record, stand half a game behind: (2 - 0 + 0 - 1) / 2.
+  const std::vector<Row> sheet = {
+      {"Team", "Played", "Won", "Lost", "Tied", "Pct.", "Behind", "Runs For", "Against"},
+      {"Hawks", "4", "2", "1", "1", ".667", "-", "21", "9"},
+      {"Owls", "0", "0", "0", "0", ".000", "0.5", "3", "4"},
+  };
+  EXPECT_EQ(ReadCsv(csvOf(pdf)), sheet);
+  const std::vector<std::string> pages = runtime::testing::pdfPages(pdf);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_THAT(OneBlank(pages[0]), HasSubstr("League Standings - 1997 Spring"));
+  EXPECT_THAT(pages[0], HasSubstr("Plateboard For Windows V2.0"));
+  EXPECT_THAT(pages[0], Not(HasSubstr("Crows")));
+  const std::vector<int> at =
+      Positions(PageLines(pages), {WordsOf(sheet[0]), WordsOf(sheet[1]), WordsOf(sheet[2])});
+  EXPECT_THAT(at, ::testing::Each(::testing::Ge(0))) << pages[0];
+  EXPECT_TRUE(at[0] < at[1] && at[1] < at[2]) << pages[0];
+  // It writes nothing: the teams keep their records.
+  EXPECT_TRUE(responder_.messages.empty());
+}
+
+TEST_F(LeagueReports, TheLeadersListTheBestOfEachCategoryUnderTheRuleOfTheIniFile) {
+  // 3 at bats a team game: the Hawks played 4, so 12 at bats; Eve's 10 leave her out. The
+  // Owls played none, so Olga's 5 are enough.
+  runtime::iniWrite("PLATEBOX.INI", "Leaders", "AtBatsPerGame", "3");
+  std::vector<std::string> titles;
+  const std::string pdf = print([] { return LeagueLeadersRpt(); }, &titles);
+  ASSERT_FALSE(pdf.empty());
+  EXPECT_THAT(titles, ElementsAre("Printing Report", "Printing League Leaders"));
+  EXPECT_EQ(Glo.Response, Resp::Completed);
+  const std::vector<Row> sheet = {
+      {"Category", "Rank", "Player", "Team", "Figure"},
+      {"Batting Average", "1", "Olga Owl", "Owls", ".600"},
+      {"Batting Average", "2", "Ann Baker", "Hawks", ".400"},
+      {"Batting Average", "3", "Carl Diaz", "Hawks", ".300"},
+      {"Home Runs", "1", "Ann Baker", "Hawks", "1"},
+      {"Runs Batted In", "1", "Ann Baker", "Hawks", "6"},
+      // 1 inning a team game: Carl's 12.33 and Eve's 5 of the Hawks' 4, Olga's 3 of none.
+      {"Earned Run Average", "1", "Olga Owl", "Owls", "0.00"},
+      {"Earned Run Average", "2", "Carl Diaz", "Hawks", "2.92"},
+      {"Earned Run Average", "3", "Eve Fox", "Hawks", "5.40"},
+      {"Strikeouts", "", "No player qualifies.", "", ""},
+  };
+  EXPECT_EQ(ReadCsv(csvOf(pdf)), sheet);
+  const std::vector<std::string> pages = runtime::testing::pdfPages(pdf);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_THAT(OneBlank(pages[0]), HasSubstr("League Leaders - 1997 Spring"));
+  EXPECT_THAT(pages[0], Not(HasSubstr("Crow")));
+  // Each category's title and column headings over its lines, in the order of the categories.
+  const std::vector<int> at = Positions(PageLines(pages), {{"Batting", "Average"},
+                                                           {"Rank", "Player", "Team", "AVG"},
+                                                           {"1", "Olga", "Owl", "Owls", ".600"},
+                                                           {"Home", "Runs"},
+                                                           {"Rank", "Player", "Team", "HR"},
+                                                           {"Earned", "Run", "Average"},
+                                                           {"3", "Eve", "Fox", "Hawks", "5.40"},
+                                                           {"Strikeouts"},
+                                                           {"No", "player", "qualifies."}});
+  EXPECT_THAT(at, ::testing::Each(::testing::Ge(0))) << pages[0];
+  EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << pages[0];
+}
+
+TEST_F(LeagueReports, ASeasonWithoutTeamsPrintsNothingAndTheReportsMenuStartsBoth) {
+  Glo.SeaSysid = 3;
+  EXPECT_TRUE(print([] { return LeagueStandingsRpt(); }).empty());
+  EXPECT_EQ(Glo.Response, Resp::Cancelled);
+  EXPECT_TRUE(files().empty());
+
+  registerLeagueReports();
+  StartFrame();
+  Glo.SeaSysid = kSeason;
+  Glo.SeaDesc = "1997 Spring";
+  for (const char* item : {"League &Standings Report", "League &Leaders Report"}) {
+    SCOPED_TRACE(item);
+    QAction* a = app::testing::MenuItem(item);
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->isEnabled());
+    a->trigger();
+  }
+  EXPECT_TRUE(RunUntil(
+      [&] {
+        return files("League Standings *.pdf").size() == 1 &&
+               files("League Leaders *.pdf").size() == 1;
+      },
+      20000))
+      << files().join(QStringLiteral(", ")).toStdString();
+  CloseFrame();
 }
 
 }  // namespace

@@ -46,6 +46,9 @@ enum Command : int {
   kHittingReport,
   kPitchingReport,
   kRosterReport,
+  kStandingsReport,
+  kLeadersReport,
+  kLeaders,
   kAbout,
 };
 
@@ -55,12 +58,21 @@ struct Opens {
   const char* procedure;
 };
 constexpr Opens kOpens[] = {
-    {kSeasons, "ViewSeasons"},         {kTeams, "ViewTeams"},
-    {kRoster, "ViewRoster"},           {kGames, "ViewGames"},
-    {kTeamStats, "ViewTeamStats"},     {kActiveSeason, "ActiveSeason"},
-    {kGameStatsReport, "SelectTeam2"}, {kBaseRunningReport, "SelectTeam6"},
-    {kFieldingReport, "SelectTeam5"},  {kHittingReport, "SelectTeam3"},
-    {kPitchingReport, "SelectTeam4"},  {kRosterReport, "SelectTeam"},
+    {kSeasons, "ViewSeasons"},
+    {kTeams, "ViewTeams"},
+    {kRoster, "ViewRoster"},
+    {kGames, "ViewGames"},
+    {kTeamStats, "ViewTeamStats"},
+    {kActiveSeason, "ActiveSeason"},
+    {kGameStatsReport, "SelectTeam2"},
+    {kBaseRunningReport, "SelectTeam6"},
+    {kFieldingReport, "SelectTeam5"},
+    {kHittingReport, "SelectTeam3"},
+    {kPitchingReport, "SelectTeam4"},
+    {kRosterReport, "SelectTeam"},
+    {kStandingsReport, "LeagueStandingsRpt"},
+    {kLeadersReport, "LeagueLeadersRpt"},
+    {kLeaders, "ViewLeaders"},
     {kAbout, "AboutWindow"},
 };
 
@@ -89,7 +101,8 @@ runtime::WindowDesc BuildFrameDescription() {
             Item("&Teams", "View/Edit Team Information", kTeams),
             Item("Team &Roster", "View/Edit Team Roster", kRoster),
             Item("&Games", "View/Edit Game Records", kGames),
-            Item("Team S&tatistics", "View Team Statistics", kTeamStats), MenuDesc{},
+            Item("Team S&tatistics", "View Team Statistics", kTeamStats),
+            Item("League &Leaders", "View the League Leaders", kLeaders), MenuDesc{},
             Item("Set &Active Season", "Set the active season", kActiveSeason),
             Item("P&rint Setup...", "Setup Printer", kPrintSetup), MenuDesc{},
             Item("E&xit", "Exit this application", 0, S::Exit)}),
@@ -109,7 +122,9 @@ runtime::WindowDesc BuildFrameDescription() {
            Item("Team &Fielding Stats Report", "Print Team Fielding Stats Report", kFieldingReport),
            Item("Team &Hitting Stats Report", "Print Team Hitting Stats Report", kHittingReport),
            Item("Team &Pitching Stats Report", "Print Team Pitching Stats Report", kPitchingReport),
-           Item("Team &Roster Report", "Print a Team Roster", kRosterReport)}),
+           Item("Team &Roster Report", "Print a Team Roster", kRosterReport), MenuDesc{},
+           Item("League &Standings Report", "Print the League Standings", kStandingsReport),
+           Item("League &Leaders Report", "Print the League Leaders", kLeadersReport)}),
       Menu("&Help", "Windows Help",
            {Item("&Contents", "View the contents of the help file", 0, S::HelpContents),
             Item("&Search for Help On...", "Search for help on a subject", 0, S::HelpSearch),
