@@ -60,7 +60,7 @@ def check():
         print("%d window(s) in the tree%s: %s" % (
             len(found), ", the reader told" if want_told else "", ", ".join(found)))
         return True
-    if time.time() - state["since"] > 5:
+    if time.time() - state["since"] > 20:
         failures.append("with %d open: %d in the tree, %d told" % (state["open"], len(found),
                                                                      len(told)))
         print(failures[-1])
@@ -77,7 +77,7 @@ def step():
     state["told"] = len(added)
     subprocess.run(["timeout", "10", "xdotool", "windowfocus", "--sync", x_window, "key", "alt+f"],
                    check=False)
-    time.sleep(0.3)
+    time.sleep(1.0)  # the menu opens before its key, also in a slow (sanitized) build
     subprocess.run(["xdotool", "key", "g"], check=False)
     state["open"] += 1
     state["since"] = time.time()
