@@ -1,6 +1,7 @@
 // The platebox program: every window procedure registered under its name, then the start-up in
 // order until the main frame returns.
 #include "app/browse/view_games.h"
+#include "app/browse/view_leaders.h"
 #include "app/browse/view_seasons.h"
 #include "app/browse/view_team_stats.h"
 #include "app/browse/view_teams.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   app::registerTeamWindows();
   app::registerGameWindows();
   app::registerStatsWindows();
+  app::registerLeadersWindow();
   app::registerReports();
   app::registerLeagueReports();
   app::registerSelectionWindows();

@@ -28,6 +28,7 @@
 #include <QTabWidget>
 
 #include "app/browse/view_games.h"
+#include "app/browse/view_leaders.h"
 #include "app/browse/view_seasons.h"
 #include "app/browse/view_team_stats.h"
 #include "app/browse/view_teams.h"
@@ -35,6 +36,7 @@
 #include "app/records/game_forms.h"
 #include "app/records/season_forms.h"
 #include "app/records/team_forms.h"
+#include "app/reports/league_reports.h"
 #include "app/reports/select_team.h"
 #include "app/reports/team_reports.h"
 #include "app/sample/sample_league.h"
@@ -366,6 +368,8 @@ class AccessibleWindows : public testing::FrameTest {
     registerStatsWindows();
     registerReports();
     registerSelectionWindows();
+    registerLeadersWindow();
+    registerLeagueReports();
     responder_.answerMessage = [](const runtime::MessageShown& m) -> int32_t {
       return m.defaultButton ? m.defaultButton : runtime::ButtonOk;
     };
@@ -491,6 +495,7 @@ TEST_F(AccessibleWindows, EveryControlOfEveryWindowIsHeardByItsTextPromptOrTip) 
          press(reports::Selection(3).title, reports::SelectWindow::Print);
        },
        [&] { ASSERT_TRUE(RunUntil([&] { return pdfs().size() > reportsBefore; }, 30000)); }},
+      {"League Leaders", [&] { menu("League &Leaders"); }, [&] { close("League Leaders"); }},
       {"About Plateboard V2.0", [&] { menu("&About Plateboard V2.0"); },
        [&] { close("About Plateboard V2.0"); }},
       {"Help", [&] { menu("&Contents"); }, [&] { closeTopLevel("Help"); }},

@@ -54,6 +54,7 @@ constexpr struct {
     {"SelectTeam4", "~Pitching_Stats_Report"},
     {"SelectTeam5", "~Fielding_Stats_Report"},
     {"SelectTeam6", "~BaseRunning_Stats_Report"},
+    {"ViewLeaders", "~League_Leaders"},
 };
 
 TEST(HelpFile, HasATopicForEveryWindowsHelpButton) {
