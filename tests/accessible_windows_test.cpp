@@ -310,9 +310,10 @@ class ShownWindows : public QObject {
   };
   std::vector<Read> windows;  // in the order they were shown
 
-  bool seen(const std::string& title) const {
-    for (const Read& r : windows)
-      for (const std::string& t : r.titles)
+  // Whether a window shown as the `from`th or later took that title.
+  bool seen(const std::string& title, size_t from = 0) const {
+    for (size_t i = from; i < windows.size(); ++i)
+      for (const std::string& t : windows[i].titles)
         if (t == title || t.ends_with(" - " + title)) return true;  // the help viewer's page
     return false;
   }
@@ -421,8 +422,8 @@ TEST_F(AccessibleWindows, EveryControlOfEveryWindowIsHeardByItsTextPromptOrTip) 
     int ms = 20000;
   };
   const Step steps[] = {
-      {"Plateboard For Windows V2.0", [] {}, [] {}},
-      {"Season Information", [&] { menu("&Seasons"); }, [] {}},
+      {"Plateboard For Windows V2.0", nullptr, nullptr},  // started above
+      {"Season Information", [&] { menu("&Seasons"); }, nullptr},
       {"Adding New Season", [&] { press("Season Information", SeasonsList::Add); },
        [&] {
          close("Adding New Season");
@@ -430,19 +431,19 @@ TEST_F(AccessibleWindows, EveryControlOfEveryWindowIsHeardByItsTextPromptOrTip) 
        }},
       {"Set Active Season", [&] { menu("Set &Active Season"); },
        [&] { close("Set Active Season"); }},
-      {"Teams", [&] { menu("&Teams"); }, [] {}},
+      {"Teams", [&] { menu("&Teams"); }, nullptr},
       {"Adding New Team", [&] { press("Teams", TeamsList::Add); },
        [&] {
          close("Adding New Team");
          close("Teams");
        }},
-      {"Team Roster", [&] { menu("Team &Roster"); }, [] {}},
+      {"Team Roster", [&] { menu("Team &Roster"); }, nullptr},
       {"Adding New Player", [&] { press("Team Roster", RosterWindow::Add); },
        [&] {
          close("Adding New Player");
          close("Team Roster");
        }},
-      {"Game Information", [&] { menu("&Games"); }, [] {}},
+      {"Game Information", [&] { menu("&Games"); }, nullptr},
       {"Adding New Game", [&] { press("Game Information", GamesWindow::GameAdd); },
        [&] { close("Adding New Game"); }},
       {"Adding Player Stats",
@@ -460,11 +461,11 @@ TEST_F(AccessibleWindows, EveryControlOfEveryWindowIsHeardByItsTextPromptOrTip) 
          close("Game Information");
        }},
       // The recount's progress windows come and go before the window opens.
-      {"Clearing Player Stats", [&] { menu("Team S&tatistics"); }, [] {}, 60000},
-      {"Updating Player Stats", [] {}, [] {}, 60000},
-      {"Clearing Team Stats", [] {}, [] {}, 60000},
-      {"Updating Team Stats", [] {}, [] {}, 60000},
-      {"Team Stats", [] {}, [] {}, 60000},
+      {"Clearing Player Stats", [&] { menu("Team S&tatistics"); }, nullptr, 60000},
+      {"Updating Player Stats", nullptr, nullptr, 60000},
+      {"Clearing Team Stats", nullptr, nullptr, 60000},
+      {"Updating Team Stats", nullptr, nullptr, 60000},
+      {"Team Stats", nullptr, nullptr, 60000},
       {"Player Stats",
        [&] {
          runtime::Window* stats = Titled("Team Stats");
@@ -487,7 +488,7 @@ TEST_F(AccessibleWindows, EveryControlOfEveryWindowIsHeardByItsTextPromptOrTip) 
        [&] { close(reports::Selection(5).title); }},
       {reports::Selection(6).title, [&] { menu("Team &Base Running Report"); },
        [&] { close(reports::Selection(6).title); }},
-      {reports::Selection(3).title, [&] { menu("Team &Hitting Stats Report"); }, [] {}},
+      {reports::Selection(3).title, [&] { menu("Team &Hitting Stats Report"); }, nullptr},
       // The report prints with its progress window while the person looks on.
       {"Printing Report",
        [&] {
@@ -496,20 +497,39 @@ TEST_F(AccessibleWindows, EveryControlOfEveryWindowIsHeardByItsTextPromptOrTip) 
        },
        [&] { ASSERT_TRUE(RunUntil([&] { return pdfs().size() > reportsBefore; }, 30000)); }},
       {"League Leaders", [&] { menu("League &Leaders"); }, [&] { close("League Leaders"); }},
+      // The league reports print at once from the Reports menu, each with its progress window.
+      {"Printing Report",
+       [&] {
+         reportsBefore = pdfs().size();
+         menu("League &Standings Report");
+       },
+       [&] { ASSERT_TRUE(RunUntil([&] { return pdfs().size() > reportsBefore; }, 30000)); }},
+      {"Printing Report",
+       [&] {
+         reportsBefore = pdfs().size();
+         menu("League &Leaders Report");
+       },
+       [&] { ASSERT_TRUE(RunUntil([&] { return pdfs().size() > reportsBefore; }, 30000)); }},
       {"About Plateboard V2.0", [&] { menu("&About Plateboard V2.0"); },
        [&] { close("About Plateboard V2.0"); }},
       {"Help", [&] { menu("&Contents"); }, [&] { closeTopLevel("Help"); }},
       {"Print Setup", [&] { menu("P&rint Setup..."); }, [&] { closeTopLevel("Print Setup"); }},
   };
 
+  size_t from = 0;
   for (const Step& step : steps) {
     SCOPED_TRACE(step.title);
-    step.open();
+    // A window shown since the step's command: one that an earlier command showed does not
+    // count. A step without a command waits for the next window of the one before.
+    if (step.open) {
+      from = shown.windows.size();
+      step.open();
+    }
     const std::string title = step.title;
-    EXPECT_TRUE(RunUntil([&] { return shown.seen(title); }, step.ms))
+    EXPECT_TRUE(RunUntil([&] { return shown.seen(title, from); }, step.ms))
         << "no window \"" << title << "\" was shown";
     Settle(20);
-    step.closing();
+    if (step.closing) step.closing();
     Settle(20);
   }
 
