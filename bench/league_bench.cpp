@@ -382,11 +382,17 @@ Results runLarkspur(const Workload& w, const std::string& dir) {
 
   progress("fetches by the unique key");
   const uint16_t playerKey = uint16_t(1 + 7);  // ROS:PLASYSIDKEY
+  // The call as the runtime makes it: one argument list built once, the errors the call
+  // posts looked at after it (LeagueFile::call builds its list anew at every call).
+  const larkspur::Arg keyArg = lktest::u16Arg(playerKey);
+  const larkspur::ArgList keyList{&keyArg, 1};
+  const size_t playerOffset = f.offsetOf("PLASYSID");
   perfControl(3, "enable");
   auto t0 = Clock::now();
   for (uint32_t player : w.fetchOrder) {
-    f.setLong("PLASYSID", player);
-    f.call(larkspur::Op::FetchByKey, {lktest::u16Arg(playerKey)});
+    put32(f.record() + playerOffset, player);
+    lktest::runtimeRecord().errors.clear();
+    LARKSPUR(larkspur::Op::FetchByKey, f.cb(), &keyList);
     if (f.error() || std::memcmp(f.record(), w.images[player - 1].data(), w.rl.length) != 0)
       ++res.misses;
   }
@@ -397,6 +403,8 @@ Results runLarkspur(const Workload& w, const std::string& dir) {
   const uint16_t batKey = 2;  // ROS:BATAVGKEY
   const size_t batOffset = w.rl.fields[size_t(w.rl.field("BATAVG") - 1)].offset;
   uint64_t read = 0;
+  const larkspur::ArgList noArgs{};
+  const size_t teamOffset = f.offsetOf("TEASYSID");
   perfControl(4, "enable");
   t0 = Clock::now();
   for (int team = 1; team <= w.teams; ++team) {
@@ -405,8 +413,9 @@ Results runLarkspur(const Workload& w, const std::string& dir) {
     f.must(45, {lktest::u16Arg(batKey)});
     uint8_t last[3] = {0xFF, 0xFF, 0xFF};
     for (;;) {
-      f.call(larkspur::Op::Next);
-      if (f.error() || f.longAt("TEASYSID") != team) break;
+      lktest::runtimeRecord().errors.clear();
+      LARKSPUR(larkspur::Op::Next, f.cb(), &noArgs);
+      if (f.error() || get32(f.record() + teamOffset) != team) break;
       if (std::memcmp(f.record() + batOffset, last, 3) > 0) ++res.misses;  // not highest first
       std::memcpy(last, f.record() + batOffset, 3);
       ++read;

@@ -21,10 +21,12 @@ Page* child(PageFile& pf, const Page* parent, Node* e) {
   // The parent was used last, and a fetch never evicts the most recently used clean pages,
   // so `e` stays valid across the fetch of its child.
   uint8_t level = parent->level;
-  Node* after = EntryTree::next(e);
   Page* c = pf.page(e->child);
   c->parentHint = parent->number;
   require(c->level + 1 == level, Check::LevelMismatch);
+  // Checked before under this very parent entry: the range still holds (see Page).
+  if (c->checkedUnder == parent->serial && c->checkedEntry == e) return c;
+  Node* after = EntryTree::next(e);
   require(c->entries.count() > 0, Check::EmptyPageInTree);
   Node* first = c->entries.first();
   require(compareKeys(first->bytes(), first->keyLen, e->bytes(), e->keyLen) >= 0,
@@ -34,6 +36,8 @@ Page* child(PageFile& pf, const Page* parent, Node* e) {
     require(compareKeys(last->bytes(), last->keyLen, after->bytes(), after->keyLen) < 0,
             Check::ChildOutOfRange);
   }
+  c->checkedUnder = parent->serial;
+  c->checkedEntry = e;
   return c;
 }
 }  // namespace

@@ -365,5 +365,38 @@ TEST_F(TreeFileDeathTest, InsertingAPresentKeyIsAnInternalError) {
   EXPECT_EXIT(put("same", "2"), ::testing::ExitedWithCode(3), "Internal error : lkfbt line 101");
 }
 
+// A descent checks that a child page's keys lie in its parent entry's range; once checked, a
+// pair of cached pages is not checked again. Pages read again after another station's commit
+// are new: a child pointer damaged on disk meanwhile is caught as at the first read.
+TEST_F(TreeFileDeathTest, AChildPointerDamagedOnDiskIsCaughtAfterTheCacheWasChecked) {
+  char key[16];
+  {
+    Access a(*pf_, true);
+    for (int i = 0; i < 3000; ++i) {
+      snprintf(key, sizeof key, "K%05d", i);
+      put(Bytes(key), Bytes(40, 'a'));
+    }
+    ASSERT_EQ(a.end(), 0);
+  }
+  const Bytes probe = "K02999";
+  auto fetch = [&] {
+    Access a(*pf_, false);
+    return bool(lkfbt::find(*pf_, bytePtr(probe), uint16_t(probe.size())));
+  };
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(fetch());  // checked, then served from the cache
+  // Another station's commit as the disk shows it: the root's last two child pointers
+  // swapped, and the change count raised.
+  Bytes all = lktest::readBytes(path_);
+  const uint32_t root = uint32_t(pageOffset(pf_->header().root()));
+  const uint16_t count = uint16_t(uint8_t(all[root + 10]) | uint8_t(all[root + 11]) << 8);
+  ASSERT_GT(uint8_t(all[root + 12]), 0) << "the root is a leaf";
+  ASSERT_GE(count, 2);
+  const size_t a = root + kPageHeader + 4 * (count - 2u), b = a + 4;
+  for (int i = 0; i < 4; ++i) std::swap(all[a + i], all[b + i]);
+  all[24] = char(uint8_t(all[24]) + 1);
+  lktest::writeBytes(path_, all);
+  EXPECT_EXIT(fetch(), ::testing::ExitedWithCode(3), "Internal error : lkfbt line 110");
+}
+
 }  // namespace
 }  // namespace larkspur

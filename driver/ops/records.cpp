@@ -465,12 +465,14 @@ int TableHandle::remove() {
 int TableHandle::fetchThrough(uint32_t r) {
   unlockHeld();
   watched_ = false;
-  auto stored = getRecord(*pf_, table_, r);
-  if (!stored) {
+  const Bytes key = dataKey(table_, r);
+  auto pos = lkfbt::find(*pf_, bytePtr(key), uint16_t(key.size()));
+  if (!pos) {
     recordCurrent_ = false;
     return Result::RecordNotFound;
   }
-  return fetchThrough(r, *stored);
+  fetched_.assign(reinterpret_cast<const char*>(pos.node->data()), pos.node->dataLen());
+  return fetchThrough(r, fetched_);
 }
 
 int TableHandle::fetchThrough(uint32_t r, std::string& stored) {
@@ -548,9 +550,16 @@ int TableHandle::fetchPosition(const std::string& position) {
 int TableHandle::fetchByKey(int k) {
   return fetchWithRetry([&]() -> int {
     const KeyDesc& key = def_.keys[size_t(k)];
-    std::string image = bufferImage();
+    // The key is built from the buffer as stored: converted to OEM for a table that stores
+    // OEM text, the buffer itself otherwise.
+    std::string image;
+    const uint8_t* stored = buffer_;
+    if (attributes_ & kOem) {
+      image = bufferImage();
+      stored = bytePtr(image);
+    }
     IndexEntry e =
-        buildKeyEntry(table_, uint8_t(k), key, def_.fields, bytePtr(image), 0, attributes_ & kOem);
+        buildKeyEntry(table_, uint8_t(k), key, def_.fields, stored, 0, attributes_ & kOem);
     uint32_t r = 0;
     if (key.flags & KeyFlag::Duplicates) {
       // The first entry of this value: the lowest record number.

@@ -231,6 +231,9 @@ class TableHandle {
   uint32_t current_ = 0;
   bool recordCurrent_ = false;
   std::string saved_, previous_;
+  // The stored image a fetch reads into: it trades storage with saved_, so that a run of
+  // fetches allocates nothing for the images.
+  std::string fetched_;
   std::string stepImage_;  // the image a sequence step read, until its fetch takes it
 
   uint8_t mode_seq_ = Mode::RecordStart;

@@ -70,6 +70,7 @@ void PageFile::listUnlink(Page* p) {
 
 void PageFile::pushClean(Page* p) {
   p->dirty = false;
+  p->movedAt = ++cleanPushes_;
   p->prev = cleanTail_;
   p->next = nullptr;
   (cleanTail_ ? cleanTail_->next : cleanHead_) = p;
@@ -92,7 +93,11 @@ void PageFile::pushDirty(Page* p) {
 
 void PageFile::touch(Page* p) {
   ++clock_;
-  if (!p->dirty && p != cleanTail_) {
+  // A clean page with fewer than kRecentMoves pages put after it since it was put at the
+  // most recently used end is among the last kRecentMoves of the list, which trimming never
+  // reaches: it stays where it is, which spares the move's reads of its neighbours (the root
+  // and the upper pages of every descent).
+  if (!p->dirty && p != cleanTail_ && cleanPushes_ - p->movedAt >= kRecentMoves) {
     listUnlink(p);
     pushClean(p);
   } else if (!p->dirty && p->cachedBytes != p->fullSize) {

@@ -134,13 +134,27 @@ struct Page {
   // The page the last descent reached this page from (kept in memory only; it may have
   // changed since: a user checks that the page still points here).
   int32_t parentHint = INT32_MAX;
+  // Which page object this is: a number no other page object of the process had, so that a
+  // page read again (perhaps other bytes than before) is never taken for the one before.
+  const uint64_t serial = nextSerial();
+  // The parent page object (its serial) and entry under which a descent last found this page
+  // within the key range that entry gives it. The pages' bytes came from the file once; what
+  // this process changes in them keeps every range sound, so the check of a page read from
+  // the file need not be made again for the same parent entry while both stay cached.
+  uint64_t checkedUnder = 0;
+  const Node* checkedEntry = nullptr;
   uint32_t created = 0, lastUse = 0;
+  uint64_t movedAt = 0;      // the clean-list push that put it at the most recently used end
   uint32_t cachedBytes = 0;  // its full size as counted in its list's total (clean or dirty)
   Page* hashNext = nullptr;
   Page* prev = nullptr;  // clean or dirty list
   Page* next = nullptr;
   std::vector<PageCursor*> cursors;
 
+  static uint64_t nextSerial() {
+    static uint64_t serials = 0;
+    return ++serials;
+  }
   uint32_t entryBytes(const Node* n) const { return n->total + 5u + (level ? 4u : 0u); }
   uint32_t childTableBytes() const { return level ? 4 * entries.count() : 0; }
   void recomputeFullSize();
@@ -367,6 +381,8 @@ class PageFile {
   void pushClean(Page* p);
   void pushDirty(Page* p);
   void touch(Page* p);
+  // Well below the 20 pages trimming always leaves: see touch().
+  static constexpr uint64_t kRecentMoves = 8;
   void trim();
   // A page leaves the dirty list: one written home by a commit (dirty, with its image)
   // stays cached as clean; any other page leaves the cache (evict).
@@ -503,6 +519,7 @@ class PageFile {
   size_t dirtyCount_ = 0;
   size_t dirtyBytes_ = 0;
   uint32_t clock_ = 0;
+  uint64_t cleanPushes_ = 0;  // pages put at the most recently used end of the clean list
 
   std::vector<int32_t> freedSlots_;                // slots of emptied pages
   std::unordered_map<uint64_t, uint64_t> logMap_;  // home offset -> log offset

@@ -53,6 +53,7 @@ void unpackEntries(Page* p, const uint8_t* entries, size_t length, const uint8_t
 }  // namespace
 
 void PageFile::load(Page* p) {
+  p->checkedUnder = 0;  // entries from the file: their range is checked again
   if (lockless_ && p->number >= 0) {
     // A read without the reader lock needs a page from the file: take the lock, and go on
     // only if the file is still the one the cached pages came from.
