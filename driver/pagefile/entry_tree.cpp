@@ -210,9 +210,18 @@ Node* EntryTree::previous(Node* n) {
   return p->empty() ? nullptr : p;
 }
 
+// Both children of the node being compared are fetched into the cache meanwhile: a page's
+// nodes lie beyond the cache lines a search has at hand, and the wait for the next node then
+// overlaps the comparison instead of following it.
+inline void prefetchChildren(const Node* n) {
+  __builtin_prefetch(n->left);
+  __builtin_prefetch(n->right);
+}
+
 Node* EntryTree::find(const uint8_t* key, size_t len) const {
   Node* n = root_;
   while (!n->empty()) {
+    prefetchChildren(n);
     int c = compareKey(n, key, len);
     if (c == 0) return n;
     n = c > 0 ? n->left : n->right;
@@ -224,6 +233,7 @@ Node* EntryTree::floor(const uint8_t* key, size_t len) const {
   Node* n = root_;
   Node* best = nullptr;
   while (!n->empty()) {
+    prefetchChildren(n);
     int c = compareKey(n, key, len);
     if (c == 0) return n;
     if (c < 0) {
@@ -240,6 +250,7 @@ Node* EntryTree::lower(const uint8_t* key, size_t len) const {
   Node* n = root_;
   Node* best = nullptr;
   while (!n->empty()) {
+    prefetchChildren(n);
     if (compareKey(n, key, len) < 0) {
       best = n;
       n = n->right;
@@ -254,6 +265,7 @@ Node* EntryTree::higher(const uint8_t* key, size_t len) const {
   Node* n = root_;
   Node* best = nullptr;
   while (!n->empty()) {
+    prefetchChildren(n);
     if (compareKey(n, key, len) > 0) {
       best = n;
       n = n->left;
