@@ -19,8 +19,8 @@ bool TeamDropList::fill() {
   return false;
 }
 
-bool TeamDropList::choose() {
-  const std::optional<int32_t> team = list_.choose();
+bool TeamDropList::choose(const std::string& chosen) {
+  const std::optional<int32_t> team = list_.choose(chosen);
   if (!team) return false;
   StoreSelectedTeam(*team);
   return true;
@@ -30,7 +30,9 @@ bool TeamDropList::handle(const runtime::Event& e, WindowState& state,
                           const std::function<void()>& refresh) {
   if (e.control() != control_) return false;
   if (e.code() == runtime::EventCode::Accepted) {
-    if (choose()) {
+    // The team the person chose, not what the list shows now: a gain of the focus handled
+    // before this event refills the list with the selected team.
+    if (choose(e.chosen())) {
       state.forceRefresh = true;
       refresh();
     }

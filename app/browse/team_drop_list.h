@@ -10,7 +10,7 @@
 //
 //   TeamDropList teams(w, RosterWindow::Teams);
 //   teams.fill();          // on the open-window event and each gain of the focus, before a refresh
-//   if (e.is(EventCode::Accepted, RosterWindow::Teams) && teams.choose()) refresh();
+//   if (e.is(EventCode::Accepted, RosterWindow::Teams) && teams.choose(e.chosen())) refresh();
 #pragma once
 
 #include <cstdint>
@@ -38,8 +38,10 @@ class TeamDropList {
   bool fill();
 
   // The team accepted in the list becomes the selected team: Glo:TeaSysid, then CFG:TEASYSID
-  // rewritten. False when no entry is chosen.
-  bool choose();
+  // rewritten. `chosen` is the team's name as the Accepted event carries it (the list may have
+  // been refilled with the former team since); empty: the entry highlighted. False when no
+  // entry is chosen.
+  bool choose(const std::string& chosen = {});
 
   // The list's own events in its window: a team accepted becomes the selected team and the
   // window's lists, whose range it is, are rebuilt; a new highlight not yet accepted refreshes

@@ -588,6 +588,43 @@ TEST_F(TeamWindows, TheRosterFollowsTeamsAddedRenamedOrDeletedElsewhere) {
   Shot(roster(), "roster-follows-teams");
 }
 
+// A team chosen with the keys just as the window comes back to the front: the gain of the
+// focus, handled first, refills the drop list with the team selected before, and the choice
+// still holds. The window lists the team chosen and adds to it.
+TEST_F(TeamWindows, ATeamTypedAsTheWindowGainsTheFocusIsTheOneListedAndAddedTo) {
+  addSeason(1, "1997", "Spring League");
+  addTeam(1, 1, "Hawks");
+  addTeam(1, 2, "Owls");
+  addPlayer(1, 1, "Mary", "Lee");
+  addPlayer(2, 2, "Tom", "Hart");
+  configure(1, 1);
+  StartFrame();
+  openRoster();
+  ASSERT_EQ(tab(), "Hawks Team Roster");
+  openTeams();
+  // Back to the roster, and the other team's first letters typed in its drop list at once: no
+  // turn of the event loop between the focus arriving and the keys.
+  roster()->activate();
+  auto* box = qobject_cast<QComboBox*>(roster()->controlWidget(RosterWindow::Teams));
+  ASSERT_NE(box, nullptr);
+  box->setFocus();
+  roster()->post(runtime::EventCode::GainFocus);
+  QTest::keyClicks(box, "Ow");
+  RunUntil([&] { return tab() == "Owls Team Roster"; });
+  Settle(10);
+  EXPECT_EQ(Glo.TeaSysid, 2);
+  EXPECT_EQ(storedTeam(), 2);
+  EXPECT_EQ(roster()->text(RosterWindow::Teams), "Owls");
+  EXPECT_EQ(tab(), "Owls Team Roster");
+  EXPECT_EQ(rows(roster(), RosterWindow::List), std::vector<std::string>{"Tom Hart"});
+  addPlayerThroughForm("Ed", "", "Ellis");
+  EXPECT_EQ(rows(roster(), RosterWindow::List), (std::vector<std::string>{"Ed Ellis", "Tom Hart"}));
+  ROS = {};
+  ROS.PLASYSID = 3;
+  ASSERT_EQ(file(FileId::Roster).fetch(RosKey::PLASYSIDKEY), 0);
+  EXPECT_EQ(ROS.TEASYSID, 2) << "the player is added to the team chosen";
+}
+
 TEST_F(TeamWindows, ASelectedTeamOfAnotherSeasonShowsNoTeamButStillItsPlayers) {
   addSeason(1, "1997", "Spring League");
   addSeason(2, "1998", "Summer League");

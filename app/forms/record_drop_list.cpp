@@ -65,11 +65,18 @@ bool RecordDropList::fill(int32_t preselected) {
   return ok;
 }
 
-std::optional<int32_t> RecordDropList::choose() {
-  const int chosen = w_.selection(control_);
-  if (chosen < 1 || size_t(chosen) > entries_.size()) return std::nullopt;
-  const Entry& e = entries_[size_t(chosen - 1)];
+std::optional<int32_t> RecordDropList::choose(const std::string& chosen) {
+  int row = 0;
+  if (chosen.empty()) {
+    row = w_.selection(control_);
+  } else {
+    for (size_t i = 0; i < entries_.size() && !row; ++i)
+      if (entries_[i].shown == chosen) row = int(i) + 1;
+  }
+  if (row < 1 || size_t(row) > entries_.size()) return std::nullopt;
+  const Entry& e = entries_[size_t(row - 1)];
   value_ = e.shown;
+  if (w_.selection(control_) != row) w_.setSelection(control_, row);
   return e.id;
 }
 

@@ -11,7 +11,7 @@
 //                                                 .idField = "TEA:TEASYSID",
 //                                                 .fileName = "Teams"});
 //   if (!teams.fill(Glo.TeaSysid)) w.close();       // when the window opens
-//   if (auto team = teams.choose()) StoreSelectedTeam(*team);   // the list accepted
+//   if (auto team = teams.choose(e.chosen())) StoreSelectedTeam(*team);   // the list accepted
 //
 // The records are read into the file's record buffer; what the list keeps of them is its own.
 #pragma once
@@ -64,9 +64,11 @@ class RecordDropList {
   // naming the file and returns false (the list keeps what was read before it).
   bool fill(int32_t preselected);
 
-  // The entry highlighted in the list becomes its value: its identifier, or nothing when no
-  // entry is highlighted.
-  std::optional<int32_t> choose();
+  // The entry chosen becomes the list's value and shows in it: its identifier, or nothing when
+  // no entry is chosen. `chosen` is the entry's text as the person chose it (what the Accepted
+  // event carries), which holds even when the list was refilled since; empty: the entry
+  // highlighted in the list.
+  std::optional<int32_t> choose(const std::string& chosen = {});
 
   // The text shown in the closed list; empty when the preselected record is not among the
   // entries and none has been chosen.

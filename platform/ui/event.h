@@ -72,6 +72,9 @@ class Event {
   const std::string& character() const { return character_; }
   // NewSelection caused by the right mouse button (the engine opens its popup menu then).
   bool rightButton() const { return rightButton_; }
+  // Accepted on a drop list: the entry's text as the person chose it, whatever the list shows
+  // by the time the event is handled (a refill in between puts its own value back).
+  const std::string& chosen() const { return chosen_; }
 
   Event& withPosition(int position) {
     position_ = position;
@@ -86,6 +89,10 @@ class Event {
     rightButton_ = right;
     return *this;
   }
+  Event& withChosen(std::string text) {
+    chosen_ = std::move(text);
+    return *this;
+  }
   Event& withControl(int control) {
     control_ = control;
     return *this;
@@ -98,6 +105,7 @@ class Event {
   AlertKeyCode key_ = AlertKeyCode::None;
   std::string character_;
   bool rightButton_ = false;
+  std::string chosen_;
 };
 
 }  // namespace runtime

@@ -365,8 +365,9 @@ void WindowCore::buildControl(ControlDesc d) {
       connect(box, &QComboBox::activated, this, [this, n](int index) {
         Control* ctl = control(n);
         if (!ctl || index < 0) return;
-        store(*ctl, fromQ(static_cast<QComboBox*>(ctl->widget)->itemText(index)));
-        post(Event(EventCode::Accepted, n));
+        const std::string chosen = fromQ(static_cast<QComboBox*>(ctl->widget)->itemText(index));
+        store(*ctl, chosen);
+        post(Event(EventCode::Accepted, n).withChosen(chosen));
       });
       connect(box, &QComboBox::highlighted, this, [this, n] {
         if (!programmatic_) post(Event(EventCode::NewSelection, n));
