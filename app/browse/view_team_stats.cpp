@@ -215,19 +215,24 @@ Built BuildWindow(const char* title, const char* outerTab, FileId file, const ch
       const int column = int(i) % t.columns, row = int(i) / t.columns;
       figure(t.figures[i], left + column * columnWidth, top + row * kRow, tab);
     }
-    // The averages in a frame at the bottom of the tab, two to a row, and the tab's Print.
+    // The averages in a frame at the bottom of the tab, two to a row, and the tab's Print: beside
+    // them when their last row leaves the right-hand column free, else in a row of its own
+    // under them. The frame is as high as what it holds.
+    const bool printed = t.report[0] != '\0';
+    const bool printBeside = printed && t.framed.size() % 2 == 1;
     const int framedRows = int(t.framed.size() + 1) / 2;
-    const int frameHeight = 12 + framedRows * kRow + (t.report[0] ? 16 : 0);
+    const int frameHeight = 14 + framedRows * kRow + (printed && !printBeside ? 16 : 0);
     const int frameY = sheetY + sheetHeight - 6 - frameHeight;
-    const int frameWidth = kSheetWidth - 12;
-    const int frame = add(
-        Control(0, ControlType::Group, "", {sheetX + 6, frameY, frameWidth, frameHeight}, {}, tab));
+    const int frameX = sheetX + 4, frameWidth = kSheetWidth - 8;
+    const int frame =
+        add(Control(0, ControlType::Group, "", {frameX, frameY, frameWidth, frameHeight}, {}, tab));
+    auto framedRow = [&](int row) { return frameY + 9 + row * kRow; };
     for (size_t i = 0; i < t.framed.size(); ++i)
-      figure(t.framed[i], left + int(i % 2) * columnWidth, frameY + 10 + int(i / 2) * kRow, frame);
-    if (t.report[0]) {
+      figure(t.framed[i], left + int(i % 2) * columnWidth, framedRow(int(i / 2)), frame);
+    if (printed) {
+      const int printY = printBeside ? framedRow(framedRows - 1) - 3 : frameY + frameHeight - 19;
       ControlDesc print =
-          Button(0, "Print", {sheetX + 6 + frameWidth - 56, frameY + frameHeight - 19, 50, 15},
-                 t.printTip, "Print");
+          Button(0, "Print", {frameX + frameWidth - 56, printY, 50, 15}, t.printTip, "Print");
       print.parent = frame;
       print.disabled = !isRegistered(t.report);
       const int p = add(print);

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QTabWidget>
 
 #include "app/dictionary/record_buffers.h"
@@ -217,6 +218,63 @@ TEST_F(StatsWindows, WithoutAnActiveSeasonTheListIsEmptyAndNoTeamSelected) {
   EXPECT_EQ(Glo.TeaSysid, 0);
   EXPECT_FALSE(w->enabled(TeamStatsControl("Player Stats")));
   EXPECT_FALSE(w->enabled(TeamStatsControl("Print Hitting")));
+  CloseFrame();
+}
+
+// Each tab's averages stand in a frame at its bottom with the tab's Print, and the frame is no
+// larger than what it holds: Print beside the averages when their last row leaves room, else
+// in a row of its own under them; nothing overlaps and nothing sticks out of the frame.
+TEST_F(StatsWindows, EachTabsFrameHoldsItsAveragesAndPrintWithoutEmptyRows) {
+  StartFrame();
+  openWithStats();
+  runtime::Window* w = teams();
+  ASSERT_NE(w, nullptr);
+  auto* sheet = qobject_cast<QTabWidget*>(w->controlWidget(StatsWindow::FigureSheet));
+  ASSERT_NE(sheet, nullptr);
+  const struct {
+    const char* tab;
+    std::vector<const char*> averages;
+  } cases[] = {{"Game Stats", {"TEA:WINLOSSPCT"}},
+               {"Hitting", {"TEA:BATAVG", "TEA:SLUGAVG"}},
+               {"Pitching", {"TEA:ERA"}},
+               {"Base Running", {"TEA:OBPCT"}},
+               {"Fielding", {"TEA:FIELDAVG"}}};
+  for (size_t t = 0; t < std::size(cases); ++t) {
+    SCOPED_TRACE(cases[t].tab);
+    sheet->setCurrentIndex(int(t));
+    Settle(10);
+    ASSERT_EQ(sheet->tabText(int(t)).toStdString(), cases[t].tab);
+    Shot(w, ("team-stats-frame" + std::to_string(t)).c_str());
+    QWidget* top = w->widget();
+    auto at = [&](QWidget* c) { return QRect(c->mapTo(top, QPoint(0, 0)), c->size()); };
+    QWidget* frame = nullptr;
+    for (int c = 1; c <= w->controlCount(); ++c)
+      if (auto* group = qobject_cast<QGroupBox*>(w->controlWidget(c)); group && group->isVisible())
+        frame = group;
+    ASSERT_NE(frame, nullptr);
+    QWidget* print = w->controlWidget(TeamStatsControl(std::string("Print ") + cases[t].tab));
+    ASSERT_NE(print, nullptr);
+    std::vector<QWidget*> held{print};
+    for (const char* field : cases[t].averages) {
+      const int value = TeamStatsControl(field);
+      held.push_back(w->controlWidget(value - 1));  // its prompt
+      held.push_back(w->controlWidget(value));
+    }
+    for (QWidget* c : held)
+      EXPECT_TRUE(at(frame).contains(at(c))) << c->accessibleName().toStdString();
+    for (size_t i = 1; i < held.size(); ++i)
+      EXPECT_FALSE(at(print).intersects(at(held[i]))) << held[i]->accessibleName().toStdString();
+    const int rows = int(cases[t].averages.size() + 1) / 2;
+    const bool room = cases[t].averages.size() % 2 == 1;
+    QWidget* last = w->controlWidget(TeamStatsControl(cases[t].averages.back()));
+    if (room) {
+      EXPECT_LT(std::abs(at(print).center().y() - at(last).center().y()), print->height() / 2)
+          << "Print stands in the averages' last row";
+    } else {
+      EXPECT_GE(at(print).top(), at(last).bottom()) << "Print stands in a row under them";
+    }
+    EXPECT_LT(frame->height(), (rows + (room ? 1 : 2)) * print->height()) << "no empty row";
+  }
   CloseFrame();
 }
 
