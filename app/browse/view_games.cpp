@@ -143,8 +143,14 @@ class GamesListWindow : public browse::TeamListWindow {
     for (const auto& l : lists())
       if (!l->failed()) l->SelectSort();
     w.setText(GamesTab, teamShown() + " Game Information");
-    w.setText(StatsTab, "Player Stats Vs. " + GAM.OPPONENT.clipped() + " on " +
-                            runtime::clip(runtime::formatValue("d2b", Value(int64_t{GAM.DATE}))));
+    // The second tab names the highlighted game; with no game listed (a team without games) it
+    // keeps its own name, "Player Stats", rather than name no game (or one of another team's
+    // that the GAMES buffer still holds).
+    if (w.rowCount(Games) == 0)
+      w.setText(StatsTab, "Player Stats");
+    else
+      w.setText(StatsTab, "Player Stats Vs. " + GAM.OPPONENT.clipped() + " on " +
+                              runtime::clip(runtime::formatValue("d2b", Value(int64_t{GAM.DATE}))));
     for (const auto& l : lists()) w.setThumb(l->definition().list, l->thumb());
     w.display();
     state().forceRefresh = false;

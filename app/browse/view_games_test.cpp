@@ -152,16 +152,29 @@ TEST_F(GamesWindowTest, TheGamesButtonOpensItOnceAndWithoutAnActiveSeasonItRefus
   CloseFrame();
 }
 
+// With no game listed the second tab names none: it keeps its own name, also after a team with
+// games was shown (whose game the GAMES buffer still holds).
 TEST_F(GamesWindowTest, ATeamWithoutGamesShowsBothListsEmptyAndOnlyAdd) {
+  addGame(1, kOwls, Day(6, 28), "Jays", 3, 0);
   openWindow();
   Shot(window(), "games-empty");
   EXPECT_EQ(window()->rowCount(W::Games), 0);
   EXPECT_EQ(window()->rowCount(W::Stats), 0);
   EXPECT_EQ(window()->text(W::GamesTab), "Hawks Game Information");
-  EXPECT_EQ(window()->text(W::StatsTab), "Player Stats Vs.  on ");
+  EXPECT_EQ(window()->text(W::StatsTab), "Player Stats");
   for (int b : {W::GameChange, W::GameDelete, W::StatsChange, W::StatsDelete})
     EXPECT_FALSE(window()->enabled(b));
   for (int b : {W::GameAdd, W::StatsAdd}) EXPECT_TRUE(window()->enabled(b));
+  QTest::keyClick(window()->controlWidget(W::Teams), Qt::Key_Down);
+  ASSERT_TRUE(RunUntil([&] { return Glo.TeaSysid == kOwls; }));
+  Settle(20);
+  EXPECT_EQ(window()->text(W::StatsTab), "Player Stats Vs. Jays on 06/28/1997");
+  QTest::keyClick(window()->controlWidget(W::Teams), Qt::Key_Up);
+  ASSERT_TRUE(RunUntil([&] { return Glo.TeaSysid == kHawks; }));
+  Settle(20);
+  EXPECT_EQ(window()->rowCount(W::Games), 0);
+  EXPECT_EQ(window()->text(W::StatsTab), "Player Stats");
+  Shot(window(), "games-empty-after-another-team");
 }
 
 TEST_F(GamesWindowTest, TheStatisticsFollowTheHighlightedGame) {
@@ -239,7 +252,7 @@ TEST_F(GamesWindowTest, TheGamesWindowFollowsTeamsAddedOrRenamedElsewhere) {
   EXPECT_EQ(window()->text(W::Teams), "Larks");
   EXPECT_EQ(window()->text(W::GamesTab), "Larks Game Information");
   EXPECT_EQ(window()->rowCount(W::Games), 0);
-  EXPECT_EQ(window()->text(W::StatsTab), "Player Stats Vs.  on ");
+  EXPECT_EQ(window()->text(W::StatsTab), "Player Stats");
 
   // Hawks chosen again: its game, named on the second tab.
   auto* box = qobject_cast<QComboBox*>(window()->controlWidget(W::Teams));
