@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -27,6 +28,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include "app/browse/roster_import_window.h"
 #include "app/browse/view_games.h"
 #include "app/browse/view_leaders.h"
 #include "app/browse/view_seasons.h"
@@ -438,6 +440,17 @@ TEST_F(AccessibleWindows, EveryControlOfEveryWindowIsHeardByItsTextPromptOrTip) 
          close("Teams");
        }},
       {"Team Roster", [&] { menu("Team &Roster"); }, nullptr},
+      {"Import Roster",
+       [&] {
+         const std::string csv = QDir(dir_.path()).filePath("roster.csv").toStdString();
+         std::ofstream(csv) << "Last Name,First Name\nBaker,Ann\n,Nobody\n";
+         setRosterFileChooser([csv](QWidget*) { return csv; });
+         press("Team Roster", RosterWindow::Import);
+       },
+       [&] {
+         close("Import Roster");
+         setRosterFileChooser({});
+       }},
       {"Adding New Player", [&] { press("Team Roster", RosterWindow::Add); },
        [&] {
          close("Adding New Player");

@@ -1,5 +1,6 @@
 #include "app/browse/view_teams.h"
 
+#include "app/browse/roster_import_window.h"
 #include "app/browse/team_window.h"
 #include "app/dictionary/dictionary.h"
 #include "app/forms/form_controls.h"
@@ -50,6 +51,9 @@ runtime::WindowDesc RosterWindowDesc() {
       browse::ListButton(Print, "Print", {180, 83, 52, 15}, "Print Team Roster", "Print");
   print.disabled = !isRegistered("TeamRosterRpt");
   d.controls.push_back(print);
+  // Players from a spreadsheet's CSV file, under Print.
+  d.controls.push_back(browse::ListButton(Import, "&Import...", {180, 102, 52, 15},
+                                          "Add Players from a Spreadsheet File", "Insert"));
   return d;
 }
 
@@ -67,6 +71,17 @@ class RosterListWindow : public browse::TeamListWindow {
     nameTab();
   }
   void refreshed(browse::BrowseList&) override { nameTab(); }
+  QCoro::Task<bool> handle(const runtime::Event& e) override {
+    if (!e.accepted(RosterWindow::Import)) co_return co_await TeamListWindow::handle(e);
+    for (auto& l : lists()) l->GetRecord();
+    co_await ImportRoster(Glo.TeaSysid, teamShown(), window().widget());
+    // The players added show in the list, the highlight kept.
+    state().forceRefresh = true;
+    refresh();
+    window().activate();
+    window().select(RosterWindow::List);
+    co_return true;
+  }
 
  private:
   void nameTab() { window().setText(RosterWindow::Tab, teamShown() + " Team Roster"); }
@@ -110,8 +125,10 @@ browse::BrowseDefinition RosterBrowse() {
   b.procedure = "ViewRoster";
   b.caption = "View team roster";
   b.helpTopic = "~Team_Roster";
-  b.layoutStamp = "712614181495";
-  b.layoutControls = 11;
+  // The Import button joins the layout memory, so the stamp differs from the eleven-control
+  // design's: a layout remembered without it is measured again.
+  b.layoutStamp = "712614181496";
+  b.layoutControls = 12;
   b.closeButton = Close;
   b.helpButton = Help;
   b.files = {FileId::Config, FileId::Roster, FileId::Teams};

@@ -20,8 +20,22 @@ namespace TeamsList {
 enum : int { List = 1, Add, Change, Delete, Help, Close };
 }
 namespace RosterWindow {
-enum : int { Teams = 1, TeamPrompt, Sheet, Tab, List, Add, Change, Delete, Print, Help, Close };
-}
+// Import stands under Print and comes before Help and Close in the Tab order.
+enum : int {
+  Teams = 1,
+  TeamPrompt,
+  Sheet,
+  Tab,
+  List,
+  Add,
+  Change,
+  Delete,
+  Print,
+  Import,
+  Help,
+  Close
+};
+}  // namespace RosterWindow
 
 // ViewTeams and ViewRoster with the frame: the Teams and Roster buttons and menu items open them.
 void registerTeamWindows();
