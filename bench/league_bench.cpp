@@ -13,7 +13,8 @@
 //  1. bulk load of N roster records (340 bytes, nine keys): inside one transaction, and for
 //     Larkspur also inside one stream batch;
 //  2. autocommit: single adds to the loaded roster, each committed on its own;
-//  3. random fetches by the unique player number;
+//  3. random fetches by the unique player number: the same fetches twice, the second pass
+//     timed, so that every engine serves them from its cache (cached fetches);
 //  4. key-order reads: every team's players through the batting-average key, highest first;
 //  5. a cascading delete of one season's teams, games and per-game lines in one transaction,
 //     over three files shaped as TEAMS, GAMES and STATS;
@@ -387,14 +388,17 @@ Results runLarkspur(const Workload& w, const std::string& dir) {
   const larkspur::Arg keyArg = lktest::u16Arg(playerKey);
   const larkspur::ArgList keyList{&keyArg, 1};
   const size_t playerOffset = f.offsetOf("PLASYSID");
-  perfControl(3, "enable");
   auto t0 = Clock::now();
-  for (uint32_t player : w.fetchOrder) {
-    put32(f.record() + playerOffset, player);
-    lktest::runtimeRecord().errors.clear();
-    LARKSPUR(larkspur::Op::FetchByKey, f.cb(), &keyList);
-    if (f.error() || std::memcmp(f.record(), w.images[player - 1].data(), w.rl.length) != 0)
-      ++res.misses;
+  for (int pass = 0; pass < 2; ++pass) {  // the first fills the cache, the second is timed
+    if (pass) perfControl(3, "enable");
+    t0 = Clock::now();
+    for (uint32_t player : w.fetchOrder) {
+      put32(f.record() + playerOffset, player);
+      lktest::runtimeRecord().errors.clear();
+      LARKSPUR(larkspur::Op::FetchByKey, f.cb(), &keyList);
+      if (f.error() || std::memcmp(f.record(), w.images[player - 1].data(), w.rl.length) != 0)
+        ++res.misses;
+    }
   }
   res.fetchRate.value = double(w.fetchOrder.size()) / seconds(t0);
   perfControl(3, "disable");
@@ -661,13 +665,16 @@ Results runSqlite(const Workload& w, const std::string& dir, const char* journal
   const int playerColumn = w.rl.field("PLASYSID") - 1;
   uint64_t sink = 0;
   auto t0 = Clock::now();
-  for (uint32_t player : w.fetchOrder) {
-    sqlite3_bind_int64(sel, 1, player);
-    if (sqlite3_step(sel) != SQLITE_ROW || sqlite3_column_int64(sel, playerColumn) != player)
-      ++res.misses;
-    else
-      sink += readRow(sel);
-    sqlite3_reset(sel);
+  for (int pass = 0; pass < 2; ++pass) {  // the first fills the cache, the second is timed
+    t0 = Clock::now();
+    for (uint32_t player : w.fetchOrder) {
+      sqlite3_bind_int64(sel, 1, player);
+      if (sqlite3_step(sel) != SQLITE_ROW || sqlite3_column_int64(sel, playerColumn) != player)
+        ++res.misses;
+      else
+        sink += readRow(sel);
+      sqlite3_reset(sel);
+    }
   }
   res.fetchRate.value = double(w.fetchOrder.size()) / seconds(t0);
   sqlite3_finalize(sel);
@@ -932,12 +939,15 @@ Results runLmdb(const Workload& w, const std::string& dir) {
   txn = beginTxn(env, MDB_RDONLY);
   mdb_txn_reset(txn);
   auto t0 = Clock::now();
-  for (uint32_t player : w.fetchOrder) {
-    mdbCheck(mdb_txn_renew(txn), "renew");
-    if (!roster.get(txn, player, record.data()) ||
-        std::memcmp(record.data(), w.images[player - 1].data(), w.rl.length) != 0)
-      ++res.misses;
-    mdb_txn_reset(txn);
+  for (int pass = 0; pass < 2; ++pass) {  // the first fills the cache, the second is timed
+    t0 = Clock::now();
+    for (uint32_t player : w.fetchOrder) {
+      mdbCheck(mdb_txn_renew(txn), "renew");
+      if (!roster.get(txn, player, record.data()) ||
+          std::memcmp(record.data(), w.images[player - 1].data(), w.rl.length) != 0)
+        ++res.misses;
+      mdb_txn_reset(txn);
+    }
   }
   res.fetchRate.value = double(w.fetchOrder.size()) / seconds(t0);
 
