@@ -7,6 +7,11 @@
 // keeps the fields it shows, the fields it carries (the rest of the key, the record's id, a
 // range global's value when it was read) and the view's position of its record.
 //
+// The engine reads into the file's shared record buffer and moves the shared file's current record;
+// an update form open in another window keeps its record apart from that (record_buffers.h). The
+// engine itself puts its highlighted row back into the buffer at each refresh and new selection,
+// and re-reads the row's record before a button hands it to a form.
+//
 // A list window is a definition (ListDefinition) and the engine; BrowseWindow (browse_window.h)
 // runs the window around one or more lists. Everything here is private to the window's
 // procedure: nothing runs in parallel.

@@ -102,6 +102,23 @@ class StatsWindows : public testing::FrameTest {
   std::string shownPlayer(const char* field) {
     return trimmed(players()->text(PlayerStatsControl(field)));
   }
+  // The teams list opened, the Owls' form opened from it and "Night Owls" typed as its name: the
+  // form, or null.
+  runtime::Window* owlsFormWithNewName() {
+    ToolButton("Teams")->trigger();
+    if (!RunUntil([] { return Titled("Teams") != nullptr; })) return nullptr;
+    Settle(30);
+    runtime::Window* list = Titled("Teams");
+    QTest::keyClick(
+        static_cast<runtime::ListControl*>(list->controlWidget(TeamsList::List))->view(),
+        Qt::Key_Down);
+    Settle(20);
+    Click(list, TeamsList::Change);
+    if (!RunUntil([] { return Titled("Changing Team Record") != nullptr; })) return nullptr;
+    runtime::Window* form = Titled("Changing Team Record");
+    TypeInto(form, TeamForm::Name, "Night Owls");
+    return form;
+  }
 };
 
 TEST_F(StatsWindows, TheStatsButtonRecountsThenShowsEveryTeamsFigures) {
@@ -284,17 +301,8 @@ TEST_F(StatsWindows, ATeamFormOpenBesideTheRecountSavesWhatWasTypedIntoItsTeam) 
   registerTeamWindows();
   StartFrame();
   // The Owls' form is open with a new name typed, not yet saved.
-  ToolButton("Teams")->trigger();
-  ASSERT_TRUE(RunUntil([] { return Titled("Teams") != nullptr; }));
-  Settle(30);
-  runtime::Window* list = Titled("Teams");
-  QTest::keyClick(static_cast<runtime::ListControl*>(list->controlWidget(TeamsList::List))->view(),
-                  Qt::Key_Down);
-  Settle(20);
-  Click(list, TeamsList::Change);
-  ASSERT_TRUE(RunUntil([] { return Titled("Changing Team Record") != nullptr; }));
-  runtime::Window* form = Titled("Changing Team Record");
-  TypeInto(form, TeamForm::Name, "Night Owls");
+  runtime::Window* form = owlsFormWithNewName();
+  ASSERT_NE(form, nullptr);
   // The recount runs beside it, reading and writing both teams.
   bool recounted = false;
   runtime::Start([&]() -> runtime::Procedure {
@@ -326,6 +334,159 @@ TEST_F(StatsWindows, ATeamFormOpenBesideTheRecountSavesWhatWasTypedIntoItsTeam) 
   }
   EXPECT_EQ(testing::Captions(responder_),
             (std::vector<std::string>{"Update Operation Error", "Record Update Error"}));
+  CloseFrame();
+}
+
+// ---- What is typed in a form stays the form's while other windows read its file ----------
+
+// A record of the file as stored now, by its identifier.
+struct StoredTeam {
+  std::string name;
+  int16_t era = 0;
+};
+StoredTeam storedTeam(int32_t id) {
+  FileUse use{FileId::Teams};
+  dataFile(FileId::Teams).clear();
+  TEA.TEASYSID = id;
+  if (dataFile(FileId::Teams).fetch(TeaKey::TEASYSIDKEY) != 0) return {};
+  return {TEA.TEAMNAME.clipped(), TEA.ERACALC};
+}
+std::string storedPlayer(int32_t id) {
+  FileUse use{FileId::Roster};
+  dataFile(FileId::Roster).clear();
+  ROS.PLASYSID = id;
+  if (dataFile(FileId::Roster).fetch(RosKey::PLASYSIDKEY) != 0) return {};
+  return ROS.FIRSTNAME.clipped() + " " + ROS.LASTNAME.clipped() + " / " + ROS.FULLNAME.clipped();
+}
+
+TEST_F(StatsWindows, ATeamFormKeepsWhatWasTypedWhileTheStatisticsWindowOpensBesideIt) {
+  registerTeamWindows();
+  StartFrame();
+  // The Owls' form, opened from the teams list, with a new name and innings typed.
+  runtime::Window* form = owlsFormWithNewName();
+  ASSERT_NE(form, nullptr);
+  TypeInto(form, TeamForm::Era, "7");
+  // The statistics window opens beside it (its recount, then its list of every team, Hawks
+  // highlighted), and the teams list gains the focus and rebuilds its page.
+  openWithStats();
+  ASSERT_NE(teams(), nullptr);
+  Titled("Teams")->activate();
+  Settle(30);
+  EXPECT_EQ(testing::Rows(teams(), StatsWindow::List), (std::vector<std::string>{"Hawks", "Owls"}));
+  EXPECT_EQ(shown(teams(), "TEA:GAMESWON"), "5") << "the statistics window shows its Hawks";
+  // The form still shows what was typed, and OK stores exactly that in the Owls. The recount
+  // changed the Owls' figures since the form read them: the form asks, and Yes saves. While
+  // its message waits, another window reads the Hawks into the shared buffer.
+  EXPECT_EQ(runtime::clip(form->text(TeamForm::Name)), "Night Owls");
+  Shot(testing::Frame(), "team-form-beside-stats");
+  Shot(form, "team-form-typed");
+  responder_.messages.clear();
+  responder_.answerMessage = [asked = 0](const runtime::MessageShown& m) mutable -> int32_t {
+    if (m.caption != "Record Update Error") return m.defaultButton;
+    if (++asked > 1) return runtime::ButtonNo;  // asked again: the form gives up
+    dataFile(FileId::Teams).clear();
+    TEA.TEASYSID = kHawks;
+    EXPECT_EQ(dataFile(FileId::Teams).fetch(TeaKey::TEASYSIDKEY), 0);
+    return runtime::ButtonYes;
+  };
+  form->activate();
+  Click(form, TeamForm::Ok);
+  ASSERT_TRUE(RunUntil([] { return Titled("Changing Team Record") == nullptr; }));
+  Settle(30);
+  const StoredTeam owls = storedTeam(kOwls), hawks = storedTeam(kHawks);
+  EXPECT_EQ(owls.name, "Night Owls");
+  EXPECT_EQ(owls.era, 7);
+  EXPECT_EQ(hawks.name, "Hawks");
+  EXPECT_EQ(hawks.era, 9);
+  EXPECT_EQ(testing::Captions(responder_),
+            (std::vector<std::string>{"Update Operation Error", "Record Update Error"}));
+  EXPECT_EQ(testing::Rows(Titled("Teams"), TeamsList::List),
+            (std::vector<std::string>{"Hawks", "Night Owls"}));
+  CloseFrame();
+}
+
+TEST_F(StatsWindows, ANewTeamTypedWhileTheStatisticsWindowOpensIsStoredAsItsOwnRecord) {
+  // The new team is numbered and added when its form opens; OK writes over that record, wherever
+  // the statistics window's reads left the shared file meanwhile.
+  registerTeamWindows();
+  StartFrame();
+  ToolButton("Teams")->trigger();
+  ASSERT_TRUE(RunUntil([] { return Titled("Teams") != nullptr; }));
+  Settle(30);
+  Click(Titled("Teams"), TeamsList::Add);
+  ASSERT_TRUE(RunUntil([] { return Titled("Adding New Team") != nullptr; }));
+  runtime::Window* form = Titled("Adding New Team");
+  TypeInto(form, TeamForm::Name, "Larks");
+  TypeInto(form, TeamForm::Era, "6");
+  openWithStats();
+  ASSERT_NE(teams(), nullptr);
+  form->activate();
+  Click(form, TeamForm::Ok);
+  ASSERT_TRUE(RunUntil([] { return Titled("Adding New Team") == nullptr; }));
+  Settle(30);
+  const StoredTeam larks = storedTeam(kOwls + 1), owls = storedTeam(kOwls),
+                   hawks = storedTeam(kHawks);
+  EXPECT_EQ(larks.name, "Larks");
+  EXPECT_EQ(larks.era, 6);
+  EXPECT_EQ(owls.name, "Owls");
+  EXPECT_EQ(owls.era, 9);
+  EXPECT_EQ(hawks.name, "Hawks");
+  EXPECT_EQ(hawks.era, 9);
+  EXPECT_EQ(testing::Rows(Titled("Teams"), TeamsList::List),
+            (std::vector<std::string>{"Hawks", "Larks", "Owls"}));
+  CloseFrame();
+}
+
+TEST_F(StatsWindows, APlayerFormKeepsWhatWasTypedWhileAnotherWindowListsTheRoster) {
+  registerTeamWindows();
+  Glo.TeaSysid = kHawks;
+  {
+    FileUse use{FileId::Config};
+    dataFile(FileId::Config).clear();
+    ASSERT_EQ(dataFile(FileId::Config).setPhysical(), 0);
+    ASSERT_EQ(dataFile(FileId::Config).next(), 0);
+    CFG.TEASYSID = kHawks;
+    ASSERT_EQ(dataFile(FileId::Config).rewrite(), 0);
+  }
+  StartFrame();
+  // Bob Baker's form, opened from the roster window, with a new first name typed.
+  ToolButton("Roster")->trigger();
+  ASSERT_TRUE(RunUntil([] { return Titled("Team Roster") != nullptr; }));
+  Settle(30);
+  runtime::Window* roster = Titled("Team Roster");
+  ASSERT_EQ(testing::Rows(roster, RosterWindow::List).size(), 2u);
+  QTest::keyClick(
+      static_cast<runtime::ListControl*>(roster->controlWidget(RosterWindow::List))->view(),
+      Qt::Key_End);
+  Settle(20);
+  ASSERT_EQ(testing::Highlighted(roster, RosterWindow::List), "Bob Baker");
+  Click(roster, RosterWindow::Change);
+  ASSERT_TRUE(RunUntil([] { return Titled("Changing Existing Player") != nullptr; }));
+  runtime::Window* form = Titled("Changing Existing Player");
+  TypeInto(form, PlayerForm::FirstName, "Robert");
+  // The statistics window lists the Hawks' players (Ann Abbot highlighted) beside the form,
+  // and the roster window gains the focus and rebuilds its page.
+  openWithStats();
+  Click(teams(), TeamStatsControl("Player Stats"));
+  ASSERT_TRUE(RunUntil([&] { return players() != nullptr; }));
+  Settle(30);
+  EXPECT_EQ(testing::Highlighted(players(), StatsWindow::List), "Ann Abbot");
+  roster->activate();
+  Settle(30);
+  EXPECT_EQ(runtime::clip(form->text(PlayerForm::FirstName)), "Robert");
+  EXPECT_EQ(runtime::clip(form->text(PlayerForm::LastName)), "Baker");
+  responder_.answerMessage = [](const runtime::MessageShown& m) -> int32_t {
+    return m.caption == "Record Update Error" ? runtime::ButtonYes : m.defaultButton;
+  };
+  form->activate();
+  Click(form, PlayerForm::Ok);
+  ASSERT_TRUE(RunUntil([] { return Titled("Changing Existing Player") == nullptr; }));
+  Settle(30);
+  EXPECT_EQ(storedPlayer(101), "Robert Baker / Robert Baker");
+  EXPECT_EQ(storedPlayer(100), "Ann Abbot / Ann Abbot");
+  EXPECT_EQ(testing::Rows(players(), StatsWindow::List),
+            (std::vector<std::string>{"Ann Abbot", "Bob Baker"}))
+      << "the statistics window keeps its own rows until it rebuilds";
   CloseFrame();
 }
 

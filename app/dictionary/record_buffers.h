@@ -9,6 +9,19 @@
 //
 // Nothing runs in parallel: procedures are coroutines on the one GUI thread and the runtime
 // delivers one event at a time, so the buffers need no locks.
+//
+// Who owns what is in a buffer: every window reads into these buffers whenever it pages, refreshes,
+// fills a drop list or highlights a row, so between two of its steps a procedure may find in a
+// buffer whatever another window read last. A list therefore puts its highlighted row back into the
+// buffer at each refresh and selection, and reads its record again before a button hands it to a
+// form. An update form works on its own copy of its record (the image it took when it started):
+// each synchronous step of the form (an event, a control's read or write) begins by putting that
+// copy into the buffer and ends by taking the buffer's bytes back as the copy, and a nested event
+// loop inside a step (a message box, the wait for another station's lock) takes the copy before it
+// runs and puts it back afterwards. Just before it writes, the form makes its record the file's
+// current record again (the shared file's current record is wherever another window's read left
+// it); a record that changed since the form read it is another station's change (message 16). When
+// the form ends, the buffer holds the record as the form left it, for its caller.
 #pragma once
 
 #include <bit>

@@ -1,5 +1,6 @@
 #include "app/forms/update_form.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -21,6 +22,7 @@ using runtime::EventCode;
 namespace {
 
 constexpr int kNumberingAttempts = 3;
+constexpr const char* kChangedElsewhere = "Record Changed by Another Station";
 
 // The record buffer and a copy of it.
 struct SavedCopy {
@@ -34,6 +36,81 @@ struct SavedCopy {
   std::vector<uint8_t> bytes;
 };
 
+// The form's own record image. Other windows read the form's file into the shared record buffer
+// whenever they page, refresh or fill a drop list, at any moment the form waits (for the person,
+// or in a nested event loop). So the record the form edits is its image, not the buffer: each
+// synchronous step of the form's own code (an event, a control's read or write) begins by putting
+// the image into the buffer and ends by taking the buffer's bytes as the image, which stay in the
+// buffer until another window reads there. Steps nest; a nested event loop inside a step (a
+// message box, the wait for a lock) takes the image before it runs and puts it back afterwards.
+class RecordImage {
+ public:
+  explicit RecordImage(runtime::DataFile& f) : file_(f), mine_(f.declaration().recordLength) {
+    take();
+  }
+  RecordImage(const RecordImage&) = delete;
+  RecordImage& operator=(const RecordImage&) = delete;
+  ~RecordImage() { forget(); }
+
+  void enter() {
+    if (ended_ || depth_++ > 0) return;
+    putBack();
+    images().push_back(this);
+  }
+  void leave() {
+    if (ended_ || --depth_ > 0) return;
+    take();
+    forget();
+  }
+  // The form has ended: the buffer holds the record as the form left it (its caller reads it)
+  // and is the form's no more.
+  void end() {
+    if (ended_) return;
+    if (depth_ == 0) putBack();
+    ended_ = true;
+    forget();
+  }
+
+ private:
+  void take() { std::memcpy(mine_.data(), file_.record(), mine_.size()); }
+  void putBack() { std::memcpy(file_.record(), mine_.data(), mine_.size()); }
+  void forget() {
+    auto& all = images();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+  }
+  // The images inside a step now, innermost last.
+  static std::vector<RecordImage*>& images() {
+    static std::vector<RecordImage*> all;
+    static const bool hooked = (runtime::SetAroundNestedLoops(
+                                    [] {
+                                      for (auto it = all.rbegin(); it != all.rend(); ++it)
+                                        if ((*it)->loops_++ == 0) (*it)->take();
+                                    },
+                                    [] {
+                                      for (RecordImage* i : all)
+                                        if (i->loops_ > 0 && --i->loops_ == 0) i->putBack();
+                                    }),
+                                true);
+    (void)hooked;
+    return all;
+  }
+
+  runtime::DataFile& file_;
+  std::vector<uint8_t> mine_;
+  int depth_ = 0;
+  int loops_ = 0;  // nested event loops running inside the step
+  bool ended_ = false;
+};
+
+// One step of the form's own code, its image in the buffer.
+struct InStep {
+  explicit InStep(RecordImage& i) : image(i) { image.enter(); }
+  ~InStep() { image.leave(); }
+  InStep(const InStep&) = delete;
+  InStep& operator=(const InStep&) = delete;
+  RecordImage& image;
+};
+
 int32_t longField(runtime::DataFile& f, const std::string& field) {
   return int32_t(runtime::toInteger(f.get(field).value_or(runtime::Value(int64_t{0}))));
 }
@@ -45,15 +122,41 @@ int32_t longField(runtime::DataFile& f, const std::string& field) {
 class FormRun {
  public:
   explicit FormRun(FormDefinition d)
-      : d_(std::move(d)), file_(dataFile(d_.file)), numbers_(!d_.idField.empty() && d_.idKey > 0) {
-    if (d_.companion)
-      with_ = CompanionWrite{d_.companionFiles, [this](PendingWarning& failure) {
-                               return d_.companion(request_, failure);
-                             }};
+      : d_(std::move(d)),
+        file_(dataFile(d_.file)),
+        numbers_(!d_.idField.empty() && d_.idKey > 0),
+        image_(file_) {
+    // The controls read and write the form's image, whenever the window calls them.
+    for (runtime::ControlDesc& c : d_.window.controls) {
+      if (c.use.read)
+        c.use.read = [this, read = std::move(c.use.read)] {
+          InStep step(image_);
+          return read();
+        };
+      if (c.use.write)
+        c.use.write = [this, write = std::move(c.use.write)](const runtime::Value& v) {
+          InStep step(image_);
+          write(v);
+        };
+    }
+    const std::string_view keyName = positionKey(d_.file);
+    positionKey_ = keyName.empty() ? 0 : file_.keyNumber(keyName);
+    // Once the transaction holds the files: the form's own step on other records, then its
+    // record made the current record again, right before its own write.
+    with_ = CompanionWrite{d_.companionFiles, [this](PendingWarning& failure) {
+                             if (d_.companion && !d_.companion(request_, failure)) return false;
+                             return request_ == Req::Delete || backOnRecord(failure);
+                           }};
   }
 
   runtime::Procedure run() {
-    if (start()) co_await window();
+    bool opens = false;
+    {
+      InStep step(image_);
+      opens = start();
+    }
+    if (opens) co_await window();
+    image_.end();
     if (!closingStepRuns_) co_return;
     files_.reset();
     Glo.Response = response_;
@@ -80,6 +183,8 @@ class FormRun {
     RememberLinkValue(d_.file);
     remembered_ = RememberedLinkValue(d_.file);
     saved_.emplace(file_);
+    // The record the form changes or deletes, found again by its position when it is written.
+    if (request_ != Req::Insert) position_ = file_.position(positionKey_);
     if (request_ == Req::Insert) {
       if (d_.insertDefaults) d_.insertDefaults();
       saved_->take();
@@ -131,6 +236,7 @@ class FormRun {
       if (added == 0) {
         numbered_ = true;
         numberedId_ = last + 1;
+        position_ = file_.position(positionKey_);
         return true;
       }
       if (++attempts < kNumberingAttempts) continue;
@@ -143,11 +249,17 @@ class FormRun {
   runtime::Procedure window() {
     runtime::Window w{d_.window};
     w_ = &w;
-    w.setTitle(request_ == Req::Insert   ? d_.insertMessage
-               : request_ == Req::Change ? d_.changeMessage
-                                         : d_.deleteMessage);
-    if (request_ == Req::Delete && d_.prepareDelete) d_.prepareDelete(w);
+    {
+      InStep step(image_);
+      w.setTitle(request_ == Req::Insert   ? d_.insertMessage
+                 : request_ == Req::Change ? d_.changeMessage
+                                           : d_.deleteMessage);
+      if (request_ == Req::Delete && d_.prepareDelete) d_.prepareDelete(w);
+    }
     while (Event e = co_await w.nextEvent()) {
+      // Each event is one step of the form's code over its own image; the image leaves the
+      // shared buffer again before the form waits for its next event.
+      InStep step(image_);
       switch (e.code()) {
         case EventCode::OpenWindow: opened(); break;
         case EventCode::GainFocus:
@@ -174,6 +286,7 @@ class FormRun {
       }
     }
     // End: an insert numbered at the start and not saved is removed again.
+    InStep step(image_);
     if (numbered_ && !saveCompleted_) removeNumbered();
     ForgetLinkValue(d_.file);
     w_ = nullptr;
@@ -216,7 +329,11 @@ class FormRun {
     }
   }
 
-  const CompanionWrite* with() const { return with_ ? &*with_ : nullptr; }
+  // The writes that go with the record's own: the form's companion, and for a record written
+  // over (a change, a numbered insert) the step that finds it again inside the transaction.
+  const CompanionWrite* with() const {
+    return d_.companion || !position_.empty() ? &*with_ : nullptr;
+  }
 
   // Save: the computations, then the write; the window closes when it is stored.
   void save() {
@@ -280,7 +397,11 @@ class FormRun {
       int failed;
       {
         runtime::WaitCursor wait;
-        if (deleting) {
+        PendingWarning gone;
+        if (deleting && !backOnRecord(gone)) {
+          gone.show();
+          failed = 1;
+        } else if (deleting) {
           failed = DeleteRecordCascading(d_.file, with());
         } else {
           SetRememberedLinkValue(d_.file, remembered_);
@@ -300,16 +421,41 @@ class FormRun {
     }
   }
 
+  // The form's record made the file's current record again before it is written (a change, a
+  // numbered insert: inside the write's transaction, once no other station can change it; a
+  // delete: just before the cascading delete finds it by its current position): the shared
+  // file's current record is wherever another window's read left it. Read by its position, the
+  // image kept in the buffer. A change is refused (as a record another station changed) when the
+  // record differs from the record as the form read it, or read again after message 16; false
+  // with the message in `failure` then, or when the record cannot be read.
+  bool backOnRecord(PendingWarning& failure) {
+    if (position_.empty()) return true;
+    const bool changing = request_ == Req::Change;
+    const std::string_view name = displayName(d_.file);
+    SavedCopy mine(file_);
+    if (changing) file_.watch();
+    bool back = true;
+    if (file_.fetchPosition(positionKey_, position_) != 0) {
+      failure = request_ == Req::Insert ? PendingWarning::of(Msg::RecordInsertError)
+                : changing              ? PendingWarning::of(Msg::UpdateOperationError, name)
+                                        : PendingWarning::of(Msg::RecordRetrievalError, name);
+      back = false;
+    } else if (changing && saved_->differs()) {
+      failure = PendingWarning::of(Msg::UpdateOperationError, kChangedElsewhere);
+      back = false;
+    }
+    mine.restore();
+    return back;
+  }
+
   // The record as another station left it, read again under watch so that the next rewrite
   // may replace it; every field the person edited (differs from the saved copy) keeps the
   // person's value. The saved copy becomes the record as stored now.
   void readAgainKeepingEdits() {
-    const std::string_view keyName = positionKey(d_.file);
-    const int key = keyName.empty() ? 0 : file_.keyNumber(keyName);
-    const std::string position = file_.position(key);
+    const std::string position = position_.empty() ? file_.position(positionKey_) : position_;
     SavedCopy mine(file_);
     file_.watch();
-    if (position.empty() || file_.fetchPosition(key, position) != 0) {
+    if (position.empty() || file_.fetchPosition(positionKey_, position) != 0) {
       mine.restore();  // gone or unreadable: the next attempt reports it
       return;
     }
@@ -354,11 +500,14 @@ class FormRun {
   std::optional<FileUse> files_;
   int32_t remembered_ = 0;
   std::optional<SavedCopy> saved_;
+  RecordImage image_;
+  int positionKey_ = 0;
+  std::string position_;  // of the record changed, deleted or numbered
   bool numbered_ = false;
   int32_t numberedId_ = 0;
   bool saveCompleted_ = false;
   bool closingStepRuns_ = true;
-  std::optional<CompanionWrite> with_;
+  std::optional<CompanionWrite> with_;  // always made
   runtime::Window* w_ = nullptr;
   bool initialized_ = false;
   bool activated_ = false;

@@ -28,6 +28,11 @@
 // watch) and saves the person's values over the other station's version: the fields the person
 // edited keep the person's values, the others take the other station's.
 //
+// The form edits its own copy of the record, which its controls read and write (the rule is stated
+// where the record buffers are declared): other windows may read the same file into the shared
+// buffer at any moment the form waits, and what the person typed stays the form's and is written
+// into the record the form opened.
+//
 // A form is a FormDefinition: its file, window, action messages, defaults, computations and
 // closing step; RunForm runs it phase by phase (start, window, save, end) and does the rest.
 #pragma once

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "platform/ui/procedure.h"
 #include "platform/ui/qt_text.h"
 
 namespace runtime {
@@ -55,6 +56,8 @@ int32_t Message(std::string_view text, std::string_view caption, int32_t icon, i
   if ((defaultButton & buttons) == 0 || (defaultButton & (defaultButton - 1)) != 0)
     defaultButton = first;
 
+  // Other procedures run while the box waits for its answer (a test's responder stands in).
+  NestedLoop other;
   if (g_responder) {
     MessageShown shown{std::string(text), std::string(caption), icon, buttons, defaultButton};
     g_responder->messages.push_back(shown);
@@ -98,6 +101,7 @@ int PopupMenu(std::string_view items) {
     start = bar + 1;
   }
 
+  NestedLoop other;  // as for a message box
   if (g_responder) {
     g_responder->popups.push_back(shown);
     int chosen = g_responder->answerPopup ? g_responder->answerPopup(shown) : 0;

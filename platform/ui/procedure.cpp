@@ -47,6 +47,21 @@ QCoro::Task<> RunThread(ProcedureFunction procedure) {
 ThreadScope::ThreadScope(int32_t thread) : saved_(g_current) { g_current = thread; }
 ThreadScope::~ThreadScope() { g_current = saved_; }
 
+namespace {
+std::function<void()> g_leaving, g_back;
+}  // namespace
+
+void SetAroundNestedLoops(std::function<void()> leaving, std::function<void()> back) {
+  g_leaving = std::move(leaving);
+  g_back = std::move(back);
+}
+NestedLoop::NestedLoop() {
+  if (g_leaving) g_leaving();
+}
+NestedLoop::~NestedLoop() {
+  if (g_back) g_back();
+}
+
 int32_t CurrentThread() { return g_current; }
 int StartedProcedures() { return g_live; }
 

@@ -52,6 +52,21 @@ int RunMain(ProcedureFunction main);
 // further window code.
 [[noreturn]] void EndApplication(std::string_view finalMessage);
 
+// A nested event loop (a message box, a popup menu, the wait for a lock another station holds)
+// lets other procedures run in the middle of the procedure that opened it. A procedure that has
+// lent something shared to one synchronous step of its own (a form's record image in the shared
+// record buffer) takes it back while the loop runs: `leaving` is called before every nested loop
+// and `back` after it. One pair for the program; a loop inside a loop calls them again.
+void SetAroundNestedLoops(std::function<void()> leaving, std::function<void()> back);
+// Placed around a nested loop: `leaving` when made, `back` when it goes.
+class NestedLoop {
+ public:
+  NestedLoop();
+  ~NestedLoop();
+  NestedLoop(const NestedLoop&) = delete;
+  NestedLoop& operator=(const NestedLoop&) = delete;
+};
+
 // Makes `thread` the running thread while the object lives (the runtime resumes a procedure
 // inside one).
 class ThreadScope {

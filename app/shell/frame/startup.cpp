@@ -35,7 +35,10 @@ std::string keepWaitingText(const std::string& file, uint32_t seconds) {
 
 void installRuntimeServices() {
   runtime::setImportUi(&runtime::QtImportUi());
-  runtime::setPump([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
+  runtime::setPump([] {
+    runtime::NestedLoop other;  // other procedures run while the engine waits
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  });
   runtime::setFatalDisplay([](int /*code*/, const std::string& message) {
     runtime::Message(message, "Plateboard", runtime::IconHand, runtime::ButtonOk,
                      runtime::ButtonOk);
