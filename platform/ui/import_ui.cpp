@@ -17,11 +17,18 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/ui/procedure.h"
 #include "platform/ui/qt_text.h"
 
 namespace runtime {
 
 namespace {
+
+// A dialog's own event loop: other procedures run while it waits.
+int Run(QDialog& dialog) {
+  NestedLoop other;
+  return dialog.exec();
+}
 
 std::string TrimRight(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -66,7 +73,7 @@ QString BrowseForFile(QWidget* parent, const larkspur::OpenFileRequest& r) {
     if (QDir(dir).exists()) dialog.setDirectory(dir);
   }
   // The dialog never changes the current directory: the data files are found through it.
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  if (Run(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().first();
 }
 
@@ -116,7 +123,7 @@ int PickFile(char* name, size_t nameCapacity, char* owner, size_t ownerCapacity,
   auto* layout = new QVBoxLayout(&d);
   layout->addLayout(grid);
   layout->addWidget(OkCancel(&d));
-  bool ok = d.exec() == QDialog::Accepted;
+  bool ok = Run(d) == QDialog::Accepted;
   if (dialogError) return -dialogError;
   if (!ok) return 0;
   CopyOut(fileName, name, nameCapacity);
@@ -142,7 +149,7 @@ int PickItem(const char* caption, const char* prompt, const char* const* items, 
   layout->addWidget(label);
   layout->addWidget(list, 1);
   layout->addWidget(OkCancel(&d));
-  if (d.exec() != QDialog::Accepted) return -1;
+  if (Run(d) != QDialog::Accepted) return -1;
   return list->currentRow() >= 0 ? list->currentRow() : -1;
 }
 
