@@ -268,34 +268,61 @@ TEST_F(Totals, CancelHalfWayThroughEitherRunLeavesEveryTotalAsItWas) {
   EXPECT_EQ(team(200).HITS, 2);
 }
 
+// Counts the queued calls the event loop delivers: each tick of a progress window is a resume of
+// its procedure, a queued call of its own, so values taken under one count came in one tick.
+class QueuedCalls : public QObject {
+ public:
+  QueuedCalls() { qApp->installEventFilter(this); }
+  ~QueuedCalls() override { qApp->removeEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::MetaCall) ++count;
+    return false;
+  }
+};
+
 TEST_F(Totals, ProgressFollowsTheRowsWalkedToTheEnd) {
   league();
   for (int32_t game = 10; game < 110; ++game) addLine(game, {.player = 100, .atBats = 1});
   forms::SetTickShare(std::chrono::milliseconds(0));
-  std::vector<int> seen;  // every value the bar of the player totalling takes
+  QueuedCalls calls;
+  struct Seen {
+    int call, value;
+  };
+  std::vector<Seen> seen;  // every value the bar of the player totalling takes, and its tick
   QProgressBar* watched = nullptr;
   run([] { return TotalPlyrStats(); },
       [&](runtime::Window& w) {
         if (watched || w.title() != "Updating Player Stats") return;
         watched = qobject_cast<QProgressBar*>(w.controlWidget(forms::Progress::Bar));
         if (watched) {
-          QObject::connect(watched, &QProgressBar::valueChanged, [&](int v) { seen.push_back(v); });
+          QObject::connect(watched, &QProgressBar::valueChanged, [&](int v) {
+            seen.push_back({calls.count, v});
+          });
         }
       });
   ASSERT_NE(watched, nullptr);
-  // 108 lines, 25 a tick: 23 more at each tick, 100 only at the end (the players are 5:
-  // counted by them, the bar would be full at the second tick).
-  ASSERT_GE(seen.size(), 4u) << "the bar moves through the run";
+  ASSERT_FALSE(seen.empty());
+  // 108 lines, 25 a tick: at most 24 more at each tick, so five ticks, and 100 only at the end
+  // (the players are 5: counted by them, the bar would be full within the first tick).
+  int ticks = 0, before = 0;  // the ticks seen, and the bar before the tick
   for (size_t i = 0; i < seen.size(); ++i) {
     if (i + 1 < seen.size()) {
-      EXPECT_LT(seen[i], 100) << i;
+      EXPECT_LT(seen[i].value, 100) << i;
     }
     if (i) {
-      EXPECT_GT(seen[i], seen[i - 1]) << i;
-      EXPECT_LE(seen[i] - seen[i - 1], 24) << i;
+      EXPECT_GT(seen[i].value, seen[i - 1].value) << i;
     }
+    if (!i || seen[i].call != seen[i - 1].call) {
+      ++ticks;
+      before = i ? seen[i - 1].value : 0;
+    }
+    EXPECT_LE(seen[i].value - before, 24) << i << ": more than a tick's rows in one tick";
   }
-  EXPECT_EQ(seen.back(), 100);
+  EXPECT_GE(ticks, 5) << "the bar moves at each tick of the run";
+  EXPECT_EQ(seen.back().value, 100);
   EXPECT_EQ(forms::PercentText(7), "  7% Completed");
 }
 
