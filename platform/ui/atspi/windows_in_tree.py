@@ -1,9 +1,14 @@
 #!/usr/bin/python3
 # Reads the accessibility tree over AT-SPI as a screen reader does, while the frame of the
-# application named argv[1] (X window argv[2]) opens argv[3] - 1 more windows from File > Games
-# (xdotool): after each, the frame's window pane must list one window more, and the reader must
-# have been told of it (children-changed "add" on that pane naming the new window), for a reader
-# that keeps a copy of the tree sees only what it is told. Prints what it found.
+# application named argv[1] (X window argv[2], process argv[4]) opens argv[3] - 1 more windows
+# from File > Games (xdotool): after each, the frame's window pane must list one window more, and
+# the reader must have been told of it (children-changed "add" on that pane naming the new
+# window), for a reader that keeps a copy of the tree sees only what it is told. Prints what it
+# found.
+#
+# Nothing is left to a guessed delay, however loaded the machine: "g" is pressed once the File
+# menu shows (a window of its own on the display), the next window is opened once the menu has
+# gone, and each window has up to 30 seconds to show in the tree.
 import subprocess
 import sys
 import time
@@ -11,7 +16,8 @@ import time
 import pyatspi
 from gi.repository import GLib
 
-app_name, x_window, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
+app_name, x_window, count, pid = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+PATIENCE = 30  # seconds a step may take before it counts as failed
 added = []  # (parent role, child name) of each children-changed "add"
 
 
@@ -48,6 +54,22 @@ def on_added(event):
         added.append((None, None))
 
 
+def shown_windows():
+    # The application's windows on the display: the frame, and a menu while one is open.
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", pid],
+                         capture_output=True, text=True, check=False).stdout
+    return len(out.split())
+
+
+def wait_until(done):
+    deadline = time.time() + PATIENCE
+    while not done():
+        if time.time() > deadline:
+            return False
+        time.sleep(0.05)
+    return True
+
+
 failures = []
 state = {"open": 1, "told": 0, "since": time.time()}
 
@@ -60,7 +82,7 @@ def check():
         print("%d window(s) in the tree%s: %s" % (
             len(found), ", the reader told" if want_told else "", ", ".join(found)))
         return True
-    if time.time() - state["since"] > 20:
+    if time.time() - state["since"] > PATIENCE:
         failures.append("with %d open: %d in the tree, %d told" % (state["open"], len(found),
                                                                      len(told)))
         print(failures[-1])
@@ -77,8 +99,13 @@ def step():
     state["told"] = len(added)
     subprocess.run(["timeout", "10", "xdotool", "windowfocus", "--sync", x_window, "key", "alt+f"],
                    check=False)
-    time.sleep(1.0)  # the menu opens before its key, also in a slow (sanitized) build
+    if not wait_until(lambda: shown_windows() > 1):
+        failures.append("with %d open: the File menu did not show" % state["open"])
+        print(failures[-1])
     subprocess.run(["xdotool", "key", "g"], check=False)
+    if not wait_until(lambda: shown_windows() <= 1):
+        failures.append("with %d open: the File menu stayed open" % state["open"])
+        print(failures[-1])
     state["open"] += 1
     state["since"] = time.time()
     return True

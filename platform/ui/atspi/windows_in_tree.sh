@@ -27,4 +27,4 @@ if [ -z "$frame" ]; then
   exit 1
 fi
 sleep 1
-"$here/windows_in_tree.py" Plateboard "$frame" "$count"
+"$here/windows_in_tree.py" Plateboard "$frame" "$count" "$app"
