@@ -6,9 +6,9 @@
 # window), for a reader that keeps a copy of the tree sees only what it is told. Prints what it
 # found.
 #
-# Nothing is left to a guessed delay, however loaded the machine: "g" is pressed once the File
-# menu shows (a window of its own on the display), the next window is opened once the menu has
-# gone, and each window has up to 30 seconds to show in the tree.
+# Nothing is left to a guessed delay, however loaded the machine: Alt+F is pressed until the File
+# menu shows (a window of its own on the display), "g" once it shows, the next window is opened
+# once the menu has gone, and each window has up to 30 seconds to show in the tree.
 import subprocess
 import sys
 import time
@@ -70,6 +70,21 @@ def wait_until(done):
     return True
 
 
+def open_file_menu():
+    # Alt+F reaches the menu bar only once the toolkit has taken the focus in, which it may do
+    # after the key under load: pressed again while the menu has not shown.
+    deadline = time.time() + PATIENCE
+    while time.time() < deadline:
+        subprocess.run(["timeout", "10", "xdotool", "windowfocus", "--sync", x_window, "key",
+                        "alt+f"], check=False)
+        pressed = time.time()
+        while time.time() - pressed < 2:
+            if shown_windows() > 1:
+                return True
+            time.sleep(0.05)
+    return False
+
+
 failures = []
 state = {"open": 1, "told": 0, "since": time.time()}
 
@@ -97,9 +112,7 @@ def step():
         pyatspi.Registry.stop()
         return False
     state["told"] = len(added)
-    subprocess.run(["timeout", "10", "xdotool", "windowfocus", "--sync", x_window, "key", "alt+f"],
-                   check=False)
-    if not wait_until(lambda: shown_windows() > 1):
+    if not open_file_menu():
         failures.append("with %d open: the File menu did not show" % state["open"])
         print(failures[-1])
     subprocess.run(["xdotool", "key", "g"], check=False)
