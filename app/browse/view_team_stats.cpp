@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/browse/standings_list.h"
 #include "app/dictionary/dictionary.h"
 #include "app/dictionary/record_buffers.h"
 #include "app/forms/form_controls.h"
@@ -256,9 +257,26 @@ Built BuildWindow(const char* title, const char* outerTab, FileId file, const ch
   return b;
 }
 
+// The team window, with a second outer tab, "Standings": the season's teams compared, one line
+// a team (standings_list.h). Its tab and list come after the other controls.
 const Built& TeamWindow() {
-  static const Built built = BuildWindow("Team Stats", "Team Stats", FileId::Teams,
-                                         "100L(2)~Teams~C(0)@s25@", TeamTabs(), true);
+  static const Built built = [] {
+    Built b = BuildWindow("Team Stats", "Team Stats", FileId::Teams, "100L(2)~Teams~C(0)@s25@",
+                          TeamTabs(), true);
+    const runtime::Rect sheet = b.window.controls[size_t(StatsWindow::Sheet - 1)].at;
+    ControlDesc tab =
+        Control(++b.controlCount, ControlType::Tab, "&Standings", {}, {}, StatsWindow::Sheet);
+    b.controls["Standings"] = tab.number;
+    b.window.controls.push_back(tab);
+    ControlDesc list = Control(++b.controlCount, ControlType::List, "",
+                               {sheet.x + 6, sheet.y + 20, sheet.width - 12, sheet.height - 26},
+                               "The teams of the season by winning percentage", tab.number);
+    list.hint = list.tip;
+    list.format = browse::StandingsListFormat();
+    b.controls["Standings List"] = list.number;
+    b.window.controls.push_back(list);
+    return b;
+  }();
   return built;
 }
 
@@ -313,7 +331,9 @@ browse::BrowseDefinition StatsDefinition(const Built& built, const char* procedu
 browse::BrowseDefinition TeamStatsBrowse() {
   const Built& built = TeamWindow();
   browse::BrowseDefinition b = StatsDefinition(built, "ViewTeamStats", "View team and player stats",
-                                               "~Team_Stats", "712684824145", {FileId::Teams});
+                                               // The stamp of the window with its Standings tab:
+                                               // a layout remembered without it is measured again.
+                                               "~Team_Stats", "712684824146", {FileId::Teams});
   for (auto& [control, report] : built.prints)
     b.window.controls[size_t(control - 1)].disabled = !isRegistered(report);
 
@@ -393,8 +413,16 @@ class TeamStatsWindow : public browse::ListWindow {
       co_return true;
     }
     if (!ChoseTab(e)) co_return false;
+    if (e.accepted(StatsWindow::Sheet)) showStandings();
     refresh();
     co_return true;
+  }
+  void opened() override { showStandings(); }
+  void gainedFocus() override { showStandings(); }
+
+ private:
+  void showStandings() {
+    browse::ShowStandings(window(), TeamWindow().controls.at("Standings List"));
   }
 };
 
