@@ -190,10 +190,7 @@ int main(int argc, char** argv) {
     ratios.push_back(p / tab.seconds);
     waits.push_back(tab.longestWaitMs);
   }
-  auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  };
+  using benchsupport::median;
   std::printf("\nmedians of %d runs, %d teams of %d games each\n", runs, kTeams, size.games);
   std::printf("%-44s %10.2f ms\n", "Standings tab: chosen to first painted rows",
               median(window) * 1000);
