@@ -25,8 +25,9 @@ class LeafHints final : public PageFile::Companion {
   static LeafHints& of(PageFile& pf);
 
   // The leaf that way `way` (0 or 1) remembers for keys beginning like `key`, when it is
-  // still cached and loaded and holds entries (it then counts as just used); nullptr
-  // otherwise.
+  // still cached and loaded and holds entries, and `key` may lie within it as its first and
+  // last keys stood when it was remembered; nullptr otherwise. The caller checks the leaf's
+  // keys as they stand now, and counts it as used when it takes it.
   Page* leaf(PageFile& pf, const uint8_t* key, size_t len, int way) const;
   // Records the leaf a descent for `key` reached.
   void remember(const uint8_t* key, size_t len, const Page* leaf);
@@ -40,7 +41,19 @@ class LeafHints final : public PageFile::Companion {
     for (size_t i = 0; i < len && i < 5; ++i) h = (h ^ key[i]) * 16777619u;
     return (h ^ (h >> 15)) % kSlots;
   }
-  int32_t slots_[kSlots][kWays];
+  // The first bytes of a leaf's first and last keys when it was remembered: a key below the
+  // first's bytes, or above the last's without beginning with them, lies outside the leaf
+  // as it stood then, and the leaf is passed over without reading it (its pages lie in cold
+  // memory when keys come at random). A leaf changed since may be passed over needlessly: a
+  // descent then finds it again.
+  static constexpr size_t kKeyBytes = 16;
+  struct Hint {
+    int32_t number = kNone;
+    uint8_t firstLen = 0, lastLen = 0;
+    uint8_t first[kKeyBytes], last[kKeyBytes];
+    bool mayHold(const uint8_t* key, size_t len) const;
+  };
+  Hint slots_[kSlots][kWays];
 };
 
 }  // namespace larkspur::lkfbt

@@ -62,6 +62,7 @@ Page* hintedLeaf(PageFile& pf, const uint8_t* key, uint16_t len, bool aboveFirst
     const Node* last = p->entries.last();
     c = compareKeys(last->bytes(), last->keyLen, key, len);
     if (c < 0 || (belowLast && c == 0)) continue;
+    pf.use(p);
     return p;
   }
   return nullptr;
