@@ -198,6 +198,18 @@ TEST_F(RosterImport, NothingIsAddedWhenThePersonCancelsAtEitherStep) {
   EXPECT_TRUE(responder_.messages.empty());
 }
 
+TEST_F(RosterImport, WithoutATeamShownNothingIsAskedForAndTheWindowSaysSo) {
+  // The selected team is none of the season's (gone meanwhile): the drop list shows none.
+  Glo.TeaSysid = 99;
+  roster()->post(runtime::EventCode::GainFocus);
+  Settle(20);
+  import(write("hawks.csv", kFile));
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(preview(), nullptr);
+  EXPECT_THAT(Captions(responder_), ElementsAre("No Team Selected"));
+  EXPECT_THAT(StoredPlayers(kHawks), ElementsAre(Stored{5, "Mary Lee", "", ""}));
+}
+
 TEST_F(RosterImport, AFileThatIsNoRosterIsRefusedWithTheReadersWordsAndAddsNothing) {
   struct Case {
     const char* name;

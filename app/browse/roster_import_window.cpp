@@ -105,7 +105,8 @@ runtime::WindowDesc ImportRosterWindow() {
       "s8@";
   ControlDesc refused = forms::Control(Refused, ControlType::List, "", {6, 126, 328, 76},
                                        "The lines of the file that are not added, and why");
-  refused.format = "316L(2)~Line~C(0)@s120@";
+  // As wide as the longest reason, so a long one scrolls sideways instead of being cut.
+  refused.format = "440L(2)~Line~C(0)@s120@";
   d.controls.insert(d.controls.begin() + 1, players);
   d.controls.push_back(refused);
   ControlDesc add =
