@@ -3,11 +3,9 @@
 // highlight, the forms behind both lists' buttons.
 #include "app/browse/view_games.h"
 
-#include <cstdlib>
 #include <tuple>
 
 #include <QComboBox>
-#include <QDir>
 #include <QTabWidget>
 
 #include "app/browse/view_teams.h"
@@ -26,6 +24,7 @@ namespace {
 using testing::Click;
 using testing::RunUntil;
 using testing::Settle;
+using testing::Shot;
 using testing::Titled;
 using testing::ToolButton;
 using testing::TypeInto;
@@ -34,14 +33,6 @@ namespace W = GamesWindow;
 constexpr int32_t kHawks = 10, kOwls = 11;
 
 int32_t Day(int month, int day) { return *runtime::dayNumber(1997, month, day); }
-
-// With PLATEBOX_SHOTS set to a folder, a step leaves a picture of the window there.
-void Shot(runtime::Window* w, const char* name) {
-  const char* dir = std::getenv("PLATEBOX_SHOTS");
-  if (!dir || !*dir || !w) return;
-  Settle(5);
-  w->widget()->grab().save(QDir(dir).filePath(QString(name) + ".png"));
-}
 
 class GamesWindowTest : public testing::FrameTest {
  protected:
