@@ -1,9 +1,10 @@
 // totals_bench: the season recount of a large league through its real windows, beside the same
 // reads, sums and writes in a plain loop over the file manager.
 //
-// A league of 100 teams of 20 players, each with 50 per-game lines (100,000 lines), is made with
-// the program's own dictionary and file layer. Each run starts from a copy of that league whose
-// stored totals are stale, so both ways write every player and every team once:
+// A sample league (sample-league's generator, through the program's own dictionary and file
+// layer) of 100 teams of 20 players playing 100 games each, about 50 lines a player (100,000
+// lines), is made once. Each run starts from a copy of that league, whose stored totals are
+// zero, so both ways write every player and every team once:
 //
 //   windows  TotalPlyrStats then TotlTeamStats, each with its clearing, through their progress
 //            windows (offscreen), driven by their timers; a 0 ms timer beside them notes the
@@ -32,6 +33,7 @@
 
 #include "app/dictionary/record_buffers.h"
 #include "app/records/statistics_totals.h"
+#include "app/sample/sample_league.h"
 #include "app/shell/data_files.h"
 #include "app/shell/globals.h"
 #include "bench/bench_support.h"
@@ -53,47 +55,21 @@ void Check(int rc, const char* what) {
     benchsupport::die("totals_bench", std::string(what) + ": " + runtime::lastFileError().text);
 }
 
-// The league in `dir`: stale totals (every player 999 hits) so that a recount writes them all.
-void MakeLeague(const fs::path& dir, int players, int lines) {
-  fs::create_directories(dir);
-  fs::current_path(dir);
-  initialiseGlobals();
-  FileUse use{FileId::Teams, FileId::Roster, FileId::Stats};
-  runtime::DataFile &teams = dataFile(FileId::Teams), &roster = dataFile(FileId::Roster),
-                    &stats = dataFile(FileId::Stats);
-  const int teamCount = (players + kPlayersPerTeam - 1) / kPlayersPerTeam;
-  for (int t = 1; t <= teamCount; ++t) {
-    teams.clear();
-    TEA.SEASYSID = 1, TEA.TEASYSID = t, TEA.TEAMNAME = "Team " + std::to_string(t);
-    TEA.ERACALC = int16_t(t % 2 ? 9 : 7), TEA.HITS = 999;
-    Check(teams.add(), "team");
-  }
-  roster.beginStream();
-  for (int p = 1; p <= players; ++p) {
-    roster.clear();
-    ROS.TEASYSID = (p - 1) / kPlayersPerTeam + 1, ROS.PLASYSID = p;
-    ROS.FIRSTNAME = "Player", ROS.LASTNAME = "P" + std::to_string(p);
-    ROS.FULLNAME = "Player P" + std::to_string(p), ROS.HITS = 999;
-    Check(roster.add(), "player");
-  }
-  roster.endStream();
-  stats.beginStream();
-  const char* decisions[] = {"NA", "Win", "Loss", "Save", "No Decision"};
-  for (int g = 1; g <= lines; ++g)
-    for (int p = 1; p <= players; ++p) {
-      stats.clear();
-      STS.GAMSYSID = g, STS.TEASYSID = (p - 1) / kPlayersPerTeam + 1, STS.PLASYSID = p;
-      STS.SINGLES = (p + g) % 3, STS.DOUBLES = (p * g) % 2, STS.HITS = STS.SINGLES + STS.DOUBLES;
-      STS.ATBATS = 4, STS.BBALLS = g % 2, STS.PUTOUTS = p % 5, STS.EARNED = (p + g) % 4;
-      STS.INNINGSPITCHED.set(*runtime::Decimal::parse(g % 3 ? "1.10" : "2.00"));
-      STS.DECISION = decisions[(p + g) % 5];
-      Check(stats.add(), "line");
-      if ((g * players + p) % 20000 == 0) {
-        stats.endStream();
-        stats.beginStream();
-      }
-    }
-  stats.endStream();
+// The league in `dir`: a sample league (sample-league's generator) of one season, teams of
+// kPlayersPerTeam players playing enough games that each player has about `lines` lines. Its
+// stored totals are zero, so a recount writes every player and team who played. Returns the
+// number of lines made.
+int32_t MakeLeague(const fs::path& dir, int players, int lines) {
+  // A game gives each side about ten lines: nine batters and a reliever now and then.
+  LeagueSize size{.seasons = 1,
+                  .teams = std::clamp((players + kPlayersPerTeam - 1) / kPlayersPerTeam, 2, 200),
+                  .players = kPlayersPerTeam,
+                  .games = std::clamp(lines * kPlayersPerTeam / 10, 1, 500),
+                  .seed = 5};
+  LeagueCounts counts;
+  std::string error;
+  if (!makeSampleLeague(dir, size, &counts, &error)) benchsupport::die("totals_bench", error);
+  return counts.lines;
 }
 
 // A fresh copy of the league to run on.
@@ -233,9 +209,9 @@ int main(int argc, char** argv) {
   fs::remove_all(dir);
   const fs::path league = dir / "league";
   auto t0 = Clock::now();
-  MakeLeague(league, players, lines);
+  const int32_t made = MakeLeague(league, players, lines);
   std::printf("totals_bench: %d players in %d teams, %d per-game lines, made in %.1f s\n", players,
-              (players + kPlayersPerTeam - 1) / kPlayersPerTeam, players * lines, seconds(t0));
+              (players + kPlayersPerTeam - 1) / kPlayersPerTeam, made, seconds(t0));
 
   // The two ways alternate, each on a fresh copy; the summary takes the medians of the runs.
   std::vector<double> windows, plain, ratios, waits;
