@@ -1,9 +1,9 @@
 // games_bench: opening the games window on a team of 200 games, beside the same reads done in a
 // plain loop.
 //
-// A sample league of one season (sample-league's own generator) is made, each team playing 200
-// games, and the program's frame is started on it offscreen. Each run opens the games window
-// (File, Games, as the frame starts it) on the selected team and times:
+// A sample league of one season (sample-league's own generator) is made, 50 teams each playing
+// 200 games (100,000 per-game lines), and the program's frame is started on it offscreen. Each run
+// opens the games window (File, Games, as the frame starts it) on the selected team and times:
 //
 //   window  from the window started to the first paint of its games list holding rows; a 0 ms
 //           timer beside it notes the longest time the event loop went without a turn
@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
   int qtArgc = 1;
   QApplication application(qtArgc, argv);
   fs::path dir = fs::temp_directory_path() / "games-bench";
-  LeagueSize size{.seasons = 1, .teams = 10, .players = 14, .games = 200, .seed = 11};
+  LeagueSize size{.seasons = 1, .teams = 50, .players = 14, .games = 200, .seed = 11};
   int runs = 9;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--dir"))

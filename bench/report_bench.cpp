@@ -1,9 +1,10 @@
 // report_bench: what printing a report costs and how long it keeps the event loop from turning.
 // The hitting report of a 40-player team and the game report of a team with 200 games, each run
-// as the program runs it (its progress window, 25 lines a tick) in a league of eight teams, with
-// the same lines printed by the bare report (the layout filled from the same records, no walk,
-// no window, no ticks) side by side: time to a finished PDF, the longest wait of the event loop
-// between two of its turns while the report prints (goal: under 50 ms), and their ratio.
+// as the program runs it (its progress window, 25 lines a tick) in a sample league of 100,000
+// per-game lines, with the same lines printed by the bare report (the layout filled from the
+// same records, no walk, no window, no ticks) side by side: time to a finished PDF, the longest
+// wait of the event loop between two of its turns while the report prints (goal: under 50 ms), and
+// their ratio.
 //
 //   QT_QPA_PLATFORM=offscreen build/default/bench/report_bench [--dir DIR] [--runs N] [--keep 1]
 // With --keep 1 the folder stays, with the PDFs and spreadsheets of the last runs in its Reports.
@@ -18,7 +19,9 @@
 #include <QTimer>
 
 #include "app/dictionary/record_buffers.h"
+#include "app/records/statistics_totals.h"
 #include "app/reports/team_reports.h"
+#include "app/sample/sample_league.h"
 #include "app/shell/data_files.h"
 #include "app/shell/globals.h"
 #include "bench/bench_support.h"
@@ -34,82 +37,27 @@ namespace fs = std::filesystem;
 using benchsupport::Clock;
 using benchsupport::seconds;
 
-constexpr int32_t kHitters = 1, kPlayers = 40, kGamesTeam = 2, kGames = 200;
+// One team of the league: 40 players and 200 games.
+constexpr int32_t kTeam = 1, kPlayers = 40, kGames = 200;
+constexpr int kTeams = 50;
 
-runtime::Decimal Ratio(int64_t num, int64_t den) {
-  return den ? *runtime::Decimal::divide(runtime::Decimal(num), runtime::Decimal(den), 3)
-             : runtime::Decimal();
-}
-
-// Eight teams: the 40-player team, the team of 200 games and six of 14 players and 20 games.
+// A sample league (sample-league's generator) of one season of 50 teams of 40 players playing
+// 200 games each, 100,000 per-game lines, its totals counted by the statistics window's two
+// processes (TotalPlyrStats, TotlTeamStats) as the program counts them before a report.
 void Fill(const fs::path& dir) {
-  fs::create_directories(dir);
+  app::LeagueSize size{
+      .seasons = 1, .teams = kTeams, .players = kPlayers, .games = kGames, .seed = 3};
+  app::LeagueCounts counts;
+  std::string error;
+  if (!app::makeSampleLeague(dir, size, &counts, &error)) benchsupport::die("report_bench", error);
   fs::current_path(dir);
   app::initialiseGlobals();
-  app::FileUse files{app::FileId::Teams, app::FileId::Roster, app::FileId::Games};
-  runtime::DataFile& teams = app::dataFile(app::FileId::Teams);
-  runtime::DataFile& roster = app::dataFile(app::FileId::Roster);
-  runtime::DataFile& games = app::dataFile(app::FileId::Games);
-  int32_t player = 0, game = 0;
-  const int32_t opening = *runtime::dayNumber(1997, 4, 1);
-  for (int32_t t = 1; t <= 8; ++t) {
-    const int players = t == kHitters ? kPlayers : 14, played = t == kGamesTeam ? kGames : 20;
-    teams.clear();
-    app::TEA.SEASYSID = 1;
-    app::TEA.TEASYSID = t;
-    app::TEA.TEAMNAME = "Team " + std::to_string(t);
-    app::TEA.GAMESPLAYED = int16_t(played);
-    app::TEA.GAMESWON = int16_t(played / 2);
-    app::TEA.GAMESLOST = played - played / 2;
-    app::TEA.WINLOSSPCT.set(Ratio(played / 2, played));
-    app::TEA.ATBATS = 80 * players;
-    app::TEA.HITS = 21 * players;
-    app::TEA.BATAVG.set(Ratio(21, 80));
-    if (teams.add()) benchsupport::die("report_bench", "team: " + teams.lastError().text);
-    roster.beginStream();
-    for (int n = 1; n <= players; ++n) {
-      roster.clear();
-      app::ROS.TEASYSID = t;
-      app::ROS.PLASYSID = ++player;
-      app::ROS.FIRSTNAME = "Pat";
-      app::ROS.LASTNAME = "Player" + std::to_string(n);
-      app::ROS.FULLNAME = "Pat Player" + std::to_string(n);
-      app::ROS.ATBATS = 60 + n;
-      app::ROS.SINGLES = 10 + n % 7;
-      app::ROS.DOUBLES = n % 5;
-      app::ROS.TRIPLES = n % 2;
-      app::ROS.HOMERUNS = n % 3;
-      app::ROS.HITS = app::ROS.SINGLES + app::ROS.DOUBLES + app::ROS.TRIPLES + app::ROS.HOMERUNS;
-      app::ROS.BBALLS = n % 9;
-      app::ROS.HITBP = n % 2;
-      app::ROS.SAC = n % 4;
-      app::ROS.STRIKEOUTS = 5 + n % 11;
-      app::ROS.RBI = n % 13;
-      app::ROS.BATAVG.set(Ratio(app::ROS.HITS, app::ROS.ATBATS));
-      app::ROS.SLUGAVG.set(Ratio(
-          app::ROS.SINGLES + 2 * app::ROS.DOUBLES + 3 * app::ROS.TRIPLES + 4 * app::ROS.HOMERUNS,
-          app::ROS.ATBATS));
-      if (roster.add()) benchsupport::die("report_bench", "player: " + roster.lastError().text);
-    }
-    roster.endStream();
-    games.beginStream();
-    for (int g = 0; g < played; ++g) {
-      games.clear();
-      app::GAM.GAMSYSID = ++game;
-      app::GAM.TEASYSID = t;
-      app::GAM.SEASYSID = 1;
-      app::GAM.OPPONENT = "Opponent " + std::to_string(g % 11);
-      app::GAM.DATE = opening + g / 2;
-      app::GAM.RUNSFOR = int16_t(g % 9);
-      app::GAM.RUNSAGAINST = int16_t((g * 7) % 10);
-      app::GAM.GAMETYPE = g % 3 ? "League" : "Non-League";
-      app::GAM.OUTCOME = app::GAM.RUNSFOR > app::GAM.RUNSAGAINST   ? "Won"
-                         : app::GAM.RUNSFOR < app::GAM.RUNSAGAINST ? "Lost"
-                                                                   : "Tie";
-      if (games.add()) benchsupport::die("report_bench", "game: " + games.lastError().text);
-    }
-    games.endStream();
+  for (auto process : {app::TotalPlyrStats, app::TotlTeamStats}) {
+    runtime::Start([process] { return process(); });
+    while (runtime::StartedProcedures() > 0) QApplication::processEvents(QEventLoop::AllEvents, 20);
   }
+  std::printf("report_bench: %d teams of %d players and %d games, %d per-game lines, totalled\n",
+              counts.teams, kPlayers, kGames, counts.lines);
 }
 
 struct Figures {
@@ -212,9 +160,8 @@ int main(int argc, char** argv) {
   }
   fs::remove_all(dir);
   Fill(dir);
-  std::printf(
-      "report_bench: a league of 8 teams in %s, %d runs of each report (best and worst)\n\n",
-      dir.c_str(), runs);
+  std::printf("report_bench: the league in %s, %d runs of each report (best and worst)\n\n",
+              dir.c_str(), runs);
   std::printf("%-30s %6s %14s %14s %8s %16s %8s\n", "report", "lines", "run ms", "bare ms", "ratio",
               "longest wait ms", "/ 50 ms");
   struct Case {
@@ -226,9 +173,9 @@ int main(int argc, char** argv) {
   };
   const Case cases[] = {
       {"hitting, 40 players", [] { return app::TeamHitRpt(); }, app::reports::TeamHitReport(),
-       kHitters, kPlayers},
+       kTeam, kPlayers},
       {"games, 200 games", [] { return app::GameStatsRpt(); }, app::reports::GameStatsReport(),
-       kGamesTeam, kGames},
+       kTeam, kGames},
   };
   for (const Case& c : cases) {
     double bestRun = 1e9, worstRun = 0, bestBare = 1e9, worstWait = 0, bestWait = 1e9;
