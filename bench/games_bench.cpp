@@ -15,52 +15,25 @@
 // wait of the event loop (the goal is under 50 ms).
 //
 //   QT_QPA_PLATFORM=offscreen build/default/bench/games_bench [--dir DIR] [--games N] [--runs N]
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QTimer>
 
 #include "app/browse/view_games.h"
-#include "app/sample/sample_league.h"
 #include "app/shell/data_files.h"
-#include "app/shell/frame/main_frame.h"
-#include "app/shell/globals.h"
-#include "bench/bench_support.h"
+#include "bench/program_bench.h"
 #include "platform/ui/list_control.h"
-#include "platform/ui/message_box.h"
-#include "platform/ui/procedure.h"
-#include "platform/ui/window.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using benchsupport::Clock;
-using benchsupport::seconds;
 using namespace app;
-
-[[noreturn]] void Die(const std::string& what) { benchsupport::die("games_bench", what); }
-
-template <typename Done>
-void Turn(const Done& done, int ms = 60000) {
-  const auto t0 = Clock::now();
-  while (!done()) {
-    if (seconds(t0) * 1000 > ms) Die("timed out");
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-}
-
-runtime::Window* Titled(const std::string& title) {
-  for (runtime::Window* w : runtime::OpenWindows())
-    if (w->title() == title) return w;
-  return nullptr;
-}
+using namespace programbench;
 
 // Notes the first paint of the games window's list once it holds rows: the window does not
 // exist before the run starts, so every paint of the program is looked at.
@@ -94,24 +67,15 @@ struct WindowRun {
 
 WindowRun OpenTheWindow() {
   FirstRowsPainted watch;
-  WindowRun r;
-  auto last = Clock::now();
-  QTimer turn;
-  turn.setInterval(0);
-  QObject::connect(&turn, &QTimer::timeout, [&] {
-    const auto now = Clock::now();
-    r.longestWaitMs =
-        std::max(r.longestWaitMs, std::chrono::duration<double, std::milli>(now - last).count());
-    last = now;
-  });
-  turn.start();
+  LoopWatch loop;
   const auto t0 = Clock::now();
-  last = t0;
+  loop.restart();
   runtime::Start([] { return ViewGames(); });
   Turn([&] { return watch.painted; });
+  WindowRun r;
   r.seconds = std::chrono::duration<double>(watch.at - t0).count();
+  r.longestWaitMs = loop.longestMs();
   r.rows = watch.rows;
-  turn.stop();
   runtime::Window* w = Titled("Game Information");
   if (!w) Die("the games window did not open");
   w->close();
@@ -159,6 +123,7 @@ double PlainLoop(int pageRows, int* games, int* lines) {
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  benchName() = "games_bench";
   int qtArgc = 1;
   QApplication application(qtArgc, argv);
   fs::path dir = fs::temp_directory_path() / "games-bench";
@@ -172,24 +137,14 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--runs"))
       runs = std::max(1, std::atoi(argv[i + 1]));
   }
-  fs::remove_all(dir);
-  LeagueCounts counts;
-  std::string error;
-  auto t0 = Clock::now();
-  if (!makeSampleLeague(dir, size, &counts, &error)) Die(error);
+  ProgramOnLeague program(dir, size);
   std::printf("games_bench: %d teams of %d games, %d per-game lines, made in %.1f s\n",
-              counts.teams, size.games, counts.lines, seconds(t0));
-
-  fs::current_path(dir);
-  initialiseGlobals();
-  runtime::Responder responder;  // every message box answered with its default
-  runtime::SetResponder(&responder);
+              program.counts.teams, size.games, program.counts.lines, program.made);
   registerGameWindows();
-  runtime::Start([] { return Main(); });
-  Turn([] { return Titled("Plateboard For Windows V2.0") != nullptr; });
+  program.startFrame();
   if (Glo.TeaSysid <= 0) Die("the sample league selects no team");
 
-  std::vector<double> window, plain, ratios, waits;
+  Medians medians;
   for (int r = 0; r < runs; ++r) {
     const WindowRun open = OpenTheWindow();
     int games = 0, lines = 0;
@@ -200,25 +155,10 @@ int main(int argc, char** argv) {
         "(%d games, %d lines), ratio %s\n",
         r + 1, open.seconds * 1000, open.rows, open.longestWaitMs, p * 1000, games, lines,
         benchsupport::ratio(p, open.seconds).c_str());
-    window.push_back(open.seconds);
-    plain.push_back(p);
-    ratios.push_back(p / open.seconds);
-    waits.push_back(open.longestWaitMs);
+    medians.add(open.seconds, p, open.longestWaitMs);
   }
-  using benchsupport::median;
-  std::printf("\nmedians of %d runs, a team of %d games\n", runs, size.games);
-  std::printf("%-44s %10.2f ms\n", "games window: started to first painted rows",
-              median(window) * 1000);
-  std::printf("%-44s %10.2f ms\n", "plain: the same reads, no window", median(plain) * 1000);
-  std::printf("%-44s %10.2f\n", "plain / window", median(ratios));
-  std::printf("%-44s %10.1f ms  (goal: under 50 ms; longest of all runs %.1f ms)\n",
-              "longest wait of the event loop", median(waits),
-              *std::max_element(waits.begin(), waits.end()));
-  if (runtime::Window* frame = Titled("Plateboard For Windows V2.0")) frame->close();
-  Turn([] { return runtime::StartedProcedures() == 0; });
-  runtime::SetResponder(nullptr);
-  resetDataFiles();
-  fs::current_path(dir.parent_path());
-  fs::remove_all(dir);
+  medians.print("medians of " + std::to_string(runs) + " runs, a team of " +
+                    std::to_string(size.games) + " games",
+                "games window: started to first painted rows", "plain: the same reads, no window");
   return 0;
 }

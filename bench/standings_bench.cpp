@@ -16,56 +16,30 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/default/bench/standings_bench [--dir DIR] [--games N]
 //                                                                  [--players N] [--runs N]
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
-#include <vector>
 
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QTabWidget>
-#include <QTimer>
 
 #include "app/browse/view_team_stats.h"
 #include "app/records/league_records.h"
-#include "app/sample/sample_league.h"
 #include "app/shell/data_files.h"
-#include "app/shell/frame/main_frame.h"
-#include "app/shell/globals.h"
-#include "bench/bench_support.h"
+#include "bench/program_bench.h"
 #include "platform/ui/list_control.h"
-#include "platform/ui/message_box.h"
-#include "platform/ui/procedure.h"
-#include "platform/ui/window.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using benchsupport::Clock;
-using benchsupport::seconds;
 using namespace app;
+using namespace programbench;
 
 constexpr int kTeams = 30;
-
-[[noreturn]] void Die(const std::string& what) { benchsupport::die("standings_bench", what); }
-
-template <typename Done>
-void Turn(const Done& done, int ms = 60000) {
-  const auto t0 = Clock::now();
-  while (!done()) {
-    if (seconds(t0) * 1000 > ms) Die("timed out");
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-}
-
-runtime::Window* Titled(const std::string& title) {
-  for (runtime::Window* w : runtime::OpenWindows())
-    if (w->title() == title) return w;
-  return nullptr;
-}
 
 // Notes the time of each paint of a widget.
 class PaintWatch : public QObject {
@@ -105,21 +79,13 @@ WindowRun ThroughTheTab(runtime::Window& w, QTabWidget& sheet, int list) {
     }
   };
   WindowRun r;
-  auto last = Clock::now();
-  QTimer turn;
-  turn.setInterval(0);
-  QObject::connect(&turn, &QTimer::timeout, [&] {
-    const auto now = Clock::now();
-    r.longestWaitMs =
-        std::max(r.longestWaitMs, std::chrono::duration<double, std::milli>(now - last).count());
-    last = now;
-  });
-  turn.start();
+  LoopWatch loop;
   const auto t0 = Clock::now();
-  last = t0;
+  loop.restart();
   sheet.setCurrentIndex(1);  // the tab chosen
   Turn([&] { return painted; });
   r.seconds = std::chrono::duration<double>(paintedAt - t0).count();
+  r.longestWaitMs = loop.longestMs();
   return r;
 }
 
@@ -134,6 +100,7 @@ double PlainLoop(size_t* teams) {
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  benchName() = "standings_bench";
   int qtArgc = 1;
   QApplication application(qtArgc, argv);
   fs::path dir = fs::temp_directory_path() / "standings-bench";
@@ -149,22 +116,12 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--runs"))
       runs = std::max(1, std::atoi(argv[i + 1]));
   }
-  fs::remove_all(dir);
-  LeagueCounts counts;
-  std::string error;
-  auto t0 = Clock::now();
-  if (!makeSampleLeague(dir, size, &counts, &error)) Die(error);
+  ProgramOnLeague program(dir, size);
   std::printf("standings_bench: %d teams, %d games, %d per-game lines, made in %.1f s\n",
-              counts.teams, counts.games, counts.lines, seconds(t0));
-
-  fs::current_path(dir);
-  initialiseGlobals();
-  runtime::Responder responder;  // every message box answered with its default
-  runtime::SetResponder(&responder);
+              program.counts.teams, program.counts.games, program.counts.lines, program.made);
   registerStatsWindows();
-  runtime::Start([] { return Main(); });
-  Turn([] { return Titled("Plateboard For Windows V2.0") != nullptr; });
-  t0 = Clock::now();
+  program.startFrame();
+  const auto t0 = Clock::now();
   runtime::Start([] { return ViewTeamStats(); });
   Turn([] { return Titled("Team Stats") != nullptr; }, 600000);
   std::printf("the statistics window opened after its recount in %.1f s (not timed below)\n",
@@ -174,7 +131,7 @@ int main(int argc, char** argv) {
   const int list = TeamStatsControl("Standings List");
   if (!sheet || !list) Die("the statistics window has no Standings tab");
 
-  std::vector<double> window, plain, ratios, waits;
+  Medians medians;
   for (int r = 0; r < runs; ++r) {
     const WindowRun tab = ThroughTheTab(w, *sheet, list);
     size_t teams = 0;
@@ -185,26 +142,12 @@ int main(int argc, char** argv) {
         "ratio %s\n",
         r + 1, tab.seconds * 1000, tab.longestWaitMs, p * 1000,
         benchsupport::ratio(p, tab.seconds).c_str());
-    window.push_back(tab.seconds);
-    plain.push_back(p);
-    ratios.push_back(p / tab.seconds);
-    waits.push_back(tab.longestWaitMs);
+    medians.add(tab.seconds, p, tab.longestWaitMs);
   }
-  using benchsupport::median;
-  std::printf("\nmedians of %d runs, %d teams of %d games each\n", runs, kTeams, size.games);
-  std::printf("%-44s %10.2f ms\n", "Standings tab: chosen to first painted rows",
-              median(window) * 1000);
-  std::printf("%-44s %10.2f ms\n", "plain: read and computed, no window", median(plain) * 1000);
-  std::printf("%-44s %10.2f\n", "plain / window", median(ratios));
-  std::printf("%-44s %10.1f ms  (goal: under 50 ms; longest of all runs %.1f ms)\n",
-              "longest wait of the event loop", median(waits),
-              *std::max_element(waits.begin(), waits.end()));
+  medians.print("medians of " + std::to_string(runs) + " runs, " + std::to_string(kTeams) +
+                    " teams of " + std::to_string(size.games) + " games each",
+                "Standings tab: chosen to first painted rows",
+                "plain: read and computed, no window");
   w.close();
-  if (runtime::Window* frame = Titled("Plateboard For Windows V2.0")) frame->close();
-  Turn([] { return runtime::StartedProcedures() == 0; });
-  runtime::SetResponder(nullptr);
-  resetDataFiles();
-  fs::current_path(dir.parent_path());
-  fs::remove_all(dir);
   return 0;
 }
