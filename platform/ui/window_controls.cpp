@@ -302,6 +302,24 @@ class EnterPressesDefault : public QObject {
   std::function<void()> press_;
 };
 
+// Enter presses the button that has the focus, as Space does, in every kind of window: a
+// person who tabbed to Cancel and pressed Enter meant Cancel, not the window's default button.
+class EnterPressesFocusedButton : public QObject {
+ public:
+  explicit EnterPressesFocusedButton(QPushButton* b) : QObject(b) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(e);
+    if (key->modifiers() & ~Qt::KeypadModifier) return false;
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+    auto* button = static_cast<QPushButton*>(watched);
+    if (button->isEnabled()) button->click();
+    return true;
+  }
+};
+
 }  // namespace
 
 void WindowCore::buildControl(ControlDesc d) {
@@ -322,6 +340,7 @@ void WindowCore::buildControl(ControlDesc d) {
         defaultButton_ = b;
       }
       connect(b, &QPushButton::clicked, this, [this, n] { post(Event(EventCode::Accepted, n)); });
+      b->installEventFilter(new EnterPressesFocusedButton(b));
       // Esc presses it when no control takes the key itself (an open drop list closes its
       // list with it and the window stays): the key reaches the window unhandled
       // (WindowCore::eventFilter).

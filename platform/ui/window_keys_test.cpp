@@ -236,5 +236,55 @@ TEST(WindowKeys, AnEntryChosenByTypingItsLettersReachesTheWindowOnce) {
   ASSERT_TRUE(RunUntil([] { return StartedProcedures() == 0; }));
 }
 
+// A window with an OK button that Enter presses from a field and a Cancel button; it keeps the
+// buttons pressed, by their text.
+Procedure ButtonsWindow(WindowKind kind, std::vector<std::string>* pressed) {
+  WindowDesc d;
+  d.kind = kind;
+  d.title = "Buttons";
+  d.at = {0, 0, 160, 60};
+  ControlDesc field;
+  field.number = 1, field.type = ControlType::Entry, field.at = {4, 4, 100, 12};
+  field.picture = "s10", field.tip = "Enter a name";
+  ControlDesc ok;
+  ok.number = 2, ok.type = ControlType::Button, ok.text = "OK", ok.at = {4, 40, 50, 14};
+  ok.defaultButton = true;
+  ControlDesc cancel;
+  cancel.number = 3, cancel.type = ControlType::Button, cancel.text = "Cancel",
+  cancel.at = {60, 40, 50, 14};
+  d.controls = {field, ok, cancel};
+  Window w{d};
+  while (Event e = co_await w.nextEvent()) {
+    if (e.is(EventCode::OpenWindow)) w.select(1);
+    if (e.accepted(2)) pressed->push_back("OK");
+    if (e.accepted(3)) pressed->push_back("Cancel");
+  }
+}
+
+// Enter presses the button that has the focus, in a dialog and in a window inside the frame
+// alike: Cancel reached with Tab and Enter is Cancel, not the default OK; from a field, Enter
+// presses the default button as before.
+TEST(WindowKeys, EnterPressesTheFocusedButton) {
+  for (WindowKind kind : {WindowKind::Dialog, WindowKind::MdiChild}) {
+    SCOPED_TRACE(kind == WindowKind::Dialog ? "dialog" : "window in the frame");
+    std::vector<std::string> pressed;
+    int32_t thread = Start([&] { return ButtonsWindow(kind, &pressed); });
+    ASSERT_TRUE(RunUntil([&] { return TopWindow(thread) != nullptr; }));
+    Window* w = TopWindow(thread);
+    Settle();
+    QWidget* cancel = w->controlWidget(3);
+    cancel->setFocus();
+    QTest::keyClick(cancel, Qt::Key_Return);
+    Settle(10);
+    QWidget* ok = w->controlWidget(2);
+    ok->setFocus();
+    QTest::keyClick(ok, Qt::Key_Enter, Qt::KeypadModifier);
+    Settle(10);
+    EXPECT_EQ(pressed, (std::vector<std::string>{"Cancel", "OK"}));
+    w->close();
+    ASSERT_TRUE(RunUntil([] { return StartedProcedures() == 0; }));
+  }
+}
+
 }  // namespace
 }  // namespace runtime
