@@ -1,9 +1,23 @@
 #include "app/browse/team_window.h"
 
+#include "app/dictionary/dictionary.h"
+#include "app/shell/globals.h"
 #include "app/shell/procedures.h"
 #include "platform/ui/window.h"
 
 namespace app::browse {
+
+ListDefinition ActiveSeasonTeams() {
+  ListDefinition l;
+  l.file = FileId::Teams;
+  l.key = TeaKey::SEANAMEKEY;
+  l.range = Range{"TEA:SEASYSID", GlobalVariable(Glo.SeaSysid)};
+  l.filter = "TEA:SeaSysid = Glo:SeaSysid";
+  l.stopOptions = StopOptions::Letters;
+  l.shown = {"TEA:TEAMNAME"};
+  l.carried = {"TEA:SEASYSID", "TEA:TEASYSID"};
+  return l;
+}
 
 TeamListWindow::TeamListWindow(BrowseDefinition d, int teams, int print, int sheet,
                                std::string report)

@@ -14,6 +14,11 @@
 
 namespace app::browse {
 
+// The active season's teams by name, as the teams list and the statistics window list them:
+// TEAMS by TEA:SEANAMEKEY within Glo:SeaSysid, the name shown, the season and team identifiers
+// carried, letters typed locating a team. A window adds its own list control and carried fields.
+ListDefinition ActiveSeasonTeams();
+
 class TeamListWindow : public ListWindow {
  public:
   // `teams` is the drop list's control, `print` and `sheet` the Print button and the tab sheet;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/browse/standings_list.h"
+#include "app/browse/team_window.h"
 #include "app/dictionary/dictionary.h"
 #include "app/dictionary/record_buffers.h"
 #include "app/forms/form_controls.h"
@@ -337,16 +338,8 @@ browse::BrowseDefinition TeamStatsBrowse() {
   for (auto& [control, report] : built.prints)
     b.window.controls[size_t(control - 1)].disabled = !isRegistered(report);
 
-  browse::ListDefinition l;
-  l.file = FileId::Teams;
-  l.key = TeaKey::SEANAMEKEY;
-  l.range = browse::Range{"TEA:SEASYSID", browse::GlobalVariable(Glo.SeaSysid)};
-  l.filter = "TEA:SeaSysid = Glo:SeaSysid";
-  l.stopOptions = browse::StopOptions::Letters;
-  l.shown = {"TEA:TEAMNAME"};
-  l.carried = built.fields;
-  l.carried.push_back("TEA:SEASYSID");
-  l.carried.push_back("TEA:TEASYSID");
+  browse::ListDefinition l = browse::ActiveSeasonTeams();
+  l.carried.insert(l.carried.begin(), built.fields.begin(), built.fields.end());
   l.list = StatsWindow::List;
   l.fileName = "Teams";
   b.lists = {l};

@@ -102,14 +102,7 @@ browse::BrowseDefinition TeamsBrowse() {
   b.files = {FileId::Teams};
   b.window = TeamsWindow();
   b.needsActiveSeason = "Set the Active Season Before Adding Teams to the Database.";
-  browse::ListDefinition l;
-  l.file = FileId::Teams;
-  l.key = TeaKey::SEANAMEKEY;
-  l.range = browse::Range{"TEA:SEASYSID", browse::GlobalVariable(Glo.SeaSysid)};
-  l.filter = "TEA:SeaSysid = Glo:SeaSysid";
-  l.stopOptions = browse::StopOptions::Letters;
-  l.shown = {"TEA:TEAMNAME"};
-  l.carried = {"TEA:SEASYSID", "TEA:TEASYSID"};
+  browse::ListDefinition l = browse::ActiveSeasonTeams();
   // The active season the page was read under goes back into Glo:SeaSysid with the row.
   l.carriedGlobals = {browse::GlobalVariable(Glo.SeaSysid)};
   l.updateForm = [] { return UpdateTeams(); };
