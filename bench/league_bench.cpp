@@ -29,8 +29,14 @@
 //                     [--perf-control FIFO --perf-workload 3|4]
 // (--larkspur-only skips SQLite, LMDB and the disk probe: for profiling the engine alone;
 // --perf-control writes "enable" and "disable" to a `perf record --control fifo:FIFO -D -1`
-// around Larkspur's workload 3 or 4, so that the profile holds that workload alone)
+// around Larkspur's workload 3 or 4, so that the profile holds that workload alone;
+// --perf-control callgrind turns the instrumentation of `valgrind --tool=callgrind
+// --instr-atstart=no` on around it instead, for counts of instructions and cache misses)
 #include <dlfcn.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define LEAGUE_BENCH_CALLGRIND 1
+#endif
 #include <fcntl.h>
 #include <lmdb.h>
 #include <sqlite3.h>
@@ -130,6 +136,17 @@ std::string gPerfControl;
 int gPerfWorkload = 0;
 void perfControl(int workload, const char* command) {
   if (gPerfControl.empty() || workload != gPerfWorkload) return;
+  if (gPerfControl == "callgrind") {
+#ifdef LEAGUE_BENCH_CALLGRIND
+    if (std::strcmp(command, "enable") == 0)
+      CALLGRIND_START_INSTRUMENTATION;
+    else
+      CALLGRIND_STOP_INSTRUMENTATION;
+    return;
+#else
+    die("built without valgrind's callgrind.h: --perf-control callgrind is not available");
+#endif
+  }
   int fd = ::open(gPerfControl.c_str(), O_WRONLY);
   if (fd < 0) die("cannot open " + gPerfControl);
   std::string line = std::string(command) + "\n";
@@ -278,13 +295,42 @@ double fileBytes(const std::vector<std::string>& paths) {
   return total;
 }
 
+// A 64-bit digest of a record's bytes, eight bytes at a time in four lanes. The fetch loops
+// check each record they get against the digest of the one loaded (eight bytes a record)
+// rather than against the loaded image itself: its 340 bytes, at a random place in a 34 MB
+// array, cost the loop a cache miss of its own at every fetch, which SQLite's loop (reading
+// the row's columns from its own page) does not pay.
+uint64_t recordHash(const uint8_t* p, size_t n) {
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ULL;
+  auto word = [p](size_t at) {
+    uint64_t v;
+    std::memcpy(&v, p + at, 8);
+    return v;
+  };
+  uint64_t a = n, b = 1, c = 2, d = 3;
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    a = (a + word(i)) * kMul;
+    b = (b + word(i + 8)) * kMul;
+    c = (c + word(i + 16)) * kMul;
+    d = (d + word(i + 24)) * kMul;
+  }
+  for (; i + 8 <= n; i += 8) a = (a ^ word(i)) * kMul;
+  uint64_t tail = 0;
+  std::memcpy(&tail, p + i, n - i);
+  uint64_t h = (a + tail) * kMul;
+  for (uint64_t l : {b, c, d}) h = (h ^ (h >> 31) ^ l) * kMul;
+  return h ^ (h >> 29);
+}
+
 struct Workload {
   uint32_t records = 100'000, adds = 2'000, fetches = 100'000;
   int teams = 200;
   std::vector<Record> roster;  // the loaded records
   std::vector<std::vector<uint8_t>> images;
-  std::vector<Record> extra;         // the autocommit adds
-  std::vector<uint32_t> fetchOrder;  // player numbers
+  std::vector<uint64_t> imageHashes;  // recordHash of each image, by player number - 1
+  std::vector<Record> extra;          // the autocommit adds
+  std::vector<uint32_t> fetchOrder;   // player numbers
   Season season;
   Layout rl = rosterLayout(), tl = teamsLayout(), gl = gamesLayout(), sl = statsLayout();
 };
@@ -396,7 +442,7 @@ Results runLarkspur(const Workload& w, const std::string& dir) {
       put32(f.record() + playerOffset, player);
       lktest::runtimeRecord().errors.clear();
       LARKSPUR(larkspur::Op::FetchByKey, f.cb(), &keyList);
-      if (f.error() || std::memcmp(f.record(), w.images[player - 1].data(), w.rl.length) != 0)
+      if (f.error() || recordHash(f.record(), w.rl.length) != w.imageHashes[player - 1])
         ++res.misses;
     }
   }
@@ -944,7 +990,7 @@ Results runLmdb(const Workload& w, const std::string& dir) {
     for (uint32_t player : w.fetchOrder) {
       mdbCheck(mdb_txn_renew(txn), "renew");
       if (!roster.get(txn, player, record.data()) ||
-          std::memcmp(record.data(), w.images[player - 1].data(), w.rl.length) != 0)
+          recordHash(record.data(), w.rl.length) != w.imageHashes[player - 1])
         ++res.misses;
       mdb_txn_reset(txn);
     }
@@ -1136,6 +1182,7 @@ int main(int argc, char** argv) {
     w.roster.push_back(rosterRecord(w.rl, rng, i + 1, w.teams));
     w.images.emplace_back(w.rl.length);
     pack(w.rl, w.roster.back(), w.images.back().data());
+    w.imageHashes.push_back(recordHash(w.images.back().data(), w.rl.length));
   }
   for (uint32_t i = 0; i < w.adds; ++i)
     w.extra.push_back(rosterRecord(w.rl, rng, w.records + i + 1, w.teams));
