@@ -13,8 +13,9 @@
 //  1. bulk load of N roster records (340 bytes, nine keys): inside one transaction, and for
 //     Larkspur also inside one stream batch;
 //  2. autocommit: single adds to the loaded roster, each committed on its own;
-//  3. random fetches by the unique player number: the same fetches twice, the second pass
-//     timed, so that every engine serves them from its cache (cached fetches);
+//  3. random fetches by the unique player number: the same fetches six times, the first to
+//     fill every engine's cache, the median rate of the five others the figure (cached
+//     fetches);
 //  4. key-order reads: every team's players through the batting-average key, highest first;
 //  5. a cascading delete of one season's teams, games and per-game lines in one transaction,
 //     over three files shaped as TEAMS, GAMES and STATS;
@@ -323,6 +324,26 @@ uint64_t recordHash(const uint8_t* p, size_t n) {
   return h ^ (h >> 29);
 }
 
+// Cached fetches: a first pass fills every engine's cache, then kTimedPasses passes are timed
+// and the median of their rates is the figure, so that one pass slowed by the machine does
+// not make it. `workload` names the profiled workload: the profiler is on for the first timed
+// pass alone.
+constexpr int kTimedPasses = 5;
+template <class Pass>
+double cachedRate(size_t count, int workload, Pass&& pass) {
+  pass();
+  std::vector<double> rates;
+  for (int i = 0; i < kTimedPasses; ++i) {
+    if (i == 0) perfControl(workload, "enable");
+    auto t0 = Clock::now();
+    pass();
+    rates.push_back(double(count) / seconds(t0));
+    if (i == 0) perfControl(workload, "disable");
+  }
+  std::sort(rates.begin(), rates.end());
+  return rates[rates.size() / 2];
+}
+
 struct Workload {
   uint32_t records = 100'000, adds = 2'000, fetches = 100'000;
   int teams = 200;
@@ -434,10 +455,7 @@ Results runLarkspur(const Workload& w, const std::string& dir) {
   const larkspur::Arg keyArg = lktest::u16Arg(playerKey);
   const larkspur::ArgList keyList{&keyArg, 1};
   const size_t playerOffset = f.offsetOf("PLASYSID");
-  auto t0 = Clock::now();
-  for (int pass = 0; pass < 2; ++pass) {  // the first fills the cache, the second is timed
-    if (pass) perfControl(3, "enable");
-    t0 = Clock::now();
+  res.fetchRate.value = cachedRate(w.fetchOrder.size(), 3, [&] {
     for (uint32_t player : w.fetchOrder) {
       put32(f.record() + playerOffset, player);
       lktest::runtimeRecord().errors.clear();
@@ -445,9 +463,8 @@ Results runLarkspur(const Workload& w, const std::string& dir) {
       if (f.error() || recordHash(f.record(), w.rl.length) != w.imageHashes[player - 1])
         ++res.misses;
     }
-  }
-  res.fetchRate.value = double(w.fetchOrder.size()) / seconds(t0);
-  perfControl(3, "disable");
+  });
+  auto t0 = Clock::now();
 
   progress("key-order reads along the batting-average key");
   const uint16_t batKey = 2;  // ROS:BATAVGKEY
@@ -710,9 +727,7 @@ Results runSqlite(const Workload& w, const std::string& dir, const char* journal
   sqlite3_stmt* sel = prepare(db, "SELECT * FROM ROSTER WHERE plasysid = ?");
   const int playerColumn = w.rl.field("PLASYSID") - 1;
   uint64_t sink = 0;
-  auto t0 = Clock::now();
-  for (int pass = 0; pass < 2; ++pass) {  // the first fills the cache, the second is timed
-    t0 = Clock::now();
+  res.fetchRate.value = cachedRate(w.fetchOrder.size(), 0, [&] {
     for (uint32_t player : w.fetchOrder) {
       sqlite3_bind_int64(sel, 1, player);
       if (sqlite3_step(sel) != SQLITE_ROW || sqlite3_column_int64(sel, playerColumn) != player)
@@ -721,8 +736,8 @@ Results runSqlite(const Workload& w, const std::string& dir, const char* journal
         sink += readRow(sel);
       sqlite3_reset(sel);
     }
-  }
-  res.fetchRate.value = double(w.fetchOrder.size()) / seconds(t0);
+  });
+  auto t0 = Clock::now();
   sqlite3_finalize(sel);
 
   progress("key-order reads along the batting-average key");
@@ -984,9 +999,7 @@ Results runLmdb(const Workload& w, const std::string& dir) {
   std::vector<uint8_t> record(w.rl.length);
   txn = beginTxn(env, MDB_RDONLY);
   mdb_txn_reset(txn);
-  auto t0 = Clock::now();
-  for (int pass = 0; pass < 2; ++pass) {  // the first fills the cache, the second is timed
-    t0 = Clock::now();
+  res.fetchRate.value = cachedRate(w.fetchOrder.size(), 0, [&] {
     for (uint32_t player : w.fetchOrder) {
       mdbCheck(mdb_txn_renew(txn), "renew");
       if (!roster.get(txn, player, record.data()) ||
@@ -994,8 +1007,8 @@ Results runLmdb(const Workload& w, const std::string& dir) {
         ++res.misses;
       mdb_txn_reset(txn);
     }
-  }
-  res.fetchRate.value = double(w.fetchOrder.size()) / seconds(t0);
+  });
+  auto t0 = Clock::now();
 
   progress("key-order reads along the batting-average key");
   const size_t batKey = 1;  // ROS:BATAVGKEY
