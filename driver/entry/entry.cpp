@@ -351,10 +351,22 @@ std::optional<Outcome> blobOp(uint16_t op, ControlBlock&, TableHandle& t, ArgRea
   }
 }
 
+using Family = std::optional<Outcome> (*)(uint16_t, ControlBlock&, TableHandle&, ArgReader&);
+constexpr Family kFamilies[] = {tableOp,       recordOp, sequenceOp, requestOp,
+                                maintenanceOp, lockOp,   rebuildOp,  blobOp};
+// The family that carried out each operation code, once one has: the next call of that code
+// goes to it straight away. A family answers nothing, and does nothing, for a code of another.
+Family gFamilyOf[kOperationCodes] = {};
+
 Outcome run(uint16_t op, ControlBlock& cb, TableHandle& t, ArgReader& args) {
-  for (auto family :
-       {tableOp, recordOp, sequenceOp, requestOp, maintenanceOp, lockOp, rebuildOp, blobOp})
-    if (std::optional<Outcome> o = family(op, cb, t, args)) return *o;
+  Family* known = op < kOperationCodes ? &gFamilyOf[op] : nullptr;
+  if (known && *known)
+    if (std::optional<Outcome> o = (*known)(op, cb, t, args)) return *o;
+  for (Family family : kFamilies)
+    if (std::optional<Outcome> o = family(op, cb, t, args)) {
+      if (known) *known = family;
+      return *o;
+    }
   return fail(Result::NotSupported);
 }
 

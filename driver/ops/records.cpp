@@ -1,5 +1,6 @@
 // Opening and closing a table, and the record operations on its record buffer.
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "driver/bytes.h"
@@ -184,10 +185,12 @@ int TableHandle::beginAccess(bool lockless) {
   return 0;
 }
 
-int TableHandle::endAccess(int rc) {
+int TableHandle::endAccess(int rc) { return endAccess(rc, transaction().includes(pf_)); }
+
+int TableHandle::endAccess(int rc, bool inTransaction) {
   // In a transaction the access (and its lock) goes on until the transaction ends; in a
   // stream batch until enough pages are dirty.
-  if (transaction().includes(pf_)) return rc;
+  if (inTransaction) return rc;
   if (streaming_ && !pf_->batchFull()) return rc;
   int commit = pf_->endAccess();
   return rc ? rc : commit;
@@ -465,14 +468,23 @@ int TableHandle::remove() {
 int TableHandle::fetchThrough(uint32_t r) {
   unlockHeld();
   watched_ = false;
-  const Bytes key = dataKey(table_, r);
-  auto pos = lkfbt::find(*pf_, bytePtr(key), uint16_t(key.size()));
+  const DataKey key(table_, r);
+  auto pos = lkfbt::find(*pf_, key.bytes, key.size());
   if (!pos) {
     recordCurrent_ = false;
     return Result::RecordNotFound;
   }
-  fetched_.assign(reinterpret_cast<const char*>(pos.node->data()), pos.node->dataLen());
-  return fetchThrough(r, fetched_);
+  const auto* image = reinterpret_cast<const char*>(pos.node->data());
+  if (holdNext_) {
+    // The hold may fail: the saved image stays as it is until it is taken.
+    fetched_.assign(image, pos.node->dataLen());
+    return fetchThrough(r, fetched_);
+  }
+  // Nothing can fail from here on: the image goes straight to the saved one (records of a
+  // table are all of one length, so its storage is only overwritten).
+  saved_.resize(pos.node->dataLen());
+  std::memcpy(saved_.data(), image, saved_.size());
+  return fetched(r);
 }
 
 int TableHandle::fetchThrough(uint32_t r, std::string& stored) {
@@ -486,13 +498,17 @@ int TableHandle::fetchThrough(uint32_t r, std::string& stored) {
     holding_ = true;
     held_ = r;
   }
-  loadBuffer(stored);
   saved_.swap(stored);  // the caller's string keeps the old image's storage for its next use
+  return fetched(r);
+}
+
+int TableHandle::fetched(uint32_t r) {
+  loadBuffer(saved_);
   current_ = r;
   recordCurrent_ = true;
   watched_ = watchNext_;
   if (!skipMemosNext_) {
-    readMemos(r);
+    if (!def_.memos.empty()) readMemos(r);
     memosNotLoaded_ = false;
   } else {
     memosNotLoaded_ = true;
@@ -501,14 +517,19 @@ int TableHandle::fetchThrough(uint32_t r, std::string& stored) {
   return 0;
 }
 
-int TableHandle::fetchWithRetry(const std::function<int()>& fetch, bool fetchesRecord) {
+int TableHandle::fetchWithRetry(Attempt fetch, bool fetchesRecord) {
   if (!pf_) return Result::NotOpen;
+  // Whether the file is in the transaction stays the same for the whole operation.
+  const bool inTransaction = transaction().includes(pf_);
   // The hold wait is measured in hundredths of a second from the start of the operation;
-  // -1 waits for ever. Between attempts the access is ended, so the holder can finish.
-  auto start = std::chrono::steady_clock::now();
+  // -1 waits for ever. Between attempts the access is ended, so the holder can finish. Only
+  // a fetch that takes a hold can be tried again for it, so only then is the clock read.
+  const bool mayWaitForHold = fetchesRecord && holdNext_;
+  const auto start =
+      mayWaitForHold ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
   for (bool mayGoLockless = true;;) {
-    bool lockless = mayGoLockless && mayReadLockless(fetchesRecord);
-    if (int rc = beginAccess(lockless)) return endAccess(rc);
+    bool lockless = mayGoLockless && mayReadLockless(fetchesRecord, inTransaction);
+    if (int rc = beginAccess(lockless)) return endAccess(rc, inTransaction);
     int rc = 0;
     try {
       rc = fetch();
@@ -519,8 +540,9 @@ int TableHandle::fetchWithRetry(const std::function<int()>& fetch, bool fetchesR
       mayGoLockless = false;
       continue;
     }
-    if (rc != Result::RecordHeld || !fetchesRecord || !holdNext_) return endAccess(rc);
-    endAccess(0);
+    if (rc != Result::RecordHeld || !mayWaitForHold || !holdNext_)
+      return endAccess(rc, inTransaction);
+    endAccess(0, inTransaction);
     auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
                       std::chrono::steady_clock::now() - start)
                       .count() /
@@ -530,12 +552,12 @@ int TableHandle::fetchWithRetry(const std::function<int()>& fetch, bool fetchesR
   }
 }
 
-bool TableHandle::mayReadLockless(bool fetchesRecord) const {
+bool TableHandle::mayReadLockless(bool fetchesRecord, bool inTransaction) const {
   // A hold is taken under the reader lock (a change tests the lock bytes under the writer
   // lock and relies on no hold appearing meanwhile), memos are read after the buffer was
   // filled, and a transaction or batch keeps its own lock.
   bool holdsOrReadsMemos = fetchesRecord && (holdNext_ || (!def_.memos.empty() && !skipMemosNext_));
-  return !holdsOrReadsMemos && !streaming_ && !transaction().includes(pf_);
+  return !holdsOrReadsMemos && !streaming_ && !inTransaction;
 }
 
 int TableHandle::fetchRecord(uint32_t r) {
@@ -550,27 +572,29 @@ int TableHandle::fetchPosition(const std::string& position) {
 int TableHandle::fetchByKey(int k) {
   return fetchWithRetry([&]() -> int {
     const KeyDesc& key = def_.keys[size_t(k)];
+    const bool oem = attributes_ & kOem;
     // The key is built from the buffer as stored: converted to OEM for a table that stores
     // OEM text, the buffer itself otherwise.
     std::string image;
     const uint8_t* stored = buffer_;
-    if (attributes_ & kOem) {
+    if (oem) {
       image = bufferImage();
       stored = bytePtr(image);
     }
-    IndexEntry e =
-        buildKeyEntry(table_, uint8_t(k), key, def_.fields, stored, 0, attributes_ & kOem);
+    // The entry's key up to the value: all of a unique key's key; a duplicates key's entries
+    // follow it with their record numbers.
+    const size_t length = writeKeyStart(table_, uint8_t(k), key, def_.fields, stored, oem, probe_);
+    const uint8_t* probe = bytePtr(probe_);
     uint32_t r = 0;
     if (key.flags & KeyFlag::Duplicates) {
       // The first entry of this value: the lowest record number.
-      std::string probe = e.bytes.substr(0, e.keyLength);
-      auto pos = lkfbt::findNext(keyFileFor(k), bytePtr(probe), uint16_t(probe.size() - 4));
-      if (!pos || pos.node->keyLen != e.keyLength ||
-          std::memcmp(pos.node->bytes(), probe.data(), e.keyLength - 4) != 0)
+      auto pos = lkfbt::findNext(keyFileFor(k), probe, uint16_t(length));
+      if (!pos || pos.node->keyLen != length + 4 ||
+          std::memcmp(pos.node->bytes(), probe, length) != 0)
         return recordCurrent_ = false, Result::RecordNotFound;
-      r = getBE32(pos.node->bytes() + e.keyLength - 4);
+      r = getBE32(pos.node->bytes() + length);
     } else {
-      auto pos = lkfbt::find(keyFileFor(k), e.raw(), uint16_t(e.keyLength));
+      auto pos = lkfbt::find(keyFileFor(k), probe, uint16_t(length));
       if (!pos || pos.node->dataLen() != 4) return recordCurrent_ = false, Result::RecordNotFound;
       r = getBE32(pos.node->data());
     }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -197,8 +198,26 @@ class TableHandle {
   // commit, once more under the lock. `fetch` must change no state the next attempt relies on
   // before its last page read. Without `fetchesRecord` (a test for the end) it takes no hold
   // and reads no memo.
-  int fetchWithRetry(const std::function<int()>& fetch, bool fetchesRecord = true);
-  bool mayReadLockless(bool fetchesRecord) const;
+  // One attempt of a fetch: a reference to the caller's lambda (alive for the call), called
+  // directly rather than through a std::function.
+  class Attempt {
+   public:
+    template <class F>
+    requires(!std::is_same_v<std::remove_cvref_t<F>, Attempt>)
+        Attempt(F&& f)  // NOLINT(google-explicit-constructor): a lambda passes as it stands
+        : target_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
+          call_([](void* t) -> int { return (*static_cast<std::remove_reference_t<F>*>(t))(); }) {}
+    int operator()() const { return call_(target_); }
+
+   private:
+    void* target_;
+    int (*call_)(void*);
+  };
+  int fetchWithRetry(Attempt fetch, bool fetchesRecord = true);
+  // The end of a fetch that took the record: the buffer filled from saved_, the requests for
+  // the next fetch used up, the memos read.
+  int fetched(uint32_t r);
+  bool mayReadLockless(bool fetchesRecord, bool inTransaction) const;
   bool tryLock(uint32_t r);
   bool heldElsewhere(uint32_t r) const;
   void unlockHeld();
@@ -211,6 +230,7 @@ class TableHandle {
   // value), 2 when the table is no longer in the file, 47 when its definition there differs.
   int beginAccess(bool lockless = false);
   int endAccess(int rc);
+  int endAccess(int rc, bool inTransaction);  // inTransaction: transaction().includes(pf_)
   int addRecord(bool appending);
   bool duplicateIn(int k);
   int step(bool forwards, bool fetch);
@@ -231,10 +251,12 @@ class TableHandle {
   uint32_t current_ = 0;
   bool recordCurrent_ = false;
   std::string saved_, previous_;
-  // The stored image a fetch reads into: it trades storage with saved_, so that a run of
-  // fetches allocates nothing for the images.
+  // The stored image a fetch that takes a hold reads into until the hold is taken: it trades
+  // storage with saved_, so that a run of such fetches allocates nothing for the images (any
+  // other fetch reads the image straight into saved_).
   std::string fetched_;
   std::string stepImage_;  // the image a sequence step read, until its fetch takes it
+  std::string probe_;      // the key a fetch by key searches for (its storage reused)
 
   uint8_t mode_seq_ = Mode::RecordStart;
   int seqKey_ = -1;  // -1: record order

@@ -488,10 +488,10 @@ class PageFile {
   Header header_;
   Header diskHeader_;  // the header at 0 as this process last read or wrote it
   HeaderView view_;
-  bool viewTried_ = false;      // the view was attached (or found impossible) since the open
-  bool viewKnown_ = false;      // viewRaw_ and viewFor_ hold a check that found the file unchanged
-  Header viewRaw_;              // the 512 bytes the view showed then
-  Header viewFor_;              // the header the read returned then
+  bool viewTried_ = false;  // the view was attached (or found impossible) since the open
+  bool viewKnown_ = false;  // viewRaw_ and viewFor_ hold a check that found diskHeader_ unchanged
+  Header viewRaw_;          // the 512 bytes the view showed then
+  Header viewFor_;          // the header the read returned then
   bool seenCommitted_ = false;  // this open has seen the file with a commit on disk
   uint32_t reloads_ = 0, replacements_ = 0;
   Header preCommit_;           // the header on disk when the current commit began

@@ -420,6 +420,45 @@ TEST_F(PageFileTest, AReadWithoutTheLockSeesTheHeaderThroughAMappingAndEveryChan
   }
 }
 
+// The view remembers the header it last found unchanged; a commit of this station itself
+// writes another header, so a file whose header is then put back as it was before that commit
+// (written over in place, as a copy of the old file would be) is a replaced file, not the one
+// the view last saw unchanged.
+TEST_F(PageFileTest, AReadWithoutTheLockSeesTheHeaderPutBackAsItWasBeforeItsOwnCommit) {
+  auto pf = open();
+  auto putSome = [&](char c) {
+    Access a(*pf, true);
+    for (int i = 0; i < 3000; ++i) {
+      char key[32];
+      snprintf(key, sizeof key, "%c%05d", c, i);
+      put(*pf, Bytes(key), Bytes(40, c));
+    }
+    ASSERT_EQ(a.end(), 0);
+  };
+  putSome('a');
+  {
+    Access a(*pf, false);
+    lkfbt::walkTree(*pf);
+  }
+  for (int i = 0; i < 3; ++i) {  // the first maps the header, the others look through it
+    ASSERT_EQ(pf->refreshForRead(), 0);
+    EXPECT_TRUE(pf->lockless());
+    pf->endAccess();
+  }
+  ASSERT_TRUE(pf->headerMapped());
+  const Bytes before = slurp(path_).substr(0, kHeaderSize);
+  putSome('b');  // this station's own commit, with no read in between
+  {
+    std::fstream f(path_, std::ios::in | std::ios::out | std::ios::binary);
+    f.write(before.data(), std::streamsize(before.size()));
+  }
+  const uint32_t replacements = pf->replacements();
+  ASSERT_EQ(pf->refreshForRead(), 0);
+  EXPECT_FALSE(pf->lockless()) << "the header put back went unseen";
+  EXPECT_EQ(pf->replacements(), replacements + 1);
+  pf->endAccess();
+}
+
 TEST_F(PageFileTest, OwnerStringCiphersTheWholeFile) {
   const Bytes secret = "correct horse";
   {

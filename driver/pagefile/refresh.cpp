@@ -17,7 +17,10 @@ bool PageFile::readHeader(Header& into, size_t& got) {
 
 void PageFile::writeHeaderAt(uint64_t offset, const Header& h) {
   disk_->write(offset, h.bytes, kHeaderSize);
-  if (offset == 0) diskHeader_ = h;
+  if (offset == 0) {
+    diskHeader_ = h;
+    viewKnown_ = false;  // the view's check was made against the header before
+  }
 }
 
 uint64_t PageFile::mapped(uint64_t home) const {
@@ -61,6 +64,9 @@ int PageFile::refresh() {
   // A header that no commit leads to from the one known: the file was replaced.
   if (headerValid_ && disk.changeCount() <= diskHeader_.changeCount()) ++replacements_;
   ++reloads_;
+  // Every new header this process takes from the disk (here, or from a log applied below)
+  // passes this point: the view's check was made against the header before.
+  viewKnown_ = false;
   dropAll();
   logMap_.clear();
   header_ = disk;
@@ -88,9 +94,10 @@ int PageFile::refreshForRead() {
   // file in this state (load() takes the lock first).
   // On a local file system the header is looked at through its mapping: the same bytes
   // the read below would return, at no system call, and the file's last committed byte
-  // still there (see HeaderView).
-  if (viewKnown_ && view_.unchanged(viewRaw_.bytes, viewFor_.committedEnd()) &&
-      std::memcmp(viewFor_.bytes, diskHeader_.bytes, kHeaderSize) == 0) {
+  // still there (see HeaderView). The check the view remembers was made against the header
+  // this process knows now: any other header taken from the disk or written at 0 forgets it
+  // (viewKnown_), so the view's 512 bytes are the one comparison left.
+  if (viewKnown_ && view_.unchanged(viewRaw_.bytes, viewFor_.committedEnd())) {
     checked_ = true;
     lockless_ = true;
     return 0;

@@ -24,6 +24,19 @@ Collation& installed() {
 }
 
 void reverseInto(const uint8_t* src, size_t n, uint8_t* out) {
+  // The common sizes of numbers as one byte swap each.
+  if (n == 4) {
+    uint32_t v;
+    std::memcpy(&v, src, 4);
+    v = __builtin_bswap32(v);
+    std::memcpy(out, &v, 4);
+    return;
+  }
+  if (n == 2) {
+    out[0] = src[1];
+    out[1] = src[0];
+    return;
+  }
   for (size_t i = 0; i < n; ++i) out[i] = src[n - 1 - i];
 }
 
@@ -153,16 +166,44 @@ size_t keyValueSize(const KeyDesc& key, const std::vector<FieldDesc>& fields) {
   return n;
 }
 
-void appendKeyValue(const KeyDesc& key, const std::vector<FieldDesc>& fields, const uint8_t* record,
-                    bool oem, std::string& out) {
+size_t writeKeyValue(const KeyDesc& key, const std::vector<FieldDesc>& fields,
+                     const uint8_t* record, bool oem, uint8_t* out) {
   const bool noCase = key.flags & KeyFlag::NoCase;
+  size_t at = 0;
   for (const KeyComponent& c : key.components) {
     const FieldDesc& f = fields[c.field];
-    const size_t at = out.size();
-    out.resize(at + f.size);
-    encodeComponent(f, record, noCase, oem, c.descending(),
-                    reinterpret_cast<uint8_t*>(out.data()) + at);
+    encodeComponent(f, record, noCase, oem, c.descending(), out + at);
+    at += f.size;
   }
+  return at;
+}
+
+void appendKeyValue(const KeyDesc& key, const std::vector<FieldDesc>& fields, const uint8_t* record,
+                    bool oem, std::string& out) {
+  const size_t at = out.size();
+  out.resize(at + keyValueSize(key, fields));
+  writeKeyValue(key, fields, record, oem, reinterpret_cast<uint8_t*>(out.data()) + at);
+}
+
+namespace {
+void putNumber(uint8_t* p, uint32_t number) {
+  p[0] = static_cast<uint8_t>(number >> 24);
+  p[1] = static_cast<uint8_t>(number >> 16);
+  p[2] = static_cast<uint8_t>(number >> 8);
+  p[3] = static_cast<uint8_t>(number);
+}
+}  // namespace
+
+size_t writeKeyStart(uint32_t tableNumber, uint8_t keyNumber, const KeyDesc& key,
+                     const std::vector<FieldDesc>& fields, const uint8_t* record, bool oem,
+                     std::string& out) {
+  const size_t length = 5 + keyValueSize(key, fields);
+  out.resize(length + 4);
+  auto* p = reinterpret_cast<uint8_t*>(out.data());
+  putNumber(p, tableNumber);
+  p[4] = keyNumber;
+  writeKeyValue(key, fields, record, oem, p + 5);
+  return length;
 }
 
 void appendNumber(std::string& out, uint32_t number) {
@@ -179,15 +220,11 @@ uint32_t readNumber(const uint8_t* p) {
 IndexEntry buildKeyEntry(uint32_t tableNumber, uint8_t keyNumber, const KeyDesc& key,
                          const std::vector<FieldDesc>& fields, const uint8_t* record,
                          uint32_t recordNumber, bool oem) {
-  const bool duplicates = key.flags & KeyFlag::Duplicates;
   IndexEntry e;
-  e.bytes.reserve(5 + keyValueSize(key, fields) + 4);
-  appendNumber(e.bytes, tableNumber);
-  e.bytes.push_back(static_cast<char>(keyNumber));
-  appendKeyValue(key, fields, record, oem, e.bytes);
-  if (duplicates) appendNumber(e.bytes, recordNumber);
-  e.keyLength = e.bytes.size();
-  if (!duplicates) appendNumber(e.bytes, recordNumber);
+  const size_t start = writeKeyStart(tableNumber, keyNumber, key, fields, record, oem, e.bytes);
+  // The record number ends the key of a duplicates key and is the data of a unique one.
+  putNumber(reinterpret_cast<uint8_t*>(e.bytes.data()) + start, recordNumber);
+  e.keyLength = key.flags & KeyFlag::Duplicates ? start + 4 : start;
   return e;
 }
 

@@ -75,6 +75,11 @@ bool keyFitsRecord(const KeyDesc& key, const std::vector<FieldDesc>& fields, uin
 // The total size of the encoded component values of `key` (the sum of its fields' sizes).
 size_t keyValueSize(const KeyDesc& key, const std::vector<FieldDesc>& fields);
 
+// Writes the encoded component values of `key` for `record` to `out`, which holds at least
+// keyValueSize(key, fields) bytes; returns the bytes written (that size).
+size_t writeKeyValue(const KeyDesc& key, const std::vector<FieldDesc>& fields,
+                     const uint8_t* record, bool oem, uint8_t* out);
+
 // Appends the encoded component values of `key` for `record` to `out`.
 void appendKeyValue(const KeyDesc& key, const std::vector<FieldDesc>& fields, const uint8_t* record,
                     bool oem, std::string& out);
@@ -95,6 +100,15 @@ struct IndexEntry {
 IndexEntry buildKeyEntry(uint32_t tableNumber, uint8_t keyNumber, const KeyDesc& key,
                          const std::vector<FieldDesc>& fields, const uint8_t* record,
                          uint32_t recordNumber, bool oem);
+
+// Writes the start of the index entries of key number `keyNumber` of table `tableNumber` for
+// `record` into `out`, resized to hold it and reused from call to call: the table number, the
+// key number and the encoded values, with 4 bytes to spare for a record number. Returns the
+// length written (5 + keyValueSize): the whole key of a unique key's entry, and the value a
+// search of a duplicates key's entries looks for.
+size_t writeKeyStart(uint32_t tableNumber, uint8_t keyNumber, const KeyDesc& key,
+                     const std::vector<FieldDesc>& fields, const uint8_t* record, bool oem,
+                     std::string& out);
 
 // Appends the four big-endian bytes of a table or record number.
 void appendNumber(std::string& out, uint32_t number);

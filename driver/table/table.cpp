@@ -29,13 +29,6 @@ bool hasPrefix(const Node* n, const Bytes& prefix) {
 }
 }  // namespace
 
-void putBE32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (24 - 8 * i));
-}
-uint32_t getBE32(const uint8_t* p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
-
 namespace {
 FileNameCompletion gCompletion = nullptr;
 }
@@ -56,9 +49,8 @@ TableName splitTableName(const std::string& declared) {
 }
 
 Bytes dataKey(uint32_t t, uint32_t r) {
-  Bytes k = tablePrefix(t) + char(Stream::Data) + Bytes(4, '\0');
-  putBE32(reinterpret_cast<uint8_t*>(k.data()) + 5, r);
-  return k;
+  const DataKey k(t, r);
+  return Bytes(reinterpret_cast<const char*>(k.bytes), k.size());
 }
 
 Bytes counterKey(uint32_t t, uint8_t stream) {

@@ -38,8 +38,12 @@ constexpr uint8_t Data = 0xF3, Counters = 0xF6, Definition = 0xFA, Memo = 0xFC, 
 constexpr uint32_t kDataKeyLength = 9;
 constexpr uint32_t kMaxStoredRecordLength = lkfbt::kLargestLoneEntry - kDataKeyLength;
 
-void putBE32(uint8_t* p, uint32_t v);
-uint32_t getBE32(const uint8_t* p);
+inline void putBE32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (24 - 8 * i));
+}
+inline uint32_t getBE32(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
 
 // A declared file name split at "\!": the disk file, completed for the disk (see
 // completeFileName, ".LKF" added when it has no extension), and the table name ("UNNAMED"
@@ -59,6 +63,17 @@ using FileNameCompletion = std::string (*)(std::string_view name,
 void setFileNameCompletion(FileNameCompletion completion);
 std::string completeFileName(std::string_view name, std::string_view defaultExtension);
 
+// The key of record r's data entry (T, 0xF3, R), held in place: a fetch builds it without an
+// allocation.
+struct DataKey {
+  uint8_t bytes[kDataKeyLength];
+  DataKey(uint32_t t, uint32_t r) {
+    putBE32(bytes, t);
+    bytes[4] = Stream::Data;
+    putBE32(bytes + 5, r);
+  }
+  static constexpr uint16_t size() { return uint16_t(kDataKeyLength); }
+};
 Bytes dataKey(uint32_t t, uint32_t r);
 Bytes counterKey(uint32_t t, uint8_t stream);
 Bytes definitionKey(uint32_t t, uint16_t sequence);
