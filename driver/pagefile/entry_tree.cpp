@@ -1,5 +1,6 @@
 #include "driver/pagefile/entry_tree.h"
 
+#include <algorithm>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -210,6 +211,231 @@ Node* EntryTree::previous(Node* n) {
   return p->empty() ? nullptr : p;
 }
 
+// The search index of a tree that is not being changed. A search through the tree compares
+// the key with a node on another cache line at every step, eight bytes at a time from the
+// start of the keys, although the keys of one page share most of their first bytes (table,
+// stream, key values). The index holds, for the entries in key order:
+//  - the prefix every key but the first begins with (the first entry is often the page's
+//    lowest key, the empty minimum entry of the file, or a key from before the page's range);
+//  - for every key but the first, one word made of the 7 bytes after that prefix (zeros past
+//    the key's end) and, in its lowest byte, how many bytes follow the prefix (8 for 8 or
+//    more). Words compare as their keys do, and two equal words with a count below 8 are two
+//    equal keys; only keys alike in 7 bytes and longer than that need their bytes compared;
+//  - one summary word for every 8 words (the first of each run of 8, which fills one cache
+//    line), so that a search looks at the summary, then at one line of words, and then at
+//    the one node it answers with;
+//  - the nodes.
+// The words fill whole runs of 8 and the summary a power of two, padded with words above any
+// key's (all ones: a key's word ends in a count of at most 8). So both searches are binary
+// searches of a known number of steps, each chosen without a branch.
+struct EntryTree::SearchIndex {
+  Node* const* nodes;       // count nodes in key order
+  const uint64_t* words;    // count - 1 words, for the nodes from the second on
+  const uint64_t* summary;  // 2^summaryLog words: words[8 * i], then padding
+  uint32_t count, summaryLog, prefixLen;
+  // The prefix bytes follow this header, with zeros after them up to 8 bytes at least.
+  const uint8_t* prefix() const { return reinterpret_cast<const uint8_t*>(this + 1); }
+
+  // How many entries are at most the key, and whether the last of them equals it.
+  struct Rank {
+    uint32_t atMost;
+    bool equal;
+  };
+  Rank rank(const uint8_t* key, size_t len) const;
+  Rank rankAmongEqualWords(size_t i, const uint8_t* key, size_t len) const;
+  Rank rankBelowTheSecond(const uint8_t* key, size_t len) const;
+
+  Node* find(const uint8_t* key, size_t len) const {
+    Rank r = rank(key, len);
+    return r.equal ? nodes[r.atMost - 1] : nullptr;
+  }
+  Node* floor(const uint8_t* key, size_t len) const {
+    Rank r = rank(key, len);
+    return r.atMost ? nodes[r.atMost - 1] : nullptr;
+  }
+  Node* lower(const uint8_t* key, size_t len) const {
+    Rank r = rank(key, len);
+    uint32_t below = r.atMost - (r.equal ? 1 : 0);
+    return below ? nodes[below - 1] : nullptr;
+  }
+  Node* higher(const uint8_t* key, size_t len) const {
+    Rank r = rank(key, len);
+    return r.atMost < count ? nodes[r.atMost] : nullptr;
+  }
+
+  static size_t bytesFor(uint32_t count, uint32_t prefixLen, uint32_t* summaryLog,
+                         size_t* summaryAt, size_t* wordsAt, size_t* nodesAt);
+  static void release(SearchIndex* ix) {
+    if (ix) ::operator delete(ix, std::align_val_t(kLine));
+  }
+  static constexpr size_t kLine = 64;
+  static constexpr size_t kRun = kLine / sizeof(uint64_t);  // words per summary word
+  static constexpr uint64_t kPadding = ~uint64_t(0);
+};
+
+namespace {
+inline uint64_t bigEndian64(const uint8_t* p) {
+  uint64_t x;
+  std::memcpy(&x, p, 8);
+  if constexpr (std::endian::native == std::endian::little) x = __builtin_bswap64(x);
+  return x;
+}
+
+// The word of the key bytes `r` (`rem` of them) after a page's shared prefix.
+inline uint64_t wordOf(const uint8_t* r, size_t rem) {
+  if (rem >= 8) return (bigEndian64(r) & ~uint64_t(0xFF)) | 8;
+  uint64_t x = rem;
+  for (size_t i = 0; i < rem; ++i) x |= uint64_t(r[i]) << (56 - 8 * i);
+  return x;
+}
+
+// The same for a key of at least 8 bytes (`len`) and its bytes after the prefix (`rem`): the
+// last 8 bytes of the key are read at once.
+inline uint64_t wordOfLongKey(const uint8_t* key, size_t len, size_t rem) {
+  if (rem >= 8) return (bigEndian64(key + len - rem) & ~uint64_t(0xFF)) | 8;
+  if (rem == 0) return 0;
+  return (bigEndian64(key + len - 8) << (64 - 8 * rem)) | rem;
+}
+
+inline int compareWords(uint64_t x, uint64_t y) { return x < y ? -1 : (x > y ? 1 : 0); }
+
+// Compares the first `p` bytes of a key of at least max(p, 8) bytes with the `p` bytes of
+// `prefix`, which is readable for at least 8 bytes.
+inline int comparePrefix(const uint8_t* key, const uint8_t* prefix, size_t p) {
+  if (p < 8) {
+    if (p == 0) return 0;
+    const unsigned shift = unsigned(64 - 8 * p);
+    return compareWords(bigEndian64(key) >> shift, bigEndian64(prefix) >> shift);
+  }
+  for (size_t i = 0; i + 8 < p; i += 8)
+    if (int c = compareWords(bigEndian64(key + i), bigEndian64(prefix + i))) return c;
+  return compareWords(bigEndian64(key + p - 8), bigEndian64(prefix + p - 8));
+}
+
+// The index of the last of the 2^k ascending words at `a` that is at most `w`; 0 when none
+// is (the caller looks at that word).
+inline size_t lastAtMost(const uint64_t* a, unsigned k, uint64_t w) {
+  size_t j = 0;
+  auto step = [&](size_t s) { j = a[j + s] <= w ? j + s : j; };
+  for (; k > 8; --k) step(size_t(1) << (k - 1));
+  switch (k) {
+    case 8: step(128); [[fallthrough]];
+    case 7: step(64); [[fallthrough]];
+    case 6: step(32); [[fallthrough]];
+    case 5: step(16); [[fallthrough]];
+    case 4: step(8); [[fallthrough]];
+    case 3: step(4); [[fallthrough]];
+    case 2: step(2); [[fallthrough]];
+    case 1: step(1); [[fallthrough]];
+    default: break;
+  }
+  return j;
+}
+
+inline size_t roundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
+
+size_t sharedPrefix(const Node* a, const Node* b) {
+  size_t n = a->keyLen < b->keyLen ? a->keyLen : b->keyLen, i = 0;
+  while (i < n && a->bytes()[i] == b->bytes()[i]) ++i;
+  return i;
+}
+}  // namespace
+
+inline EntryTree::SearchIndex::Rank EntryTree::SearchIndex::rank(const uint8_t* key,
+                                                                 size_t len) const {
+  const size_t p = prefixLen;
+  uint64_t w;
+  if (len >= 8 && len >= p) {
+    // Keys of 8 bytes or more (nearly all: table, stream, then values) are read a word at a
+    // time.
+    int c = comparePrefix(key, prefix(), p);
+    if (c > 0) return {count, false};  // above every key from the second on, so above all
+    if (c < 0) return rankBelowTheSecond(key, len);
+    w = wordOfLongKey(key, len, len - p);
+  } else {
+    const size_t m = len < p ? len : p;
+    int c = compareKeys(key, m, prefix(), m);
+    if (c > 0) return {count, false};
+    if (c < 0 || len < p) return rankBelowTheSecond(key, len);
+    w = wordOf(key + p, len - p);
+  }
+  if (count == 1) return rankBelowTheSecond(key, len);
+  const size_t run = kRun * lastAtMost(summary, summaryLog, w);
+  const size_t i = run + lastAtMost(words + run, 3, w);
+  const uint64_t x = words[i];
+  if (x < w) return {uint32_t(i + 2), false};
+  if (x > w) return rankBelowTheSecond(key, len);  // i is 0: below every word
+  if ((w & 0xFF) < 8) return {uint32_t(i + 2), true};
+  return rankAmongEqualWords(i, key, len);
+}
+
+// Words i, i - 1, ... equal the key's word, and their keys are longer than it shows: their
+// bytes decide.
+EntryTree::SearchIndex::Rank EntryTree::SearchIndex::rankAmongEqualWords(size_t i,
+                                                                         const uint8_t* key,
+                                                                         size_t len) const {
+  const uint64_t w = words[i];
+  for (;;) {
+    int c = compareKey(nodes[i + 1], key, len);
+    if (c <= 0) return {uint32_t(i + 2), c == 0};
+    if (i == 0) return rankBelowTheSecond(key, len);
+    if (words[i - 1] != w) return {uint32_t(i + 1), false};
+    --i;
+  }
+}
+
+// The key is below the second entry: only the first can be at most the key.
+EntryTree::SearchIndex::Rank EntryTree::SearchIndex::rankBelowTheSecond(const uint8_t* key,
+                                                                        size_t len) const {
+  int c = compareKey(nodes[0], key, len);
+  return {c <= 0 ? 1u : 0u, c == 0};
+}
+
+size_t EntryTree::SearchIndex::bytesFor(uint32_t count, uint32_t prefixLen, uint32_t* summaryLog,
+                                        size_t* summaryAt, size_t* wordsAt, size_t* nodesAt) {
+  const size_t runs = (count - 1 + kRun - 1) / kRun;
+  *summaryLog = 0;
+  while ((size_t(1) << *summaryLog) < runs) ++*summaryLog;
+  *summaryAt = roundUp(sizeof(SearchIndex) + (prefixLen < 8 ? 8 : prefixLen), alignof(uint64_t));
+  *wordsAt = roundUp(*summaryAt + (size_t(1) << *summaryLog) * sizeof(uint64_t), kLine);
+  *nodesAt = *wordsAt + runs * kRun * sizeof(uint64_t);
+  return *nodesAt + count * sizeof(Node*);
+}
+
+const EntryTree::SearchIndex* EntryTree::buildIndex() const {
+  const uint32_t n = count();
+  if (n == 0) return nullptr;  // nothing to index: the tree search ends at once
+  Node* first = this->first();
+  const uint32_t prefixLen = n > 1 ? uint32_t(sharedPrefix(next(first), last())) : 0;
+  uint32_t summaryLog;
+  size_t summaryAt, wordsAt, nodesAt;
+  size_t bytes = SearchIndex::bytesFor(n, prefixLen, &summaryLog, &summaryAt, &wordsAt, &nodesAt);
+  auto* mem = static_cast<uint8_t*>(::operator new(bytes, std::align_val_t(SearchIndex::kLine)));
+  auto* words = reinterpret_cast<uint64_t*>(mem + wordsAt);
+  auto* summary = reinterpret_cast<uint64_t*>(mem + summaryAt);
+  auto* nodes = reinterpret_cast<Node**>(mem + nodesAt);
+  auto* ix = new (mem) SearchIndex{nodes, words, summary, n, summaryLog, prefixLen};
+  std::memset(mem + sizeof(SearchIndex), 0, summaryAt - sizeof(SearchIndex));
+  if (n > 1) std::memcpy(mem + sizeof(SearchIndex), next(first)->bytes(), prefixLen);
+  std::fill(summary, summary + (size_t(1) << summaryLog), SearchIndex::kPadding);
+  std::fill(words, reinterpret_cast<uint64_t*>(mem + nodesAt), SearchIndex::kPadding);
+  uint32_t i = 0;
+  for (Node* e = first; e; e = next(e), ++i) {
+    nodes[i] = e;
+    if (i == 0) continue;
+    words[i - 1] = wordOf(e->bytes() + prefixLen, e->keyLen - prefixLen);
+    if ((i - 1) % SearchIndex::kRun == 0) summary[(i - 1) / SearchIndex::kRun] = words[i - 1];
+  }
+  index_ = ix;
+  return ix;
+}
+
+void EntryTree::changed() {
+  SearchIndex::release(index_);
+  index_ = nullptr;
+  searchesBeforeIndex_ = 8 + count();
+}
+
 // Both children of the node being compared are fetched into the cache meanwhile: a page's
 // nodes lie beyond the cache lines a search has at hand, and the wait for the next node then
 // overlaps the comparison instead of following it.
@@ -219,6 +445,7 @@ inline void prefetchChildren(const Node* n) {
 }
 
 Node* EntryTree::find(const uint8_t* key, size_t len) const {
+  if (const SearchIndex* ix = index()) return ix->find(key, len);
   Node* n = root_;
   while (!n->empty()) {
     prefetchChildren(n);
@@ -230,6 +457,7 @@ Node* EntryTree::find(const uint8_t* key, size_t len) const {
 }
 
 Node* EntryTree::floor(const uint8_t* key, size_t len) const {
+  if (const SearchIndex* ix = index()) return ix->floor(key, len);
   Node* n = root_;
   Node* best = nullptr;
   while (!n->empty()) {
@@ -247,6 +475,7 @@ Node* EntryTree::floor(const uint8_t* key, size_t len) const {
 }
 
 Node* EntryTree::lower(const uint8_t* key, size_t len) const {
+  if (const SearchIndex* ix = index()) return ix->lower(key, len);
   Node* n = root_;
   Node* best = nullptr;
   while (!n->empty()) {
@@ -262,6 +491,7 @@ Node* EntryTree::lower(const uint8_t* key, size_t len) const {
 }
 
 Node* EntryTree::higher(const uint8_t* key, size_t len) const {
+  if (const SearchIndex* ix = index()) return ix->higher(key, len);
   Node* n = root_;
   Node* best = nullptr;
   while (!n->empty()) {
@@ -323,6 +553,7 @@ bool EntryTree::insert(Node* n) {
     n->parent = &gEmpty;
     root_ = n;
     first_ = last_ = n;
+    changed();
     return true;
   }
   Node* p = root_;
@@ -342,6 +573,7 @@ bool EntryTree::insert(Node* n) {
   if (leftmost) first_ = n;
   if (rightmost) last_ = n;
   rebalanceUpFrom(p);
+  changed();
   return true;
 }
 
@@ -378,11 +610,16 @@ void EntryTree::remove(Node* z) {
   for (Node* q = fixFrom; !q->empty(); q = q->parent) q->size -= 1;
   z->left = z->right = z->parent = &gEmpty;
   z->size = 1;
+  changed();
 }
 
 void EntryTree::buildBalanced(const std::vector<Node*>& sorted) {
   clear();
   root_ = buildRange(sorted, 0, sorted.size(), &gEmpty);
+  changed();
+  // The entries of a page read from the file: the page is searched through the index from
+  // its second search on (a page read for one change only is not indexed).
+  searchesBeforeIndex_ = 2;
 }
 
 Node* EntryTree::splitAtRoot(EntryTree& right) {
@@ -396,6 +633,8 @@ Node* EntryTree::splitAtRoot(EntryTree& right) {
   setParent(root_, &gEmpty);
   r->left = r->right = r->parent = &gEmpty;
   r->size = 1;
+  changed();
+  right.changed();
   return r;
 }
 
@@ -405,6 +644,8 @@ void EntryTree::moveTo(EntryTree& to) {
   to.last_ = last_;
   root_ = &gEmpty;
   forgetEnds();
+  changed();
+  to.changed();
 }
 
 void EntryTree::clear() {
@@ -412,6 +653,7 @@ void EntryTree::clear() {
   Node* n = root_;
   root_ = &gEmpty;
   forgetEnds();
+  changed();
   while (!n->empty()) {
     if (!n->left->empty()) {
       Node* l = n->left;

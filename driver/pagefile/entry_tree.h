@@ -11,6 +11,15 @@
 //    the child page it points to.
 //  - The first and last nodes are remembered once found (every descent checks a child page's
 //    first and last key); a change that may move either forgets or replaces them.
+//  - A page that is searched many times between changes is searched through a search index
+//    (see SearchIndex in entry_tree.cpp): its entries in key order as a compact array of
+//    words taken from the key bytes after the prefix its keys share, and the nodes. Every
+//    change of the tree (insert, remove, split, move, rebuild, clear) drops the index; it is
+//    built again once the tree has been searched as often as it has entries (plus 8) since
+//    the change, so pages being filled keep searching the tree. A tree built by
+//    buildBalanced (a page read from the file) is indexed at its second search. The index answers
+//    every search exactly as the tree does. Keys are never changed in place, so a node's key bytes
+//    stay what the index took from them.
 #pragma once
 #include <bit>
 #include <cstddef>
@@ -116,7 +125,8 @@ class EntryTree {
   // of its larger subtree.
   void remove(Node* n);
 
-  // Replaces the contents by a perfectly balanced tree of `sorted` (ascending, distinct).
+  // Replaces the contents by a perfectly balanced tree of `sorted` (ascending, distinct); the
+  // search index is built at the second search after that.
   void buildBalanced(const std::vector<Node*>& sorted);
   // Splits at the root: this tree keeps the root's left subtree, `right` receives the right
   // subtree (it must be empty), and the former root node is returned unlinked.
@@ -127,6 +137,8 @@ class EntryTree {
   void clear();
   // Height of the tree (0 when empty); used by tools and tests.
   int height() const;
+  // Whether searches go through the search index at the moment; used by tests.
+  bool indexed() const { return index_ != nullptr; }
 
   template <class F>
   void forEach(F&& f) const {
@@ -137,9 +149,25 @@ class EntryTree {
   void rebalanceUpFrom(Node* q);
   void replaceChild(Node* parent, Node* old, Node* now);
   void forgetEnds() const { first_ = last_ = nullptr; }
+  struct SearchIndex;
+  // The search index, built when the tree has been searched often enough since its last
+  // change; nullptr while it is not.
+  const SearchIndex* index() const {
+    if (index_) return index_;
+    if (searchesBeforeIndex_ > 1) {
+      --searchesBeforeIndex_;
+      return nullptr;
+    }
+    return buildIndex();
+  }
+  const SearchIndex* buildIndex() const;
+  // Forgets the search index after a change and starts counting searches again.
+  void changed();
   Node* root_;
   mutable Node* first_ = nullptr;  // nullptr: not known
   mutable Node* last_ = nullptr;
+  mutable SearchIndex* index_ = nullptr;
+  mutable uint32_t searchesBeforeIndex_ = 8;
 };
 
 }  // namespace larkspur

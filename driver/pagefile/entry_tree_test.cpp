@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
 #include <set>
 #include <string>
@@ -173,6 +174,177 @@ TEST(EntryTree, SplitAtRootKeepsBothHalvesOrdered) {
   EXPECT_LT(l.back(), keyOf(mid));
   EXPECT_LT(keyOf(mid), r.front());
   freeNode(mid);
+}
+
+// The four searches of `t` for `probe`, as the ordered set `model` of the same keys answers
+// them.
+void expectSearchesLikeTheModel(const EntryTree& t, const std::set<std::string>& model,
+                                const std::string& probe, const std::string& where) {
+  auto name = [](Node* n) { return n ? "[" + keyOf(n) + "]" : std::string("-"); };
+  auto at = [](std::set<std::string>::const_iterator it, const std::set<std::string>& m) {
+    return it == m.end() ? std::string("-") : "[" + *it + "]";
+  };
+  auto above = model.upper_bound(probe), atLeast = model.lower_bound(probe);
+  std::string floor = above == model.begin() ? "-" : at(std::prev(above), model);
+  std::string lower = atLeast == model.begin() ? "-" : at(std::prev(atLeast), model);
+  std::string find = model.count(probe) ? "[" + probe + "]" : "-";
+  const uint8_t* key = k(probe);
+  EXPECT_EQ(name(t.find(key, probe.size())), find) << where << " find " << probe;
+  EXPECT_EQ(name(t.floor(key, probe.size())), floor) << where << " floor " << probe;
+  EXPECT_EQ(name(t.lower(key, probe.size())), lower) << where << " lower " << probe;
+  EXPECT_EQ(name(t.higher(key, probe.size())), at(above, model)) << where << " higher " << probe;
+}
+
+// Probes around every key: the key, the key with a byte more (the lowest and the highest), the
+// key a byte shorter, its last byte one lower and one higher, and below and above every key.
+std::vector<std::string> probesAround(const std::set<std::string>& keys) {
+  std::vector<std::string> probes = {"", std::string(40, '\xFF')};
+  for (const std::string& key : keys) {
+    probes.push_back(key);
+    probes.push_back(key + '\0');
+    probes.push_back(key + '\xFF');
+    if (key.empty()) continue;
+    probes.push_back(key.substr(0, key.size() - 1));
+    std::string down = key, up = key;
+    down.back() = char(uint8_t(down.back()) - 1);
+    up.back() = char(uint8_t(up.back()) + 1);
+    probes.push_back(down);
+    probes.push_back(up);
+  }
+  return probes;
+}
+
+// Searches `t` until its search index is built. Right after a change that takes as many
+// searches as the tree has entries, plus 8; `searchedSince` searches were made since then.
+void searchUntilIndexed(const EntryTree& t, uint32_t searchedSince = 0) {
+  for (uint32_t i = searchedSince; i < t.count() + 8; ++i) {
+    ASSERT_FALSE(t.indexed()) << i;
+    t.find(k("probe"), 5);
+  }
+  ASSERT_TRUE(t.indexed());
+}
+
+std::string bytes(std::initializer_list<int> b) {
+  std::string s;
+  for (int c : b) s += char(c);
+  return s;
+}
+
+// A page that is searched often is searched through its search index; the index answers every
+// search as the tree does: keys equal to an entry, between two, below the first and above the
+// last, keys that are prefixes of others or end in zero bytes, keys alike in the seven bytes
+// after the shared prefix (which only their bytes tell apart), and pages whose first key lies
+// outside the prefix the others share (the empty minimum entry, a lower key from before).
+TEST(EntryTreeSearchIndex, AnswersEverySearchAsTheOrderOfTheKeys) {
+  const std::string team = "TEAM" + bytes({0, 1});
+  struct Case {
+    const char* what;
+    std::set<std::string> keys;
+  } cases[] = {
+      {"one entry", {"abc"}},
+      {"the empty minimum entry alone", {""}},
+      {"the minimum entry and one more", {"", "x"}},
+      {"short keys after a shared prefix",
+       {team + "\x01", team + "\x02", team + "\x10", team + "\x7F", team + "\x80", team + "\xFF"}},
+      {"the minimum entry first, then a shared prefix",
+       {"", team + "a", team + "b", team + "c", team + "d"}},
+      {"a lower first key, then a shared prefix", {"A", team + "0001", team + "0002"}},
+      {"first key shares the prefix of the others", {team, team + "1", team + "2"}},
+      {"prefixes of one another and zero bytes",
+       {"ab", "ab" + bytes({0}), "ab" + bytes({0, 0}), "ab" + bytes({0, 0, 0, 0, 0, 0, 0}),
+        "ab" + bytes({0, 0, 0, 0, 0, 0, 0, 0}), "ab" + bytes({0, 0, 0, 0, 0, 0, 0, 0, 0}),
+        "ab" + bytes({0, 1}), "abc"}},
+      {"alike in seven bytes after the prefix, longer than that",
+       {team + "SMITHJOA", team + "SMITHJOB", team + "SMITHJOHN", team + "SMITHJONES",
+        team + "SMITHJO", team + "SMITHJ", team + "SMITHJOHNSON", team + "SMITHK"}},
+      {"remainders of exactly 7 and 8 bytes",
+       {team + "1234567", team + "12345678", team + "1234568", team + "12345679",
+        team + "123456" + bytes({0xFF}), team + "1234567" + bytes({0xFF})}},
+      {"high bytes",
+       {bytes({0xFF}), bytes({0xFF, 0xFF}),
+        bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE})}},
+  };
+  // Enough entries to fill several runs of 8 words and a partial one.
+  Case many{"a hundred record numbers", {}};
+  for (int i = 0; i < 100; ++i)
+    many.keys.insert(team + bytes({0, 0, i / 10, (i * 37) % 256, 0xFF - i}));
+  many.keys.insert("");
+  // More than 256 runs of 8 words: the summary search takes more than 8 steps.
+  Case more{"three thousand keys", {}};
+  for (int i = 0; i < 3000; ++i) more.keys.insert(team + bytes({i >> 8, i & 0xFF}) + "xyz");
+  const std::string probe0 = team + "a";
+  for (const Case& c : {cases[0], cases[1], cases[2], cases[3], cases[4], cases[5], cases[6],
+                        cases[7], cases[8], cases[9], cases[10], many, more}) {
+    EntryTree t;
+    std::vector<Node*> sorted;
+    for (const std::string& key : c.keys) sorted.push_back(make(key, "data"));
+    t.buildBalanced(sorted);
+    // Built as a page read from the file: indexed at the second search.
+    EXPECT_EQ(t.find(k(probe0), probe0.size()) != nullptr, c.keys.count(probe0) == 1);
+    EXPECT_FALSE(t.indexed()) << c.what;
+    for (const std::string& probe : probesAround(c.keys))
+      expectSearchesLikeTheModel(t, c.keys, probe, c.what);
+    EXPECT_TRUE(t.indexed()) << c.what;
+  }
+}
+
+// A change drops the index, and the searches go on through the tree, right, until the page has
+// been searched often enough again; then the index is built from the changed entries.
+TEST(EntryTreeSearchIndex, IsDroppedAtEveryChangeAndBuiltAgainFromTheNewEntries) {
+  std::mt19937 rng(11);
+  const std::string prefix = "ROST" + bytes({0, 3});
+  auto randomKey = [&] {
+    // Few distinct bytes and lengths, so that keys are often prefixes of one another or
+    // alike in their first bytes after the prefix.
+    std::string key = prefix;
+    for (size_t n = rng() % 12; n > 0; --n) key += "\x00\x01\x7F\xFF"[rng() % 4];
+    return key;
+  };
+  EntryTree t;
+  std::set<std::string> model;
+  for (int i = 0; i < 200; ++i) {
+    std::string key = randomKey();
+    if (model.insert(key).second) {
+      ASSERT_TRUE(t.insert(make(key)));
+    }
+  }
+  EntryTree right;
+  searchUntilIndexed(t);
+  for (int round = 0; round < 60; ++round) {
+    std::string key = randomKey();
+    std::string where = "after ";
+    if (round % 20 == 19) {
+      // A split and a move change the tree as well.
+      where += "a split and a move";
+      Node* middle = t.splitAtRoot(right);
+      ASSERT_TRUE(t.insert(middle));
+      EntryTree moved;
+      right.moveTo(moved);
+      while (Node* n = moved.first()) {
+        moved.remove(n);
+        ASSERT_TRUE(t.insert(n));
+      }
+    } else if (Node* n = t.find(k(key), key.size())) {
+      where += "a remove";
+      t.remove(n);
+      freeNode(n);
+      model.erase(key);
+    } else {
+      where += "an insert";
+      ASSERT_TRUE(t.insert(make(key)));
+      model.insert(key);
+    }
+    EXPECT_FALSE(t.indexed()) << where;
+    uint32_t searched = 0;
+    for (const std::string& probe : probesAround({key, prefix})) {
+      expectSearchesLikeTheModel(t, model, probe, where);
+      searched += 4;
+    }
+    searchUntilIndexed(t, searched);
+    for (int probe = 0; probe < 20; ++probe)
+      expectSearchesLikeTheModel(t, model, randomKey(), where + ", indexed again");
+  }
+  EXPECT_EQ(audit(t), std::vector<std::string>(model.begin(), model.end()));
 }
 
 // A page read from the file takes its nodes from one block. Every node keeps its own bytes
