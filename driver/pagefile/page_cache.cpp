@@ -1,5 +1,5 @@
-// The page cache of a PageFile: pages hashed by number, the clean list in least recently
-// used order (trimmed to the cache limit) and the dirty list, fetching and creating pages.
+// The page cache of a PageFile: pages hashed by number, the clean list (trimmed to the cache
+// limit, the pages used least lately first) and the dirty list, fetching and creating pages.
 // The invariants are listed at the top of page_file.h.
 #include <algorithm>
 
@@ -13,42 +13,52 @@ namespace {
 constexpr size_t kTrimFloor = 20;
 }  // namespace
 
-Page* PageFile::lookup(int32_t number) const {
-  for (Page* p = buckets_[bucketOf(number)]; p; p = p->hashNext)
-    if (p->number == number) return p;
-  return nullptr;
-}
-
 void PageFile::hashIn(Page* p) {
-  if (++hashed_ > buckets_.size()) growBuckets();
-  Page*& head = buckets_[bucketOf(p->number)];
-  p->hashNext = head;
-  head = p;
+  if (++hashed_ * 2 > slots_.size()) growSlots();
+  const size_t mask = slots_.size() - 1;
+  size_t i = slotOf(p->number);
+  while (slots_[i].page) i = (i + 1) & mask;
+  slots_[i] = {p->number, p};
 }
 
 void PageFile::hashOut(Page* p) {
-  for (Page** link = &buckets_[bucketOf(p->number)]; *link; link = &(*link)->hashNext) {
-    if (*link == p) {
-      *link = p->hashNext;
-      p->hashNext = nullptr;
-      --hashed_;
-      return;
+  const size_t mask = slots_.size() - 1;
+  size_t i = slotOf(p->number);
+  for (; slots_[i].page != p; i = (i + 1) & mask)
+    if (!slots_[i].page) return;  // not in the table
+  --hashed_;
+  // Close the gap: a page further along the run moves into it unless its own slot lies
+  // after the gap (between the gap and where it stands), so every page stays reachable
+  // from its slot without an empty one in between.
+  for (size_t j = (i + 1) & mask; slots_[j].page; j = (j + 1) & mask) {
+    size_t home = slotOf(slots_[j].number);
+    if (((j - home) & mask) >= ((j - i) & mask)) {
+      slots_[i] = slots_[j];
+      i = j;
     }
+  }
+  slots_[i] = Slot{};
+}
+
+void PageFile::growSlots() {
+  std::vector<Slot> old(slots_.size() * 2);
+  old.swap(slots_);
+  --slotShift_;
+  const size_t mask = slots_.size() - 1;
+  for (const Slot& s : old) {
+    if (!s.page) continue;
+    size_t i = slotOf(s.number);
+    while (slots_[i].page) i = (i + 1) & mask;
+    slots_[i] = s;
   }
 }
 
-void PageFile::growBuckets() {
-  std::vector<Page*> old(buckets_.size() * 2, nullptr);
-  old.swap(buckets_);
-  for (Page* head : old) {
-    for (Page* p = head; p;) {
-      Page* next = p->hashNext;
-      Page*& into = buckets_[bucketOf(p->number)];
-      p->hashNext = into;
-      into = p;
-      p = next;
-    }
-  }
+std::vector<Page*> PageFile::cachedPages() const {
+  std::vector<Page*> pages;
+  pages.reserve(hashed_);
+  for (const Slot& s : slots_)
+    if (s.page) pages.push_back(s.page);
+  return pages;
 }
 
 void PageFile::rehash(Page* p, int32_t number) {
@@ -70,7 +80,7 @@ void PageFile::listUnlink(Page* p) {
 
 void PageFile::pushClean(Page* p) {
   p->dirty = false;
-  p->movedAt = ++cleanPushes_;
+  p->listedAt = clock_;
   p->prev = cleanTail_;
   p->next = nullptr;
   (cleanTail_ ? cleanTail_->next : cleanHead_) = p;
@@ -91,28 +101,21 @@ void PageFile::pushDirty(Page* p) {
   dirtyBytes_ += p->cachedBytes;
 }
 
-void PageFile::touch(Page* p) {
-  ++clock_;
-  // A clean page with fewer than kRecentMoves pages put after it since it was put at the
-  // most recently used end is among the last kRecentMoves of the list, which trimming never
-  // reaches: it stays where it is, which spares the move's reads of its neighbours (the root
-  // and the upper pages of every descent).
-  if (!p->dirty && p != cleanTail_ && cleanPushes_ - p->movedAt >= kRecentMoves) {
-    listUnlink(p);
-    pushClean(p);
-  } else if (!p->dirty && p->cachedBytes != p->fullSize) {
-    // Loaded since it was listed: count its real size.
-    cleanBytes_ += p->fullSize;
-    cleanBytes_ -= p->cachedBytes;
-    p->cachedBytes = p->fullSize;
-  }
-  p->lastUse = clock_;
-}
-
-// Least recently used clean pages go first, while the clean pages exceed the limit; the 20
-// used last always stay.
+// Clean pages beyond the limit leave from the front of the clean list, where the pages put
+// on it longest ago are. A page used since it was put there, or used by one of the last
+// kKeptUses uses, goes to the end of the list again instead (its second chance): a trim
+// walks the list at most once before it meets a page it may evict, and a page used again
+// outlives the pages read once. It stops once fewer than 20 clean pages remain.
 void PageFile::trim() {
-  while (cleanCount_ >= kTrimFloor && cleanBytes_ > cacheLimit_) evict(cleanHead_);
+  while (cleanCount_ >= kTrimFloor && cleanBytes_ > cacheLimit_) {
+    Page* p = cleanHead_;
+    if (p->lastUse > p->listedAt || clock_ - p->lastUse < kKeptUses) {
+      listUnlink(p);
+      pushClean(p);
+    } else {
+      evict(p);
+    }
+  }
 }
 
 void PageFile::drop(Page* p) {
@@ -121,7 +124,7 @@ void PageFile::drop(Page* p) {
     listUnlink(p);
     p->compressed = le::get16(p->image.data() + 4) < le::get16(p->image.data() + 6);
     std::vector<uint8_t>().swap(p->image);
-    p->created = p->lastUse = clock_;
+    touch(p);  // a use of its own, listed after it: it counts as used just before it was listed
     pushClean(p);
     return;
   }
@@ -136,25 +139,34 @@ void PageFile::evict(Page* p) {
 }
 
 void PageFile::dropAll() {
-  for (Page*& head : buckets_) {
-    while (head) evict(head);
-  }
+  // Every page at once: its cursors are told first, while every page still stands.
+  const std::vector<Page*> pages = cachedPages();
+  for (Page* p : pages) p->detachCursors();
+  for (Page* p : pages) delete p;
+  std::fill(slots_.begin(), slots_.end(), Slot{});
+  hashed_ = 0;
+  cleanHead_ = cleanTail_ = dirtyHead_ = dirtyTail_ = nullptr;
+  cleanCount_ = cleanBytes_ = dirtyCount_ = dirtyBytes_ = 0;
   freedSlots_.clear();
   rootCreated_ = false;
 }
 
-Page* PageFile::page(int32_t number) {
-  trim();
-  Page* p = lookup(number);
+Page* PageFile::pageFromFile(Page* p, int32_t number) {
   if (!p) {
     p = new Page;
     p->number = number;
-    p->created = p->lastUse = clock_;
     hashIn(p);
     pushClean(p);
   }
-  if (!p->loaded) load(p);
+  load(p);
+  if (!p->dirty) {
+    // Loaded since it was listed: count its real size.
+    cleanBytes_ += p->fullSize;
+    cleanBytes_ -= p->cachedBytes;
+    p->cachedBytes = p->fullSize;
+  }
   touch(p);
+  p->listedAt = clock_;  // the read is no use since it was listed: a page read once goes first
   return p;
 }
 
@@ -163,7 +175,7 @@ Page* PageFile::newPage(uint8_t level) {
   p->number = --tempCounter_;
   p->level = level;
   p->loaded = true;
-  p->created = p->lastUse = clock_;
+  touch(p);
   hashIn(p);
   pushDirty(p);
   dirty_ = true;

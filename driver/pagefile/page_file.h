@@ -7,16 +7,21 @@
 // Negative page numbers are pages that exist only in memory until their first commit.
 //
 // Invariants of the cache:
-//  - Every page object is in exactly one hash bucket, by its number, and on exactly one
-//    list: the clean list (least recently used first) or the dirty list. The bucket table
-//    doubles whenever the pages outnumber its buckets, so a lookup stays short however many
-//    pages a transaction keeps dirty.
+//  - Every page object is in exactly one slot of the hash table, by its number, and on
+//    exactly one list: the clean list (in the order the pages were put on it) or the dirty
+//    list. The table doubles whenever the pages fill half its slots, so a lookup stays short
+//    however many pages a transaction keeps dirty.
+//  - Every use of a page stamps it with the cache's clock, which each use advances by one;
+//    a use moves nothing.
 //  - Dirty pages are never evicted. A clean page may be evicted by any fetch, except the
-//    most recently used ones: trimming stops while fewer than 20 clean pages remain, so the
-//    page used last survives the next fetch (a parent while its child is read). Callers
-//    keep other pointers to clean pages only until their next fetch.
+//    pages of the last 16 uses (a parent while its child is read), and trimming stops while
+//    fewer than 20 clean pages remain. Callers keep other pointers to clean pages only until
+//    their next fetch.
 //  - The clean pages stay within the cache limit (cacheLimit(), bytes of their full sizes;
-//    64 MiB unless set): a fetch evicts the least recently used ones beyond it.
+//    64 MiB unless set): a fetch first evicts clean pages beyond it, from the front of the
+//    clean list, each one not used since it was put on the list; a page used since is put
+//    at the list's end again instead, as one of the last 16 uses is (a second chance: a
+//    page used again outlives the pages read once).
 //  - A page that a commit has written home stays cached as a clean page: its entries are
 //    what the file holds. Any change of the file by another process raises the change count,
 //    and the next refresh then drops the whole cache. Code that abandons a commit after its
@@ -120,20 +125,23 @@ struct Header {
   bool regionsSound() const;
 };
 
-struct Page {
+// A cached page. What a visit of a cached page reads and writes (the lookup's check that it is
+// loaded, its use, the descent's parent hint and range check, the search's root) lies in its
+// first cache line; the page objects are aligned to lines, so that line is the only one a
+// visit of a page touches beside the page's entries.
+struct alignas(64) Page {
   int32_t number = 0;
+  // The page the last descent reached this page from (kept in memory only; it may have
+  // changed since: a user checks that the page still points here).
+  int32_t parentHint = INT32_MAX;
   uint8_t level = 0;
   bool loaded = false;
   bool dirty = false;
   bool compressed = false;  // the image read from disk had a compressed entry area
   uint32_t fullSize = kPageHeader;
-  EntryTree entries;
-  // The image built for a commit: header fields 4..12, the entry area (compressed or not)
-  // and 0xB0 padding. The home offset and the child table are filled in when written.
-  std::vector<uint8_t> image;
-  // The page the last descent reached this page from (kept in memory only; it may have
-  // changed since: a user checks that the page still points here).
-  int32_t parentHint = INT32_MAX;
+  // The cache's clock at its last use (every use advances the clock by one, so no two pages
+  // share a use).
+  uint64_t lastUse = 0;
   // Which page object this is: a number no other page object of the process had, so that a
   // page read again (perhaps other bytes than before) is never taken for the one before.
   const uint64_t serial = nextSerial();
@@ -143,12 +151,14 @@ struct Page {
   // the file need not be made again for the same parent entry while both stay cached.
   uint64_t checkedUnder = 0;
   const Node* checkedEntry = nullptr;
-  uint32_t created = 0, lastUse = 0;
-  uint64_t movedAt = 0;      // the clean-list push that put it at the most recently used end
+  EntryTree entries;
+  uint64_t listedAt = 0;     // the clock when it was last put at the clean list's end (trim())
   uint32_t cachedBytes = 0;  // its full size as counted in its list's total (clean or dirty)
-  Page* hashNext = nullptr;
-  Page* prev = nullptr;  // clean or dirty list
+  Page* prev = nullptr;      // clean or dirty list
   Page* next = nullptr;
+  // The image built for a commit: header fields 4..12, the entry area (compressed or not)
+  // and 0xB0 padding. The home offset and the child table are filled in when written.
+  std::vector<uint8_t> image;
   std::vector<PageCursor*> cursors;
 
   static uint64_t nextSerial() {
@@ -281,7 +291,17 @@ class PageFile {
   int truncate(bool waitForOthers = true);
 
   Page* rootPage();
-  Page* page(int32_t number);
+  // Page `number`, read from the file when it is not cached. A page found in the cache costs
+  // one look at its hash slot and its page object's first line.
+  Page* page(int32_t number) {
+    if (cleanBytes_ > cacheLimit_) [[unlikely]]
+      trim();
+    Page* p = lookup(number);
+    if (!p || !p->loaded) [[unlikely]]
+      return pageFromFile(p, number);
+    touch(p);
+    return p;
+  }
   // Page `number` when it is cached and loaded, without reading anything; nullptr otherwise.
   // Every cached page is a page of the file's current tree.
   Page* cachedPage(int32_t number) {
@@ -358,15 +378,10 @@ class PageFile {
   Companion* companion() const { return companion_.get(); }
   void setCompanion(std::unique_ptr<Companion> c) { companion_ = std::move(c); }
 
-  // Walks every cached page (tools and tests).
+  // Walks every cached page (tools and tests); `f` may evict the page it is given.
   template <class F>
   void forEachCached(F&& f) {
-    for (Page* b : buckets_)
-      for (Page* p = b; p;) {
-        Page* next = p->hashNext;
-        f(p);
-        p = next;
-      }
+    for (Page* p : cachedPages()) f(p);
   }
 
  private:
@@ -374,16 +389,38 @@ class PageFile {
   friend struct CommitPass;
 
   // cache
-  Page* lookup(int32_t number) const;
+  // The hash table: open addressing with linear probing, at most half full, each slot the
+  // page's number beside its object, so that a lookup reads one slot's line and no page
+  // object but the one it finds. An empty slot has no page.
+  struct Slot {
+    int32_t number = 0;
+    Page* page = nullptr;
+  };
+  size_t slotOf(int32_t number) const {
+    return size_t((uint64_t(uint32_t(number)) * 0x9E3779B97F4A7C15ull) >> slotShift_);
+  }
+  Page* lookup(int32_t number) const {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = slotOf(number);; i = (i + 1) & mask) {
+      const Slot& s = slots_[i];
+      if (!s.page) return nullptr;
+      if (s.number == number) return s.page;
+    }
+  }
   void hashIn(Page* p);
   void hashOut(Page* p);
+  std::vector<Page*> cachedPages() const;
   void listUnlink(Page* p);
   void pushClean(Page* p);
   void pushDirty(Page* p);
-  void touch(Page* p);
-  // Well below the 20 pages trimming always leaves: see touch().
-  static constexpr uint64_t kRecentMoves = 8;
+  // A use: the page's stamp from the advancing clock. Nothing else moves (see trim()).
+  void touch(Page* p) { p->lastUse = ++clock_; }
+  // The pages used by the last kKeptUses uses are never evicted: well below the 20 pages
+  // trimming always leaves, so a trim always finds pages it may evict.
+  static constexpr uint64_t kKeptUses = 16;
   void trim();
+  // page() for a page not cached, or cached but not loaded (`p`): reads it from the file.
+  Page* pageFromFile(Page* p, int32_t number);
   // A page leaves the dirty list: one written home by a commit (dirty, with its image)
   // stays cached as clean; any other page leaves the cache (evict).
   void drop(Page* p);
@@ -499,14 +536,11 @@ class PageFile {
   bool changedUnder_ = false;  // the file changed under a commit: every access answers 36
   int32_t tempCounter_ = 0;
 
-  std::vector<Page*> buckets_ = std::vector<Page*>(kMinBuckets);  // a power of two long
-  size_t hashed_ = 0;                                             // pages in the buckets
-  static constexpr size_t kMinBuckets = 128;
-  size_t bucketOf(int32_t number) const {
-    return size_t((uint64_t(uint32_t(number)) * 0x9E3779B97F4A7C15ull) >> 32) &
-           (buckets_.size() - 1);
-  }
-  void growBuckets();
+  static constexpr int kMinSlotBits = 8;
+  std::vector<Slot> slots_ = std::vector<Slot>(size_t(1) << kMinSlotBits);  // a power of two
+  int slotShift_ = 64 - kMinSlotBits;  // slotOf() keeps the hash's top log2(size) bits
+  size_t hashed_ = 0;                  // pages in the table
+  void growSlots();
 
   Page* cleanHead_ = nullptr;  // least recently used
   Page* cleanTail_ = nullptr;
@@ -518,8 +552,7 @@ class PageFile {
   Page* dirtyTail_ = nullptr;
   size_t dirtyCount_ = 0;
   size_t dirtyBytes_ = 0;
-  uint32_t clock_ = 0;
-  uint64_t cleanPushes_ = 0;  // pages put at the most recently used end of the clean list
+  uint64_t clock_ = 0;  // advanced by every use of a page
 
   std::vector<int32_t> freedSlots_;                // slots of emptied pages
   std::unordered_map<uint64_t, uint64_t> logMap_;  // home offset -> log offset

@@ -253,6 +253,149 @@ TEST_F(PageFileTest, CleanCacheStaysWithinItsLimit) {
   }
 }
 
+// Which clean pages a trim keeps, page by page: pages read once leave in the order they were
+// read, a page used again outlives them, and the pages of the last 16 uses stay even when a
+// trim goes round the whole clean list (every page on it used since it was put there).
+TEST_F(PageFileTest, TrimmingKeepsPagesUsedAgainAndThePagesOfTheLastUses) {
+  std::vector<int32_t> leaves;
+  {
+    auto pf = open();
+    Access a(*pf, true);
+    char key[32];
+    for (int i = 0; i < 20000; ++i) {
+      snprintf(key, sizeof key, "K%07d", i);
+      put(*pf, key, Bytes(40, 'c'));
+    }
+    ASSERT_EQ(a.end(), 0);
+    pf->forEachCached([&](Page* p) {
+      if (p->level == 0) leaves.push_back(p->number);
+    });
+  }
+  ASSERT_GE(leaves.size(), 150u);
+  auto cachedOf = [](PageFile& pf, const std::vector<int32_t>& numbers) {
+    std::vector<int32_t> in;
+    for (int32_t n : numbers)
+      if (pf.cachedPage(n)) in.push_back(n);
+    return in;
+  };
+  const std::vector<int32_t> first(leaves.begin(), leaves.begin() + 100);
+
+  struct Case {
+    const char* what;
+    int useAgainEvery;  // 0: no page is used again
+  } cases[] = {{"pages read once", 0}, {"a page used again every 5 reads", 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto pf = open();
+    pf->setCacheLimit(1);  // every read trims to the 20 pages trimming always leaves
+    Access a(*pf, false);
+    const int32_t hot = leaves[120];
+    if (c.useAgainEvery) pf->page(hot);
+    for (size_t i = 0; i < first.size(); ++i) {
+      pf->page(first[i]);
+      if (c.useAgainEvery && i % c.useAgainEvery == 0) pf->page(hot);
+      if (c.useAgainEvery) {
+        ASSERT_NE(pf->cachedPage(hot), nullptr) << "after read " << i;
+      }
+      ASSERT_LE(pf->cleanCount(), 20u);
+    }
+    // What stays of the pages read once is the last of them read, whole.
+    std::vector<int32_t> kept = cachedOf(*pf, first);
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept, std::vector<int32_t>(first.end() - long(kept.size()), first.end()));
+    EXPECT_GE(kept.size(), c.useAgainEvery ? 17u : 18u);
+  }
+
+  {
+    SCOPED_TRACE("a page used again since it was read, but not by the last 16 uses");
+    auto pf = open();
+    Access a(*pf, false);
+    for (int i = 0; i < 20; ++i) pf->page(leaves[i]);
+    pf->page(leaves[0]);
+    for (int i = 20; i < 37; ++i) pf->page(leaves[i]);
+    pf->setCacheLimit(1);
+    pf->page(leaves[37]);  // trims to 19 pages first
+    EXPECT_NE(pf->cachedPage(leaves[0]), nullptr);
+    EXPECT_EQ(cachedOf(*pf, std::vector<int32_t>(leaves.begin() + 1, leaves.begin() + 37)),
+              std::vector<int32_t>(leaves.begin() + 19, leaves.begin() + 37));
+  }
+
+  {
+    SCOPED_TRACE("a trim that goes round the list");
+    auto pf = open();
+    Access a(*pf, false);
+    const int32_t last = leaves[0];
+    const std::vector<int32_t> others(leaves.begin() + 1, leaves.begin() + 26);
+    pf->page(last);
+    for (int32_t n : others) pf->page(n);
+    // Every page is used again after it was put on the list, `last` the last of them: the trim
+    // puts them all at the end of the list once, and then meets `last` first again.
+    for (int32_t n : others) pf->use(pf->cachedPage(n));
+    pf->use(pf->cachedPage(last));
+    pf->setCacheLimit(1);
+    ASSERT_EQ(pf->page(others.back()), pf->cachedPage(others.back()));  // a use; trims first
+    EXPECT_NE(pf->cachedPage(last), nullptr) << "the page used last before the trim";
+    // The pages of the last 16 uses stay; of the others, those put back on the list first go.
+    const std::vector<int32_t> lastUses(others.end() - 15, others.end());
+    EXPECT_EQ(cachedOf(*pf, lastUses), lastUses);
+    EXPECT_EQ(pf->cleanCount(), 19u);
+    EXPECT_EQ(cachedOf(*pf, others), std::vector<int32_t>(others.end() - 18, others.end()));
+  }
+}
+
+// The cache's hash table through evictions (a small limit), pages freed and moved to other
+// numbers at commits, and its growth: after every step each cached page is found by its
+// number, and the table holds exactly the pages of the two lists.
+TEST_F(PageFileTest, EveryCachedPageIsFoundByItsNumberThroughEvictionsAndMoves) {
+  auto check = [](PageFile& pf) {
+    size_t pages = 0;
+    pf.forEachCached([&](Page* p) {
+      ++pages;
+      if (p->loaded) {
+        EXPECT_EQ(pf.cachedPage(p->number), p) << "page " << p->number;
+      }
+    });
+    EXPECT_EQ(pages, pf.cleanCount() + pf.dirtyCount());
+  };
+  char key[32];
+  auto keyOf = [&](int i) {
+    snprintf(key, sizeof key, "K%07d", i * 7919 % 30000);
+    return Bytes(key);
+  };
+  auto pf = open();
+  pf->setCacheLimit(64 * 1024);
+  std::vector<bool> present(30000);
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    {
+      Access a(*pf, true);
+      // Rounds add 30,000 entries in all and take back every third of the earlier rounds'.
+      for (int i = round * 5000; i < (round + 1) * 5000; ++i) {
+        put(*pf, keyOf(i), Bytes(60, 'x'));
+        present[size_t(i)] = true;
+      }
+      for (int i = round % 3; i < round * 5000; i += 3) {
+        Bytes k = keyOf(i);
+        EXPECT_EQ(lkfbt::remove(*pf, bytePtr(k), uint16_t(k.size())), bool(present[size_t(i)]));
+        present[size_t(i)] = false;
+      }
+      check(*pf);
+      ASSERT_EQ(a.end(), 0);
+      check(*pf);
+    }
+    Access a(*pf, false);
+    for (int i = 0; i < (round + 1) * 5000; i += 7) {
+      Bytes k = keyOf(i);
+      EXPECT_EQ(bool(lkfbt::find(*pf, bytePtr(k), uint16_t(k.size()))), bool(present[size_t(i)]));
+    }
+    check(*pf);
+  }
+  Access a(*pf, false);
+  auto stats = lkfbt::walkTree(*pf);
+  EXPECT_EQ(stats.fault, "");
+  EXPECT_EQ(stats.entries, 1 + uint64_t(std::count(present.begin(), present.end(), true)));
+}
+
 // Freeing the pages at the front of a file moves the last pages of their regions into the
 // holes. Pages moved unchanged are written as the file held them (read back, not rebuilt):
 // leaves and parents, compressed or not, must come out whole, at their new homes.
