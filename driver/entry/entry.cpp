@@ -483,7 +483,8 @@ extern "C" int32_t LARKSPUR(uint16_t op, ControlBlock* cb, const ArgList* argume
   auto* t = handleFor(*cb, false);
   if (!t) return -1;
 
-  CheckResult check = checkOperation(op, t->state);
+  const OperationRule* rule = ruleFor(op);
+  CheckResult check = checkRule(rule, t->state);
   Outcome outcome;
   if (!check.passed) {
     outcome = Outcome{check.error, check.silent(), 0};
@@ -496,7 +497,7 @@ extern "C" int32_t LARKSPUR(uint16_t op, ControlBlock* cb, const ArgList* argume
   }
   bool success = outcome.error == 0 && !outcome.silent;
   uint16_t actions = 0;
-  applyRule(op, success, outcome.error, t->state, actions);
+  applyRuleOf(rule, success, outcome.error, t->state, actions);
   int warning = 0;
   if (success && (op == Op::Open || op == Op::Share)) {
     t->state = applyOpenMode(t->state, uint16_t(t->openMode()));

@@ -108,41 +108,11 @@ const OperationRule* ruleFor(uint16_t code) {
 }
 
 CheckResult checkOperation(uint16_t code, uint16_t state) {
-  const OperationRule* rule = ruleFor(code);
-  if (rule == nullptr) return {false, Result::NotSupported};
-
-  const uint16_t missing = rule->mustSet & ~state;
-  if (missing != 0) {
-    if (missing & State::Open) return {false, Result::NotOpen};
-    if (state & State::Open) {
-      if (missing & (State::Current | State::Sequence)) return {false, Result::NoRecord};
-      if (missing & State::Exclusive) return {false, Result::ExclusiveRequired};
-      if (missing & State::WriteAccess) return {false, Result::AccessDenied};
-      return {false, 0};
-    }
-    // Not open and open not required: the operation opens the file itself.
-    return {true, 0};
-  }
-
-  const uint16_t present = rule->mustClear & state;
-  if (present & State::Open) return {false, Result::AlreadyOpen};
-  if (present & State::Transaction) return {false, Result::TransactionActive};
-  if (present != 0) return {false, 0};
-  return {true, 0};
+  return checkRule(ruleFor(code), state);
 }
 
 void applyRule(uint16_t code, bool success, int error, uint16_t& state, uint16_t& actions) {
-  const OperationRule* rule = ruleFor(code);
-  if (success) {
-    if (rule == nullptr) return;
-    state = static_cast<uint16_t>((state | rule->setOnSuccess) & ~rule->clearOnSuccess);
-    actions |= rule->actions;
-    return;
-  }
-  if (rule != nullptr) state = static_cast<uint16_t>(state & ~rule->clearOnFailure);
-  if (error == Result::NotOpen ||
-      (rule != nullptr && (rule->actions & Action::Discard) && error != Result::AlreadyOpen))
-    actions |= Action::Discard;
+  applyRuleOf(ruleFor(code), success, error, state, actions);
 }
 
 uint16_t applyOpenMode(uint16_t state, uint16_t mode) {

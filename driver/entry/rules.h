@@ -72,6 +72,45 @@ CheckResult checkOperation(uint16_t code, uint16_t state);
 // not 52. A code without a rule changes nothing, except that error 37 still adds F.
 void applyRule(uint16_t code, bool success, int error, uint16_t& state, uint16_t& actions);
 
+// checkOperation and applyRule with the rule of the code already looked up (ruleFor), so that
+// one call of the entry looks it up once.
+inline CheckResult checkRule(const OperationRule* rule, uint16_t state) {
+  if (rule == nullptr) return {false, Result::NotSupported};
+
+  const uint16_t missing = rule->mustSet & ~state;
+  if (missing != 0) {
+    if (missing & State::Open) return {false, Result::NotOpen};
+    if (state & State::Open) {
+      if (missing & (State::Current | State::Sequence)) return {false, Result::NoRecord};
+      if (missing & State::Exclusive) return {false, Result::ExclusiveRequired};
+      if (missing & State::WriteAccess) return {false, Result::AccessDenied};
+      return {false, 0};
+    }
+    // Not open and open not required: the operation opens the file itself.
+    return {true, 0};
+  }
+
+  const uint16_t present = rule->mustClear & state;
+  if (present & State::Open) return {false, Result::AlreadyOpen};
+  if (present & State::Transaction) return {false, Result::TransactionActive};
+  if (present != 0) return {false, 0};
+  return {true, 0};
+}
+
+inline void applyRuleOf(const OperationRule* rule, bool success, int error, uint16_t& state,
+                        uint16_t& actions) {
+  if (success) {
+    if (rule == nullptr) return;
+    state = static_cast<uint16_t>((state | rule->setOnSuccess) & ~rule->clearOnSuccess);
+    actions |= rule->actions;
+    return;
+  }
+  if (rule != nullptr) state = static_cast<uint16_t>(state & ~rule->clearOnFailure);
+  if (error == Result::NotOpen ||
+      (rule != nullptr && (rule->actions & Action::Discard) && error != Result::AlreadyOpen))
+    actions |= Action::Discard;
+}
+
 // After a successful open (25, 48) with `mode`: sets 0x40 when the access bits are non-zero and
 // clears it otherwise; sets 0x80 when the sharing bits are 0x10, 0x20 or 0x30 and clears it
 // otherwise. Other bits are kept.
