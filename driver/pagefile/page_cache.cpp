@@ -182,22 +182,19 @@ Page* PageFile::newPage(uint8_t level) {
   return p;
 }
 
-Page* PageFile::rootPage() {
-  if (header_.changeCount() == 0 && !rootCreated_) {
-    // A new file: its first root holds the minimum entry (empty key, no data). Creating it
-    // alone does not make the file dirty, so merely reading a new file writes nothing.
-    bool wasDirty = dirty_;
-    Page* p = newPage(0);
-    Node* minimum = newNode(nullptr, 0, 0);
-    p->entries.insert(minimum);
-    p->fullSize += p->entryBytes(minimum);
-    header_.setRoot(p->number);
-    rootCreated_ = true;
-    dirty_ = wasDirty;
-    touch(p);
-    return p;
-  }
-  return page(header_.root());
+Page* PageFile::newRoot() {
+  // A new file: its first root holds the minimum entry (empty key, no data). Creating it
+  // alone does not make the file dirty, so merely reading a new file writes nothing.
+  bool wasDirty = dirty_;
+  Page* p = newPage(0);
+  Node* minimum = newNode(nullptr, 0, 0);
+  p->entries.insert(minimum);
+  p->fullSize += p->entryBytes(minimum);
+  header_.setRoot(p->number);
+  rootCreated_ = true;
+  dirty_ = wasDirty;
+  touch(p);
+  return p;
 }
 
 void PageFile::setDirty(Page* p) {

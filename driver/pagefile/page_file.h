@@ -290,7 +290,11 @@ class PageFile {
   // moment (a close never waits: the station that holds the file trims it at its own close).
   int truncate(bool waitForOthers = true);
 
-  Page* rootPage();
+  Page* rootPage() {
+    if (header_.changeCount() == 0 && !rootCreated_) [[unlikely]]
+      return newRoot();
+    return page(header_.root());
+  }
   // Page `number`, read from the file when it is not cached. A page found in the cache costs
   // one look at its hash slot and its page object's first line.
   Page* page(int32_t number) {
@@ -421,6 +425,8 @@ class PageFile {
   void trim();
   // page() for a page not cached, or cached but not loaded (`p`): reads it from the file.
   Page* pageFromFile(Page* p, int32_t number);
+  // The first root of a new file, made by rootPage().
+  Page* newRoot();
   // A page leaves the dirty list: one written home by a commit (dirty, with its image)
   // stays cached as clean; any other page leaves the cache (evict).
   void drop(Page* p);
