@@ -185,7 +185,14 @@ int TableHandle::beginAccess(bool lockless) {
   return 0;
 }
 
-int TableHandle::endAccess(int rc) { return endAccess(rc, transaction().includes(pf_)); }
+namespace {
+bool fileInTransaction(const PageFile* pf) {
+  const Transaction& t = transaction();
+  return t.active() && t.includes(pf);
+}
+}  // namespace
+
+int TableHandle::endAccess(int rc) { return endAccess(rc, fileInTransaction(pf_)); }
 
 int TableHandle::endAccess(int rc, bool inTransaction) {
   // In a transaction the access (and its lock) goes on until the transaction ends; in a
@@ -520,7 +527,7 @@ int TableHandle::fetched(uint32_t r) {
 int TableHandle::fetchWithRetry(Attempt fetch, bool fetchesRecord) {
   if (!pf_) return Result::NotOpen;
   // Whether the file is in the transaction stays the same for the whole operation.
-  const bool inTransaction = transaction().includes(pf_);
+  const bool inTransaction = fileInTransaction(pf_);
   // The hold wait is measured in hundredths of a second from the start of the operation;
   // -1 waits for ever. Between attempts the access is ended, so the holder can finish. Only
   // a fetch that takes a hold can be tried again for it, so only then is the clock read.

@@ -14,8 +14,6 @@ namespace larkspur {
 
 namespace {
 
-constexpr size_t kHeaderBytes = 512;
-
 // File systems whose mappings the kernel keeps coherent with writes of other processes: the
 // ones that keep a file's data in the local page cache.
 bool localFileSystem(uint64_t type) {
@@ -123,6 +121,7 @@ void HeaderView::attach(int fd) {
   }
   gSlots[slot_].lost.store(false);
   gSlots[slot_].head.store(uintptr_t(head_));
+  lost_ = &gSlots[slot_].lost;
   kind_ = Kind::Mapped;
 }
 
@@ -140,6 +139,7 @@ void HeaderView::detach() {
     gSlots[slot_].taken.store(false);
   }
   slot_ = -1;
+  lost_ = nullptr;
   fd_ = -1;
   kind_ = Kind::Off;
 }
@@ -156,16 +156,14 @@ std::string HeaderView::describe(int fd) {
   return text;
 }
 
-bool HeaderView::usable() const { return kind_ == Kind::Mapped && !gSlots[slot_].lost.load(); }
-
 bool HeaderView::copyHeader(uint8_t* into) const {
   if (!usable()) return false;
-  std::memcpy(into, head_, kHeaderBytes);
+  std::memcpy(into, head_, kBytes);
   return usable();
 }
 
 bool HeaderView::mapTail(uint64_t end) {
-  if (!usable() || end < kHeaderBytes) return false;
+  if (!usable() || end < kBytes) return false;
   const uint64_t offset = (end - 1) & ~uint64_t(pageBytes() - 1);
   if (offset == 0) {
     if (tail_ != head_) {
@@ -187,14 +185,6 @@ bool HeaderView::mapTail(uint64_t end) {
   tailOffset_ = offset;
   tailEnd_ = end;
   return true;
-}
-
-bool HeaderView::unchanged(const uint8_t* raw, uint64_t end) const {
-  if (!usable() || end != tailEnd_ || end < kHeaderBytes) return false;
-  if (std::memcmp(head_, raw, kHeaderBytes) != 0) return false;
-  if (tail_[end - 1 - tailOffset_] == 0) return false;
-  // A page lost while it was read showed zeros from then on: nothing it showed counts.
-  return !gSlots[slot_].lost.load();
 }
 
 void HeaderView::remap() {

@@ -13,8 +13,10 @@
 // counts as lost until it is mapped again; a SIGBUS anywhere else goes to the handler that was
 // there before, or ends the process as it always would.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace larkspur {
@@ -39,7 +41,7 @@ class HeaderView {
   uint64_t fsType() const { return fsType_; }
 
   // Whether the view can answer now: mapped and neither page lost since mapped.
-  bool usable() const;
+  bool usable() const { return kind_ == Kind::Mapped && !lost_->load(); }
   // Copies the 512 bytes at 0 as the mapping shows them; false when the view is not usable
   // (or was lost during the copy).
   bool copyHeader(uint8_t* into) const;
@@ -49,12 +51,21 @@ class HeaderView {
   // The 512 bytes at 0 equal `raw` and the byte at `end` - 1 (mapped by mapTail) is not zero,
   // so the file is at least `end` bytes long: a cut inside the last page zeroes the bytes past
   // the new end, and one below it loses the page. False whenever the view cannot tell.
-  bool unchanged(const uint8_t* raw, uint64_t end) const;
+  // (Inline: every read without the lock asks it.)
+  bool unchanged(const uint8_t* raw, uint64_t end) const {
+    if (!usable() || end != tailEnd_ || end < kBytes) return false;
+    if (std::memcmp(head_, raw, kBytes) != 0) return false;
+    if (tail_[end - 1 - tailOffset_] == 0) return false;
+    // A page lost while it was read showed zeros from then on: nothing it showed counts.
+    return !lost_->load();
+  }
   // Maps the pages afresh after a loss (a file cut short and extended again).
   void remap();
 
  private:
-  int slot_ = -1;  // the signal handler's record of the two pages
+  static constexpr size_t kBytes = 512;      // the header's
+  int slot_ = -1;                            // the signal handler's record of the two pages
+  const std::atomic<bool>* lost_ = nullptr;  // its mark of a page lost (while mapped)
   int fd_ = -1;
   Kind kind_ = Kind::Off;
   uint64_t fsType_ = 0;
