@@ -7,10 +7,19 @@
 // The hints are page numbers, kept beside the page file as its companion, so they live as
 // long as the file is open. They are never wrong, only stale: a hint whose page has left the
 // cache, or is no longer a leaf holding entries, is passed over.
+//
+// A stream whose descents keep reaching other leaves than the two it remembers (keys that
+// come at random) gains nothing from its hints and pays for looking at them: a hash lookup
+// and the leaf's first and last keys, lines such a descent reads nowhere else. After
+// kColdAfter such descents in a row its hints go cold: descents no longer look at them, and
+// only note the leaf they reached. As soon as a descent reaches one of the last two leaves
+// again (keys in order, neighbouring keys, a leaf the stream keeps coming back to), the hints
+// are warm again: a look would have found that leaf, so no blind retry is needed.
 #pragma once
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "driver/pagefile/page_file.h"
 
@@ -19,41 +28,67 @@ namespace larkspur::lkfbt {
 class LeafHints final : public PageFile::Companion {
  public:
   static constexpr int kWays = 2;
+  // Descents in a row to leaves other than the two remembered before a stream's hints go
+  // cold.
+  static constexpr uint8_t kColdAfter = 4;
+
+  // The hints of one stream (of the keys beginning alike).
+  class Stream {
+   public:
+    // Whether a descent looks at the hinted leaves before it descends from the root.
+    bool warm() const { return misses_ < kColdAfter; }
+    // The leaf that way `way` (0 or 1) remembers, when it is still cached and loaded and
+    // holds entries; nullptr otherwise. The caller checks whether the key lies within its
+    // keys, and counts it as used when it takes it (then calls taken()).
+    Page* leaf(PageFile& pf, int way) const;
+    void taken() { misses_ = 0; }
+    // Records the leaf (holding entries) that a descent for a key of this stream reached.
+    void reached(const Page* leaf) {
+      const int32_t n = leaf->number;
+      if (ways_[0] == n) {
+        misses_ = 0;
+        return;
+      }
+      if (ways_[1] == n)
+        misses_ = 0;
+      else if (misses_ < kColdAfter)
+        ++misses_;
+      ways_[1] = ways_[0];
+      ways_[0] = n;
+    }
+
+   private:
+    static constexpr int32_t kNone = INT32_MAX;
+    int32_t ways_[kWays] = {kNone, kNone};
+    uint8_t misses_ = 0;  // descents in a row that reached neither remembered leaf
+  };
 
   // The hints of `pf`, made on first use. The tree is the only layer that sets the page
   // file's companion.
-  static LeafHints& of(PageFile& pf);
-
-  // The leaf that way `way` (0 or 1) remembers for keys beginning like `key`, when it is
-  // still cached and loaded and holds entries, and `key` may lie within it as its first and
-  // last keys stood when it was remembered; nullptr otherwise. The caller checks the leaf's
-  // keys as they stand now, and counts it as used when it takes it.
-  Page* leaf(PageFile& pf, const uint8_t* key, size_t len, int way) const;
-  // Records the leaf a descent for `key` reached.
-  void remember(const uint8_t* key, size_t len, const Page* leaf);
+  static LeafHints& of(PageFile& pf) {
+    if (PageFile::Companion* c = pf.companion()) return static_cast<LeafHints&>(*c);
+    return madeFor(pf);
+  }
+  // The hints of the stream that `key` belongs to.
+  Stream& streamOf(const uint8_t* key, size_t len) { return streams_[slotOf(key, len)]; }
 
  private:
   LeafHints();
-  static constexpr size_t kSlots = 32;
-  static constexpr int32_t kNone = INT32_MAX;
+  static LeafHints& madeFor(PageFile& pf);
+  // A slot for each stream: the table's number (the key's first four bytes) picks a run of
+  // slots, and the stream's byte (key number, data, counters) the slot in it, so that the
+  // streams of one table never share one.
+  static constexpr size_t kSlots = 64;
   static size_t slotOf(const uint8_t* key, size_t len) {
-    uint32_t h = 2166136261u;
-    for (size_t i = 0; i < len && i < 5; ++i) h = (h ^ key[i]) * 16777619u;
-    return (h ^ (h >> 15)) % kSlots;
+    uint32_t table = 0;
+    if (len >= 4)
+      std::memcpy(&table, key, 4);
+    else
+      for (size_t i = 0; i < len; ++i) table |= uint32_t(key[i]) << (8 * i);
+    uint32_t run = (table * 0x9E3779B1u) >> 26;
+    return (run + (len > 4 ? key[4] : 0)) & (kSlots - 1);
   }
-  // The first bytes of a leaf's first and last keys when it was remembered: a key below the
-  // first's bytes, or above the last's without beginning with them, lies outside the leaf
-  // as it stood then, and the leaf is passed over without reading it (its pages lie in cold
-  // memory when keys come at random). A leaf changed since may be passed over needlessly: a
-  // descent then finds it again.
-  static constexpr size_t kKeyBytes = 16;
-  struct Hint {
-    int32_t number = kNone;
-    uint8_t firstLen = 0, lastLen = 0;
-    uint8_t first[kKeyBytes], last[kKeyBytes];
-    bool mayHold(const uint8_t* key, size_t len) const;
-  };
-  Hint slots_[kSlots][kWays];
+  Stream streams_[kSlots];
 };
 
 }  // namespace larkspur::lkfbt

@@ -22,7 +22,8 @@ Page* child(PageFile& pf, const Page* parent, Node* e) {
   // so `e` stays valid across the fetch of its child.
   uint8_t level = parent->level;
   Page* c = pf.page(e->child);
-  c->parentHint = parent->number;
+  // Written only when it changes, so that a descent over cached pages dirties none of them.
+  if (c->parentHint != parent->number) c->parentHint = parent->number;
   require(c->level + 1 == level, Check::LevelMismatch);
   // Checked before under this very parent entry: the range still holds (see Page).
   if (c->checkedUnder == parent->serial && c->checkedEntry == e) return c;
@@ -48,13 +49,13 @@ bool needsSplit(const Page* p) {
 }
 
 namespace {
-// The leaf of the last descent for keys like `key`, when `key` lies between its first and
-// last entries (strictly above the first with `aboveFirst`, strictly below the last with
+// The leaf of the last descents for keys of stream `s`, when `key` lies between its first
+// and last entries (strictly above the first with `aboveFirst`, strictly below the last with
 // `belowLast`): then the key belongs in that leaf and no descent is needed.
-Page* hintedLeaf(PageFile& pf, const uint8_t* key, uint16_t len, bool aboveFirst, bool belowLast) {
-  const LeafHints& hints = LeafHints::of(pf);
+Page* warmHintedLeaf(PageFile& pf, LeafHints::Stream& s, const uint8_t* key, uint16_t len,
+                     bool aboveFirst, bool belowLast) {
   for (int way = 0; way < LeafHints::kWays; ++way) {
-    Page* p = hints.leaf(pf, key, len, way);
+    Page* p = s.leaf(pf, way);
     if (!p) continue;
     const Node* first = p->entries.first();
     int c = compareKeys(first->bytes(), first->keyLen, key, len);
@@ -62,12 +63,24 @@ Page* hintedLeaf(PageFile& pf, const uint8_t* key, uint16_t len, bool aboveFirst
     const Node* last = p->entries.last();
     c = compareKeys(last->bytes(), last->keyLen, key, len);
     if (c < 0 || (belowLast && c == 0)) continue;
+    s.taken();
     pf.use(p);
     return p;
   }
   return nullptr;
 }
+// The same, and nullptr at once while the stream's hints are cold (see LeafHints).
+inline Page* hintedLeaf(PageFile& pf, LeafHints::Stream& s, const uint8_t* key, uint16_t len,
+                        bool aboveFirst, bool belowLast) {
+  return s.warm() ? warmHintedLeaf(pf, s, key, len, aboveFirst, belowLast) : nullptr;
+}
 
+// Tells the hints of stream `s` which leaf a descent from the root reached.
+void reached(LeafHints::Stream& s, const Page* leaf) {
+  if (leaf->entries.count() > 0) s.reached(leaf);
+}
+
+// The page of `level` that `key` belongs in, from the root down.
 Page* descendFromRoot(PageFile& pf, const uint8_t* key, uint16_t len, uint8_t level) {
   Page* p = pf.rootPage();
   require(p->level >= level, Check::LevelMismatch);
@@ -76,15 +89,24 @@ Page* descendFromRoot(PageFile& pf, const uint8_t* key, uint16_t len, uint8_t le
     require(e != nullptr, Check::NoEntryOnDescent);
     p = child(pf, p, e);
   }
-  if (level == 0 && p->entries.count() > 0) LeafHints::of(pf).remember(key, len, p);
   return p;
+}
+
+// The leaf that `key` belongs in, from the root down, told to the hints of its stream.
+Page* leafFromRoot(PageFile& pf, const uint8_t* key, uint16_t len) {
+  Page* leaf = descendFromRoot(pf, key, len, 0);
+  reached(LeafHints::of(pf).streamOf(key, len), leaf);
+  return leaf;
 }
 }  // namespace
 
 Page* descend(PageFile& pf, const uint8_t* key, uint16_t len, uint8_t level) {
-  if (level == 0)
-    if (Page* p = hintedLeaf(pf, key, len, false, false)) return p;
-  return descendFromRoot(pf, key, len, level);
+  if (level != 0) return descendFromRoot(pf, key, len, level);
+  LeafHints::Stream& s = LeafHints::of(pf).streamOf(key, len);
+  if (Page* p = hintedLeaf(pf, s, key, len, false, false)) return p;
+  Page* leaf = descendFromRoot(pf, key, len, 0);
+  reached(s, leaf);
+  return leaf;
 }
 
 Position find(PageFile& pf, const uint8_t* key, uint16_t len) {
@@ -93,7 +115,8 @@ Position find(PageFile& pf, const uint8_t* key, uint16_t len) {
 }
 
 Position findNext(PageFile& pf, const uint8_t* key, uint16_t len) {
-  if (Page* p = hintedLeaf(pf, key, len, false, true)) return {p, p->entries.higher(key, len)};
+  LeafHints::Stream& s = LeafHints::of(pf).streamOf(key, len);
+  if (Page* p = hintedLeaf(pf, s, key, len, false, true)) return {p, p->entries.higher(key, len)};
   // On the way down remember the nearest subtree to the right of the path. The engine runs
   // on one thread and this is not re-entered, so one buffer serves every call without an
   // allocation per level.
@@ -110,15 +133,16 @@ Position findNext(PageFile& pf, const uint8_t* key, uint16_t len) {
     }
     p = child(pf, p, e);
   }
-  if (p->entries.count() > 0) LeafHints::of(pf).remember(key, len, p);
+  reached(s, p);
   if (Node* n = p->entries.higher(key, len)) return {p, n};
   if (!haveRight) return {};
-  Page* leaf = descendFromRoot(pf, right.data(), uint16_t(right.size()), 0);
+  Page* leaf = leafFromRoot(pf, right.data(), uint16_t(right.size()));
   return {leaf, leaf->entries.first()};
 }
 
 Position findPrevious(PageFile& pf, const uint8_t* key, uint16_t len) {
-  if (Page* p = hintedLeaf(pf, key, len, true, false)) return {p, p->entries.lower(key, len)};
+  LeafHints::Stream& s = LeafHints::of(pf).streamOf(key, len);
+  if (Page* p = hintedLeaf(pf, s, key, len, true, false)) return {p, p->entries.lower(key, len)};
   Page* p = pf.rootPage();
   int32_t leftChild = 0;
   uint8_t leftLevel = 0;
@@ -133,7 +157,7 @@ Position findPrevious(PageFile& pf, const uint8_t* key, uint16_t len) {
     }
     p = child(pf, p, e);
   }
-  if (p->entries.count() > 0) LeafHints::of(pf).remember(key, len, p);
+  reached(s, p);
   if (Node* n = p->entries.lower(key, len)) return {p, n};
   if (!haveLeft) return {};
   // The right-most leaf of the nearest subtree to the left of the path.

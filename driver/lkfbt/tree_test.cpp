@@ -7,8 +7,10 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "driver/lkfbt/cursor.h"
+#include "driver/lkfbt/leaf_hints.h"
 #include "driver/lkfbt/tree_walk.h"
 #include "driver/pagefile/access.h"
 #include "tests/support/files.h"
@@ -326,6 +328,74 @@ TEST_F(TreeFile, LeafHintsOfAnEarlierFileNeverMisleadAFind) {
   findAll(second);
   EXPECT_EQ(second, contents());
   EXPECT_EQ(second.size(), 1334u);
+}
+
+// Keys that come at random make a stream's hints cold (its descents stop looking at them);
+// keys in order make them warm again at once, and then finds are served from the hinted leaf
+// without passing through the root. Each stream (the keys' first five bytes) goes its own way:
+// a step along an index keeps its hints while the records it names are read at random.
+TEST_F(TreeFile, LeafHintsGoColdForKeysAtRandomAndWarmAgainForKeysInOrder) {
+  auto keyOf = [](char stream, int i) {
+    char key[16];
+    snprintf(key, sizeof key, "TABL%c%08d", stream, i);
+    return Bytes(key);
+  };
+  constexpr int kKeys = 20000;
+  {
+    Access a(*pf_, true);
+    for (int i = 0; i < kKeys; ++i) {
+      put(keyOf('D', i), Bytes(40, 'd'));
+      put(keyOf('I', i), "i");
+    }
+    ASSERT_EQ(a.end(), 0);
+  }
+  Access a(*pf_, false);
+  ASSERT_GE(lkfbt::walkTree(*pf_).depth, 3);
+  const Bytes d = keyOf('D', 0), ix = keyOf('I', 0);
+  lkfbt::LeafHints::Stream& data = lkfbt::LeafHints::of(*pf_).streamOf(bytePtr(d), d.size());
+  lkfbt::LeafHints::Stream& index = lkfbt::LeafHints::of(*pf_).streamOf(bytePtr(ix), ix.size());
+  ASSERT_NE(&data, &index);
+  auto findsAt = [&](char stream, int i) {
+    Bytes k = keyOf(stream, i);
+    auto pos = lkfbt::find(*pf_, bytePtr(k), uint16_t(k.size()));
+    return pos && Bytes((const char*)pos.node->bytes(), pos.node->keyLen) == k;
+  };
+  // Whether finds of the other keys of the leaf that holds `stream`'s key i all passed the
+  // root by (the root's use stamp stayed).
+  auto leafServedFromHints = [&](char stream, int i) {
+    Bytes k = keyOf(stream, i);
+    std::vector<Bytes> others;
+    Page* leaf = lkfbt::find(*pf_, bytePtr(k), uint16_t(k.size())).page;
+    leaf->entries.forEach([&](const Node* n) {
+      Bytes o((const char*)n->bytes(), n->keyLen);
+      if (o != k) others.push_back(o);
+    });
+    EXPECT_GE(others.size(), 10u);
+    bool all = true;
+    for (const Bytes& o : others) {
+      const Page* root = pf_->cachedPage(pf_->header().root());
+      auto before = root->lastUse;
+      EXPECT_TRUE(lkfbt::find(*pf_, bytePtr(o), uint16_t(o.size())));
+      all = all && pf_->cachedPage(pf_->header().root())->lastUse == before;
+    }
+    return all;
+  };
+
+  std::mt19937 rng(7);
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(findsAt('D', int(rng() % kKeys)));  // records at random
+    ASSERT_TRUE(findsAt('I', 5000 + i));            // the index in order
+  }
+  EXPECT_FALSE(data.warm());
+  EXPECT_TRUE(index.warm());
+  EXPECT_TRUE(leafServedFromHints('I', 5199));
+
+  // Records in order again: a second find in the leaf of the one before makes the hints
+  // warm, and the rest of the leaf comes from them.
+  ASSERT_TRUE(findsAt('D', 9000));
+  EXPECT_FALSE(data.warm());
+  EXPECT_TRUE(leafServedFromHints('D', 9000));
+  EXPECT_TRUE(data.warm());
 }
 
 TEST(InMemoryPageFile, KeepsItsEntriesAcrossCommitsWithoutADiskFile) {
