@@ -233,6 +233,7 @@ struct EntryTree::SearchIndex {
   const uint64_t* words;    // count - 1 words, for the nodes from the second on
   const uint64_t* summary;  // 2^summaryLog words: words[8 * i], then padding
   uint32_t count, summaryLog, prefixLen;
+  uint32_t capacity;  // bytes of the allocation
   // The prefix bytes follow this header, with zeros after them up to 8 bytes at least.
   const uint8_t* prefix() const { return reinterpret_cast<const uint8_t*>(this + 1); }
 
@@ -265,9 +266,7 @@ struct EntryTree::SearchIndex {
 
   static size_t bytesFor(uint32_t count, uint32_t prefixLen, uint32_t* summaryLog,
                          size_t* summaryAt, size_t* wordsAt, size_t* nodesAt);
-  static void release(SearchIndex* ix) {
-    if (ix) ::operator delete(ix, std::align_val_t(kLine));
-  }
+  static void release(SearchIndex* ix);
   static constexpr size_t kLine = 64;
   static constexpr size_t kRun = kLine / sizeof(uint64_t);  // words per summary word
   static constexpr uint64_t kPadding = ~uint64_t(0);
@@ -295,6 +294,23 @@ inline uint64_t wordOfLongKey(const uint8_t* key, size_t len, size_t rem) {
   if (rem >= 8) return (bigEndian64(key + len - rem) & ~uint64_t(0xFF)) | 8;
   if (rem == 0) return 0;
   return (bigEndian64(key + len - 8) << (64 - 8 * rem)) | rem;
+}
+
+// The bytes of a key of 1 to 7 bytes, from the highest byte of the word down, and zeros after
+// them.
+inline uint64_t wordOfShortKey(const uint8_t* key, size_t len) {
+  auto bigEndian32 = [](const uint8_t* p) {
+    uint32_t x;
+    std::memcpy(&x, p, 4);
+    if constexpr (std::endian::native == std::endian::little) x = __builtin_bswap32(x);
+    return uint64_t(x);
+  };
+  // From 4 bytes on, the first four and the last four (which may overlap) are read at once.
+  if (len >= 4) return bigEndian32(key) << 32 | bigEndian32(key + len - 4) << (64 - 8 * len);
+  uint64_t x = uint64_t(key[0]) << 56;
+  if (len > 1) x |= uint64_t(key[1]) << 48;
+  if (len > 2) x |= uint64_t(key[2]) << 40;
+  return x;
 }
 
 inline int compareWords(uint64_t x, uint64_t y) { return x < y ? -1 : (x > y ? 1 : 0); }
@@ -334,6 +350,17 @@ inline size_t lastAtMost(const uint64_t* a, unsigned k, uint64_t w) {
 
 inline size_t roundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
 
+// Calls f for every node of the subtree at n, in key order. The depth is the tree's height,
+// which weight balance keeps logarithmic.
+template <class F>
+void walkInOrder(Node* n, F&& f) {
+  while (!n->empty()) {
+    walkInOrder(n->left, f);
+    f(n);
+    n = n->right;
+  }
+}
+
 size_t sharedPrefix(const Node* a, const Node* b) {
   size_t n = a->keyLen < b->keyLen ? a->keyLen : b->keyLen, i = 0;
   while (i < n && a->bytes()[i] == b->bytes()[i]) ++i;
@@ -341,23 +368,95 @@ size_t sharedPrefix(const Node* a, const Node* b) {
 }
 }  // namespace
 
+namespace {
+constexpr size_t kIndexAlign = 64;  // a cache line
+
+// The allocations of dropped indexes are kept for the next builds (up to 4 of them, each at
+// most 64 KiB): a page that is changed and then searched in turn drops its index and builds
+// it again, and a fresh allocation of this size makes the heap gather its small free chunks
+// first. Each thread keeps its own. Under AddressSanitizer nothing is kept, so a use of a
+// dropped index is still caught.
+struct KeptIndexBuffers {
+#ifdef LARKSPUR_ASAN
+  static constexpr int kKept = 0;
+#else
+  static constexpr int kKept = 4;
+#endif
+  static constexpr size_t kMaxBytes = 64u << 10;
+  void* mem[kKept + 1] = {};
+  size_t bytes[kKept + 1] = {};
+  bool closed = false;
+  ~KeptIndexBuffers() {
+    closed = true;
+    for (int i = 0; i < kKept; ++i)
+      if (mem[i]) ::operator delete(mem[i], std::align_val_t(kIndexAlign));
+  }
+};
+thread_local KeptIndexBuffers gKeptIndexBuffers;
+
+// An allocation of at least `bytes` (and at most twice that), aligned to a cache line; its
+// size in `got`.
+void* takeIndexBuffer(size_t bytes, size_t* got) {
+  KeptIndexBuffers& kept = gKeptIndexBuffers;
+  for (int i = 0; i < KeptIndexBuffers::kKept; ++i)
+    if (kept.mem[i] && kept.bytes[i] >= bytes && kept.bytes[i] <= 2 * bytes) {
+      void* m = kept.mem[i];
+      *got = kept.bytes[i];
+      kept.mem[i] = nullptr;
+      return m;
+    }
+  *got = bytes;
+  return ::operator new(bytes, std::align_val_t(kIndexAlign));
+}
+
+void giveIndexBuffer(void* mem, size_t bytes) {
+  KeptIndexBuffers& kept = gKeptIndexBuffers;
+  if (!kept.closed && bytes <= KeptIndexBuffers::kMaxBytes)
+    for (int i = 0; i < KeptIndexBuffers::kKept; ++i)
+      if (!kept.mem[i]) {
+        kept.mem[i] = mem;
+        kept.bytes[i] = bytes;
+        return;
+      }
+  ::operator delete(mem, std::align_val_t(kIndexAlign));
+}
+}  // namespace
+
+void EntryTree::SearchIndex::release(SearchIndex* ix) {
+  if (ix) giveIndexBuffer(ix, ix->capacity);
+}
+
 inline EntryTree::SearchIndex::Rank EntryTree::SearchIndex::rank(const uint8_t* key,
                                                                  size_t len) const {
   const size_t p = prefixLen;
   uint64_t w;
-  if (len >= 8 && len >= p) {
+  if (len >= 8) {
     // Keys of 8 bytes or more (nearly all: table, stream, then values) are read a word at a
     // time.
+    if (len < p) {
+      // Shorter than the prefix: above every key from the second on, or below them all.
+      if (comparePrefix(key, prefix(), len) > 0) return {count, false};
+      return rankBelowTheSecond(key, len);
+    }
     int c = comparePrefix(key, prefix(), p);
     if (c > 0) return {count, false};  // above every key from the second on, so above all
     if (c < 0) return rankBelowTheSecond(key, len);
     w = wordOfLongKey(key, len, len - p);
   } else {
+    // A shorter key (a table's own entries: its counts, its definition) is read into one
+    // word, zeros after it, and compared with as many bytes of the prefix as it has.
+    if (len == 0) return rankBelowTheSecond(key, len);
+    const uint64_t k = wordOfShortKey(key, len);
     const size_t m = len < p ? len : p;
-    int c = compareKeys(key, m, prefix(), m);
-    if (c > 0) return {count, false};
-    if (c < 0 || len < p) return rankBelowTheSecond(key, len);
-    w = wordOf(key + p, len - p);
+    if (m) {
+      const unsigned shift = unsigned(64 - 8 * m);
+      if (int c = compareWords(k >> shift, bigEndian64(prefix()) >> shift)) {
+        if (c > 0) return {count, false};
+        return rankBelowTheSecond(key, len);
+      }
+    }
+    if (len < p) return rankBelowTheSecond(key, len);
+    w = (k << (8 * p)) | (len - p);
   }
   if (count == 1) return rankBelowTheSecond(key, len);
   const size_t run = kRun * lastAtMost(summary, summaryLog, w);
@@ -410,30 +509,36 @@ const EntryTree::SearchIndex* EntryTree::buildIndex() const {
   uint32_t summaryLog;
   size_t summaryAt, wordsAt, nodesAt;
   size_t bytes = SearchIndex::bytesFor(n, prefixLen, &summaryLog, &summaryAt, &wordsAt, &nodesAt);
-  auto* mem = static_cast<uint8_t*>(::operator new(bytes, std::align_val_t(SearchIndex::kLine)));
+  size_t capacity;
+  auto* mem = static_cast<uint8_t*>(takeIndexBuffer(bytes, &capacity));
   auto* words = reinterpret_cast<uint64_t*>(mem + wordsAt);
   auto* summary = reinterpret_cast<uint64_t*>(mem + summaryAt);
   auto* nodes = reinterpret_cast<Node**>(mem + nodesAt);
-  auto* ix = new (mem) SearchIndex{nodes, words, summary, n, summaryLog, prefixLen};
+  auto* ix =
+      new (mem) SearchIndex{nodes, words, summary, n, summaryLog, prefixLen, uint32_t(capacity)};
   std::memset(mem + sizeof(SearchIndex), 0, summaryAt - sizeof(SearchIndex));
   if (n > 1) std::memcpy(mem + sizeof(SearchIndex), next(first)->bytes(), prefixLen);
   std::fill(summary, summary + (size_t(1) << summaryLog), SearchIndex::kPadding);
   std::fill(words, reinterpret_cast<uint64_t*>(mem + nodesAt), SearchIndex::kPadding);
   uint32_t i = 0;
-  for (Node* e = first; e; e = next(e), ++i) {
+  walkInOrder(root_, [&](Node* e) {
     nodes[i] = e;
-    if (i == 0) continue;
-    words[i - 1] = wordOf(e->bytes() + prefixLen, e->keyLen - prefixLen);
-    if ((i - 1) % SearchIndex::kRun == 0) summary[(i - 1) / SearchIndex::kRun] = words[i - 1];
-  }
+    if (i > 0) {
+      const size_t rem = e->keyLen - prefixLen;
+      uint64_t w = e->keyLen >= 8 ? wordOfLongKey(e->bytes(), e->keyLen, rem)
+                                  : wordOf(e->bytes() + prefixLen, rem);
+      words[i - 1] = w;
+      if ((i - 1) % SearchIndex::kRun == 0) summary[(i - 1) / SearchIndex::kRun] = w;
+    }
+    ++i;
+  });
   index_ = ix;
   return ix;
 }
 
-void EntryTree::changed() {
+void EntryTree::dropIndex() {
   SearchIndex::release(index_);
   index_ = nullptr;
-  searchesBeforeIndex_ = 8 + count();
 }
 
 // Both children of the node being compared are fetched into the cache meanwhile: a page's
@@ -444,8 +549,12 @@ inline void prefetchChildren(const Node* n) {
   __builtin_prefetch(n->right);
 }
 
-Node* EntryTree::find(const uint8_t* key, size_t len) const {
-  if (const SearchIndex* ix = index()) return ix->find(key, len);
+Node* EntryTree::findIndexed(const uint8_t* key, size_t len) const {
+  return index_->find(key, len);
+}
+
+Node* EntryTree::findUnindexed(const uint8_t* key, size_t len) const {
+  if (const SearchIndex* ix = indexWhenDue()) return ix->find(key, len);
   Node* n = root_;
   while (!n->empty()) {
     prefetchChildren(n);
@@ -456,8 +565,12 @@ Node* EntryTree::find(const uint8_t* key, size_t len) const {
   return nullptr;
 }
 
-Node* EntryTree::floor(const uint8_t* key, size_t len) const {
-  if (const SearchIndex* ix = index()) return ix->floor(key, len);
+Node* EntryTree::floorIndexed(const uint8_t* key, size_t len) const {
+  return index_->floor(key, len);
+}
+
+Node* EntryTree::floorUnindexed(const uint8_t* key, size_t len) const {
+  if (const SearchIndex* ix = indexWhenDue()) return ix->floor(key, len);
   Node* n = root_;
   Node* best = nullptr;
   while (!n->empty()) {
@@ -474,8 +587,12 @@ Node* EntryTree::floor(const uint8_t* key, size_t len) const {
   return best;
 }
 
-Node* EntryTree::lower(const uint8_t* key, size_t len) const {
-  if (const SearchIndex* ix = index()) return ix->lower(key, len);
+Node* EntryTree::lowerIndexed(const uint8_t* key, size_t len) const {
+  return index_->lower(key, len);
+}
+
+Node* EntryTree::lowerUnindexed(const uint8_t* key, size_t len) const {
+  if (const SearchIndex* ix = indexWhenDue()) return ix->lower(key, len);
   Node* n = root_;
   Node* best = nullptr;
   while (!n->empty()) {
@@ -490,8 +607,12 @@ Node* EntryTree::lower(const uint8_t* key, size_t len) const {
   return best;
 }
 
-Node* EntryTree::higher(const uint8_t* key, size_t len) const {
-  if (const SearchIndex* ix = index()) return ix->higher(key, len);
+Node* EntryTree::higherIndexed(const uint8_t* key, size_t len) const {
+  return index_->higher(key, len);
+}
+
+Node* EntryTree::higherUnindexed(const uint8_t* key, size_t len) const {
+  if (const SearchIndex* ix = indexWhenDue()) return ix->higher(key, len);
   Node* n = root_;
   Node* best = nullptr;
   while (!n->empty()) {
@@ -617,9 +738,8 @@ void EntryTree::buildBalanced(const std::vector<Node*>& sorted) {
   clear();
   root_ = buildRange(sorted, 0, sorted.size(), &gEmpty);
   changed();
-  // The entries of a page read from the file: the page is searched through the index from
-  // its second search on (a page read for one change only is not indexed).
-  searchesBeforeIndex_ = 2;
+  // The entries of a page read from the file: indexed after a few searches.
+  searchesBeforeIndex_ = kSearchesBeforeIndex;
 }
 
 Node* EntryTree::splitAtRoot(EntryTree& right) {

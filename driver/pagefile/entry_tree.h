@@ -16,8 +16,8 @@
 //    words taken from the key bytes after the prefix its keys share, and the nodes. Every
 //    change of the tree (insert, remove, split, move, rebuild, clear) drops the index; it is
 //    built again once the tree has been searched as often as it has entries (plus 8) since
-//    the change, so pages being filled keep searching the tree. A tree built by
-//    buildBalanced (a page read from the file) is indexed at its second search. The index answers
+//    the change, so pages being filled keep searching the tree; a tree built by
+//    buildBalanced (a page read from the file) is indexed at its 8th search. The index answers
 //    every search exactly as the tree does. Keys are never changed in place, so a node's key bytes
 //    stay what the index took from them.
 #pragma once
@@ -114,10 +114,22 @@ class EntryTree {
   static Node* next(Node* n);
   static Node* previous(Node* n);
 
-  Node* find(const uint8_t* key, size_t len) const;    // equal key
-  Node* floor(const uint8_t* key, size_t len) const;   // last key <= key
-  Node* lower(const uint8_t* key, size_t len) const;   // last key < key
-  Node* higher(const uint8_t* key, size_t len) const;  // first key > key
+  // equal key
+  Node* find(const uint8_t* key, size_t len) const {
+    return index_ ? findIndexed(key, len) : findUnindexed(key, len);
+  }
+  // last key <= key
+  Node* floor(const uint8_t* key, size_t len) const {
+    return index_ ? floorIndexed(key, len) : floorUnindexed(key, len);
+  }
+  // last key < key
+  Node* lower(const uint8_t* key, size_t len) const {
+    return index_ ? lowerIndexed(key, len) : lowerUnindexed(key, len);
+  }
+  // first key > key
+  Node* higher(const uint8_t* key, size_t len) const {
+    return index_ ? higherIndexed(key, len) : higherUnindexed(key, len);
+  }
 
   // Links `n` in; returns false (and links nothing) when its key is already present.
   bool insert(Node* n);
@@ -125,8 +137,8 @@ class EntryTree {
   // of its larger subtree.
   void remove(Node* n);
 
-  // Replaces the contents by a perfectly balanced tree of `sorted` (ascending, distinct); the
-  // search index is built at the second search after that.
+  // Replaces the contents by a perfectly balanced tree of `sorted` (ascending, distinct); it
+  // is searched through the search index from its 8th search on.
   void buildBalanced(const std::vector<Node*>& sorted);
   // Splits at the root: this tree keeps the root's left subtree, `right` receives the right
   // subtree (it must be empty), and the former root node is returned unlinked.
@@ -150,10 +162,18 @@ class EntryTree {
   void replaceChild(Node* parent, Node* old, Node* now);
   void forgetEnds() const { first_ = last_ = nullptr; }
   struct SearchIndex;
-  // The search index, built when the tree has been searched often enough since its last
-  // change; nullptr while it is not.
-  const SearchIndex* index() const {
-    if (index_) return index_;
+  // The searches through the search index, and those made while there is none: they count
+  // the search and build the index when it is due, or else search the tree itself.
+  Node* findIndexed(const uint8_t* key, size_t len) const;
+  Node* floorIndexed(const uint8_t* key, size_t len) const;
+  Node* lowerIndexed(const uint8_t* key, size_t len) const;
+  Node* higherIndexed(const uint8_t* key, size_t len) const;
+  Node* findUnindexed(const uint8_t* key, size_t len) const;
+  Node* floorUnindexed(const uint8_t* key, size_t len) const;
+  Node* lowerUnindexed(const uint8_t* key, size_t len) const;
+  Node* higherUnindexed(const uint8_t* key, size_t len) const;
+  // The search index when this search makes it due (built now), else nullptr.
+  const SearchIndex* indexWhenDue() const {
     if (searchesBeforeIndex_ > 1) {
       --searchesBeforeIndex_;
       return nullptr;
@@ -162,12 +182,17 @@ class EntryTree {
   }
   const SearchIndex* buildIndex() const;
   // Forgets the search index after a change and starts counting searches again.
-  void changed();
+  void changed() {
+    if (index_) dropIndex();
+    searchesBeforeIndex_ = kSearchesBeforeIndex + root_->size;
+  }
+  void dropIndex();
   Node* root_;
   mutable Node* first_ = nullptr;  // nullptr: not known
   mutable Node* last_ = nullptr;
   mutable SearchIndex* index_ = nullptr;
-  mutable uint32_t searchesBeforeIndex_ = 8;
+  static constexpr uint32_t kSearchesBeforeIndex = 8;
+  mutable uint32_t searchesBeforeIndex_ = kSearchesBeforeIndex;
 };
 
 }  // namespace larkspur

@@ -195,8 +195,9 @@ void expectSearchesLikeTheModel(const EntryTree& t, const std::set<std::string>&
   EXPECT_EQ(name(t.higher(key, probe.size())), at(above, model)) << where << " higher " << probe;
 }
 
-// Probes around every key: the key, the key with a byte more (the lowest and the highest), the
-// key a byte shorter, its last byte one lower and one higher, and below and above every key.
+// Probes around every key: the key, the key with a byte more (the lowest and the highest),
+// every shorter start of the key, its last byte one lower and one higher, and below and above
+// every key.
 std::vector<std::string> probesAround(const std::set<std::string>& keys) {
   std::vector<std::string> probes = {"", std::string(40, '\xFF')};
   for (const std::string& key : keys) {
@@ -204,7 +205,7 @@ std::vector<std::string> probesAround(const std::set<std::string>& keys) {
     probes.push_back(key + '\0');
     probes.push_back(key + '\xFF');
     if (key.empty()) continue;
-    probes.push_back(key.substr(0, key.size() - 1));
+    for (size_t n = 0; n < key.size(); ++n) probes.push_back(key.substr(0, n));
     std::string down = key, up = key;
     down.back() = char(uint8_t(down.back()) - 1);
     up.back() = char(uint8_t(up.back()) + 1);
@@ -218,6 +219,15 @@ std::vector<std::string> probesAround(const std::set<std::string>& keys) {
 // searches as the tree has entries, plus 8; `searchedSince` searches were made since then.
 void searchUntilIndexed(const EntryTree& t, uint32_t searchedSince = 0) {
   for (uint32_t i = searchedSince; i < t.count() + 8; ++i) {
+    ASSERT_FALSE(t.indexed()) << i;
+    t.find(k("probe"), 5);
+  }
+  ASSERT_TRUE(t.indexed());
+}
+
+// The same right after buildBalanced (a page read from the file): 8 searches.
+void searchUntilIndexedAfterBuild(const EntryTree& t) {
+  for (uint32_t i = 0; i < 8; ++i) {
     ASSERT_FALSE(t.indexed()) << i;
     t.find(k("probe"), 5);
   }
@@ -272,16 +282,13 @@ TEST(EntryTreeSearchIndex, AnswersEverySearchAsTheOrderOfTheKeys) {
   // More than 256 runs of 8 words: the summary search takes more than 8 steps.
   Case more{"three thousand keys", {}};
   for (int i = 0; i < 3000; ++i) more.keys.insert(team + bytes({i >> 8, i & 0xFF}) + "xyz");
-  const std::string probe0 = team + "a";
   for (const Case& c : {cases[0], cases[1], cases[2], cases[3], cases[4], cases[5], cases[6],
                         cases[7], cases[8], cases[9], cases[10], many, more}) {
     EntryTree t;
     std::vector<Node*> sorted;
     for (const std::string& key : c.keys) sorted.push_back(make(key, "data"));
     t.buildBalanced(sorted);
-    // Built as a page read from the file: indexed at the second search.
-    EXPECT_EQ(t.find(k(probe0), probe0.size()) != nullptr, c.keys.count(probe0) == 1);
-    EXPECT_FALSE(t.indexed()) << c.what;
+    searchUntilIndexedAfterBuild(t);
     for (const std::string& probe : probesAround(c.keys))
       expectSearchesLikeTheModel(t, c.keys, probe, c.what);
     EXPECT_TRUE(t.indexed()) << c.what;
