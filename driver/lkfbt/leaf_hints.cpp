@@ -16,7 +16,7 @@ LeafHints& LeafHints::madeFor(PageFile& pf) {
 Page* LeafHints::Stream::leaf(PageFile& pf, int way) const {
   if (ways_[way] == kNone) return nullptr;
   Page* p = pf.cachedPage(ways_[way]);
-  if (!p || p->level != 0 || p->entries.count() == 0) return nullptr;
+  if (!p || p->level != 0) return nullptr;
   return p;
 }
 

@@ -37,12 +37,13 @@ class LeafHints final : public PageFile::Companion {
    public:
     // Whether a descent looks at the hinted leaves before it descends from the root.
     bool warm() const { return misses_ < kColdAfter; }
-    // The leaf that way `way` (0 or 1) remembers, when it is still cached and loaded and
-    // holds entries; nullptr otherwise. The caller checks whether the key lies within its
-    // keys, and counts it as used when it takes it (then calls taken()).
+    // The leaf that way `way` (0 or 1) remembers, when it is still cached, loaded and a leaf;
+    // nullptr otherwise. The caller checks whether the key lies within its keys (an emptied
+    // leaf has none), and counts it as used when it takes it (then calls taken()).
     Page* leaf(PageFile& pf, int way) const;
     void taken() { misses_ = 0; }
-    // Records the leaf (holding entries) that a descent for a key of this stream reached.
+    // Records the leaf that a descent for a key of this stream reached. Only its number is
+    // read, from the page's first line: a descent by a key at random reads no more of it.
     void reached(const Page* leaf) {
       const int32_t n = leaf->number;
       if (ways_[0] == n) {

@@ -58,6 +58,7 @@ Page* warmHintedLeaf(PageFile& pf, LeafHints::Stream& s, const uint8_t* key, uin
     Page* p = s.leaf(pf, way);
     if (!p) continue;
     const Node* first = p->entries.first();
+    if (!first) continue;  // emptied
     int c = compareKeys(first->bytes(), first->keyLen, key, len);
     if (c > 0 || (aboveFirst && c == 0)) continue;
     const Node* last = p->entries.last();
@@ -75,11 +76,6 @@ inline Page* hintedLeaf(PageFile& pf, LeafHints::Stream& s, const uint8_t* key, 
   return s.warm() ? warmHintedLeaf(pf, s, key, len, aboveFirst, belowLast) : nullptr;
 }
 
-// Tells the hints of stream `s` which leaf a descent from the root reached.
-void reached(LeafHints::Stream& s, const Page* leaf) {
-  if (leaf->entries.count() > 0) s.reached(leaf);
-}
-
 // The page of `level` that `key` belongs in, from the root down.
 Page* descendFromRoot(PageFile& pf, const uint8_t* key, uint16_t len, uint8_t level) {
   Page* p = pf.rootPage();
@@ -95,7 +91,7 @@ Page* descendFromRoot(PageFile& pf, const uint8_t* key, uint16_t len, uint8_t le
 // The leaf that `key` belongs in, from the root down, told to the hints of its stream.
 Page* leafFromRoot(PageFile& pf, const uint8_t* key, uint16_t len) {
   Page* leaf = descendFromRoot(pf, key, len, 0);
-  reached(LeafHints::of(pf).streamOf(key, len), leaf);
+  LeafHints::of(pf).streamOf(key, len).reached(leaf);
   return leaf;
 }
 }  // namespace
@@ -105,7 +101,7 @@ Page* descend(PageFile& pf, const uint8_t* key, uint16_t len, uint8_t level) {
   LeafHints::Stream& s = LeafHints::of(pf).streamOf(key, len);
   if (Page* p = hintedLeaf(pf, s, key, len, false, false)) return p;
   Page* leaf = descendFromRoot(pf, key, len, 0);
-  reached(s, leaf);
+  s.reached(leaf);
   return leaf;
 }
 
@@ -133,7 +129,7 @@ Position findNext(PageFile& pf, const uint8_t* key, uint16_t len) {
     }
     p = child(pf, p, e);
   }
-  reached(s, p);
+  s.reached(p);
   if (Node* n = p->entries.higher(key, len)) return {p, n};
   if (!haveRight) return {};
   Page* leaf = leafFromRoot(pf, right.data(), uint16_t(right.size()));
@@ -157,7 +153,7 @@ Position findPrevious(PageFile& pf, const uint8_t* key, uint16_t len) {
     }
     p = child(pf, p, e);
   }
-  reached(s, p);
+  s.reached(p);
   if (Node* n = p->entries.lower(key, len)) return {p, n};
   if (!haveLeft) return {};
   // The right-most leaf of the nearest subtree to the left of the path.
