@@ -529,7 +529,9 @@ class PageFile {
   bool noRecordLocks_ = false;  // under this writer lock no other process holds a record lock
   bool rootCreated_ = false;
   Header header_;
-  Header diskHeader_;  // the header at 0 as this process last read or wrote it
+  // The header at 0 as this process last read or wrote it. Whatever changes it must forget
+  // the view's check (viewKnown_), which was made against it (see refreshForRead).
+  Header diskHeader_;
   HeaderView view_;
   bool viewTried_ = false;  // the view was attached (or found impossible) since the open
   bool viewKnown_ = false;  // viewRaw_ and viewFor_ hold a check that found diskHeader_ unchanged
