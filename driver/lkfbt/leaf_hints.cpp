@@ -13,11 +13,4 @@ LeafHints& LeafHints::madeFor(PageFile& pf) {
   return made;
 }
 
-Page* LeafHints::Stream::leaf(PageFile& pf, int way) const {
-  if (ways_[way] == kNone) return nullptr;
-  Page* p = pf.cachedPage(ways_[way]);
-  if (!p || p->level != 0) return nullptr;
-  return p;
-}
-
 }  // namespace larkspur::lkfbt

@@ -40,7 +40,11 @@ class LeafHints final : public PageFile::Companion {
     // The leaf that way `way` (0 or 1) remembers, when it is still cached, loaded and a leaf;
     // nullptr otherwise. The caller checks whether the key lies within its keys (an emptied
     // leaf has none), and counts it as used when it takes it (then calls taken()).
-    Page* leaf(PageFile& pf, int way) const;
+    Page* leaf(PageFile& pf, int way) const {
+      if (ways_[way] == kNone) return nullptr;
+      Page* p = pf.cachedPage(ways_[way]);
+      return p && p->level == 0 ? p : nullptr;
+    }
     void taken() { misses_ = 0; }
     // Records the leaf that a descent for a key of this stream reached. Only its number is
     // read, from the page's first line: a descent by a key at random reads no more of it.

@@ -15,17 +15,10 @@ constexpr uint32_t kBusyEntries = 20;
 using Bytes = std::vector<uint8_t>;
 Bytes keyOf(const Node* n) { return Bytes(n->bytes(), n->bytes() + n->keyLen); }
 
-// The child page of parent entry `e`. Its keys must lie in [e's key, the next entry's key):
-// a damaged child pointer ends the process instead of giving a wrong answer.
-Page* child(PageFile& pf, const Page* parent, Node* e) {
-  // The parent was used last, and a fetch never evicts the most recently used clean pages,
-  // so `e` stays valid across the fetch of its child.
-  uint8_t level = parent->level;
-  Page* c = pf.page(e->child);
-  // Written only when it changes, so that a descent over cached pages dirties none of them.
-  if (c->parentHint != parent->number) c->parentHint = parent->number;
-  require(c->level + 1 == level, Check::LevelMismatch);
-  // Checked before under this very parent entry: the range still holds (see Page).
+// The checks of child page `c` of parent entry `e` that child() does not make on its fast
+// path: its level, and its key range when not checked before under this entry.
+[[gnu::noinline]] Page* checkChild(const Page* parent, Node* e, Page* c) {
+  require(c->level + 1 == parent->level, Check::LevelMismatch);
   if (c->checkedUnder == parent->serial && c->checkedEntry == e) return c;
   Node* after = EntryTree::next(e);
   require(c->entries.count() > 0, Check::EmptyPageInTree);
@@ -40,6 +33,22 @@ Page* child(PageFile& pf, const Page* parent, Node* e) {
   c->checkedUnder = parent->serial;
   c->checkedEntry = e;
   return c;
+}
+
+// The child page of parent entry `e`. Its keys must lie in [e's key, the next entry's key):
+// a damaged child pointer ends the process instead of giving a wrong answer. Inline, as the
+// step of every descent; a page one level below that was checked under this very entry
+// before needs no more (see Page).
+inline Page* child(PageFile& pf, const Page* parent, Node* e) {
+  // The parent was used last, and a fetch never evicts the most recently used clean pages,
+  // so `parent` and `e` stay valid across the fetch of its child.
+  Page* c = pf.page(e->child);
+  // Written only when it changes, so that a descent over cached pages dirties none of them.
+  if (c->parentHint != parent->number) c->parentHint = parent->number;
+  if (c->level + 1 == parent->level && c->checkedUnder == parent->serial && c->checkedEntry == e)
+      [[likely]]
+    return c;
+  return checkChild(parent, e, c);
 }
 }  // namespace
 
@@ -77,7 +86,7 @@ inline Page* hintedLeaf(PageFile& pf, LeafHints::Stream& s, const uint8_t* key, 
 }
 
 // The page of `level` that `key` belongs in, from the root down.
-Page* descendFromRoot(PageFile& pf, const uint8_t* key, uint16_t len, uint8_t level) {
+inline Page* descendFromRoot(PageFile& pf, const uint8_t* key, uint16_t len, uint8_t level) {
   Page* p = pf.rootPage();
   require(p->level >= level, Check::LevelMismatch);
   while (p->level > level) {
@@ -94,19 +103,24 @@ Page* leafFromRoot(PageFile& pf, const uint8_t* key, uint16_t len) {
   LeafHints::of(pf).streamOf(key, len).reached(leaf);
   return leaf;
 }
-}  // namespace
 
-Page* descend(PageFile& pf, const uint8_t* key, uint16_t len, uint8_t level) {
-  if (level != 0) return descendFromRoot(pf, key, len, level);
+// The leaf that `key` belongs in: the hinted one, else from the root down. Inline in find(),
+// the descent of every fetch.
+inline Page* leafFor(PageFile& pf, const uint8_t* key, uint16_t len) {
   LeafHints::Stream& s = LeafHints::of(pf).streamOf(key, len);
   if (Page* p = hintedLeaf(pf, s, key, len, false, false)) return p;
   Page* leaf = descendFromRoot(pf, key, len, 0);
   s.reached(leaf);
   return leaf;
 }
+}  // namespace
+
+Page* descend(PageFile& pf, const uint8_t* key, uint16_t len, uint8_t level) {
+  return level == 0 ? leafFor(pf, key, len) : descendFromRoot(pf, key, len, level);
+}
 
 Position find(PageFile& pf, const uint8_t* key, uint16_t len) {
-  Page* leaf = descend(pf, key, len, 0);
+  Page* leaf = leafFor(pf, key, len);
   return {leaf, leaf->entries.find(key, len)};
 }
 
