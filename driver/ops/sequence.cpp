@@ -27,32 +27,58 @@ namespace larkspur {
 
 namespace {
 
-Bytes keyOf(const lkfbt::Position& p) {
-  return Bytes(reinterpret_cast<const char*>(p.node->bytes()), p.node->keyLen);
-}
-Bytes dataOf(const lkfbt::Position& p) {
-  return Bytes(reinterpret_cast<const char*>(p.node->data()), p.node->dataLen());
-}
-bool startsWith(const Bytes& key, const Bytes& prefix) {
-  return key.size() >= prefix.size() && key.compare(0, prefix.size(), prefix) == 0;
-}
 Bytes tableBytes(uint32_t t) {
   Bytes b;
   appendNumber(b, t);
   return b;
 }
 
-// One entry found by a walk: its key and data, copied out of the page.
-struct Found {
-  Bytes key, data;
+// The first five bytes of every entry of one stream of a table: T, then the stream's byte (a
+// key number, or 0xF3 for the data records).
+struct StreamPrefix {
+  uint8_t bytes[5];
+  StreamPrefix(uint32_t t, uint8_t stream) {
+    putBE32(bytes, t);
+    bytes[4] = stream;
+  }
+  static constexpr uint16_t size() { return 5; }
 };
+
+bool beginsWith(const uint8_t* key, size_t len, const StreamPrefix& prefix) {
+  return len >= prefix.size() && std::memcmp(key, prefix.bytes, prefix.size()) == 0;
+}
+bool beginsWith(const lkfbt::Position& p, const StreamPrefix& prefix) {
+  return beginsWith(p.node->bytes(), p.node->keyLen, prefix);
+}
+
+// `n` bytes from `from` into `to`. The walks copy entries of one length over and over (a key's
+// entries, a table's records), so the string keeps its length and storage and only the bytes
+// are copied.
+void copyInto(Bytes& to, const uint8_t* from, size_t n) {
+  to.resize(n);
+  std::memcpy(to.data(), from, n);
+}
+
+// The key of the entry a step reached, until the step moves the sequence onto it. One buffer
+// serves every step (the engine runs on one thread and a step starts no other), and a move
+// trades its storage with the sequence's search entry, so that a walk allocates nothing for
+// the keys it passes.
+Bytes& reachedKey() {
+  static thread_local Bytes key;
+  return key;
+}
 
 }  // namespace
 
 // One step of the sequence of a table handle: finds the entry the step reaches and, when
 // asked to, moves the sequence onto it.
+//
+// The walk works on positions in cached pages, which stay valid only until the next page is
+// fetched: what is needed of an entry is read (or its key copied) before the next search.
 struct SequenceStep {
   SequenceStep(TableHandle& handle, bool stepForwards) : h(handle), forwards(stepForwards) {}
+
+  using Position = lkfbt::Position;
 
   TableHandle& h;
   bool forwards;
@@ -60,98 +86,104 @@ struct SequenceStep {
   PageFile& pf() { return *h.pf_; }
   // The page file holding entries that begin like `key`: a dynamic index keeps its entries in
   // a private file; records and stored keys are in the table's.
-  PageFile& fileFor(const Bytes& key) {
-    if (key.size() >= 5 && uint8_t(key[4]) < Stream::Data) return h.keyFileFor(uint8_t(key[4]));
+  PageFile& fileFor(const uint8_t* key, size_t len) {
+    if (len >= 5 && key[4] < Stream::Data) return h.keyFileFor(key[4]);
     return pf();
   }
-  Bytes dataPrefix() const { return tableBytes(h.table_) + char(Stream::Data); }
-  Bytes keyPrefix(int k) const { return tableBytes(h.table_) + char(uint8_t(k)); }
+  StreamPrefix dataPrefix() const { return StreamPrefix(h.table_, Stream::Data); }
+  StreamPrefix keyPrefix(int k) const { return StreamPrefix(h.table_, uint8_t(k)); }
   bool validKey(int k) const { return k >= 0 && size_t(k) < h.def_.keys.size(); }
 
   // The entry with exactly `key`.
-  std::optional<Found> exact(const Bytes& key) {
-    auto p = lkfbt::find(fileFor(key), bytePtr(key), uint16_t(key.size()));
-    if (!p) return std::nullopt;
-    return Found{keyOf(p), dataOf(p)};
+  Position exact(const uint8_t* key, size_t len) {
+    return lkfbt::find(fileFor(key, len), key, uint16_t(len));
   }
   // The nearest entry after `from` (before it when not `after`), when it begins with
   // `prefix`.
-  std::optional<Found> nearest(const Bytes& from, const Bytes& prefix, bool after) {
-    PageFile& file = fileFor(prefix);
-    auto p = after ? lkfbt::findNext(file, bytePtr(from), uint16_t(from.size()))
-                   : lkfbt::findPrevious(file, bytePtr(from), uint16_t(from.size()));
-    if (!p) return std::nullopt;
-    Found f{keyOf(p), dataOf(p)};
-    if (!startsWith(f.key, prefix)) return std::nullopt;
-    return f;
+  Position nearest(const uint8_t* from, size_t len, const StreamPrefix& prefix, bool after) {
+    PageFile& file = fileFor(prefix.bytes, prefix.size());
+    Position p = after ? lkfbt::findNext(file, from, uint16_t(len))
+                       : lkfbt::findPrevious(file, from, uint16_t(len));
+    if (!p || !beginsWith(p, prefix)) return {};
+    return p;
   }
   // The same in the step's direction.
-  std::optional<Found> neighbour(const Bytes& from, const Bytes& prefix) {
-    return nearest(from, prefix, forwards);
+  Position neighbour(const uint8_t* from, size_t len, const StreamPrefix& prefix) {
+    return nearest(from, len, prefix, forwards);
+  }
+  Position neighbour(const Bytes& from, const StreamPrefix& prefix) {
+    return neighbour(bytePtr(from), from.size(), prefix);
   }
   // The first entry beginning with `prefix` (the last one when `last`).
-  std::optional<Found> end(const Bytes& prefix, bool last) {
-    if (!last) return nearest(prefix, prefix, true);
+  Position end(const StreamPrefix& prefix, bool last) {
+    if (!last) return nearest(prefix.bytes, prefix.size(), prefix, true);
     // Every key beginning with the prefix sorts before the prefix with its last byte raised
     // (the last byte is a key number or 0xF3, so it never overflows).
-    Bytes above = prefix;
-    above.back() = char(uint8_t(above.back()) + 1);
-    return nearest(above, prefix, false);
+    StreamPrefix above = prefix;
+    above.bytes[4] = uint8_t(above.bytes[4] + 1);
+    return nearest(above.bytes, above.size(), prefix, false);
   }
-  std::optional<Found> exactOrNeighbour(const Bytes& key, const Bytes& prefix) {
-    if (auto f = exact(key); f && startsWith(f->key, prefix)) return f;
-    return neighbour(key, prefix);
+  Position exactOrNeighbour(const uint8_t* key, size_t len, const StreamPrefix& prefix) {
+    if (Position p = exact(key, len); p && beginsWith(p, prefix)) return p;
+    return neighbour(key, len, prefix);
+  }
+  Position exactOrNeighbour(const Bytes& key, const StreamPrefix& prefix) {
+    return exactOrNeighbour(bytePtr(key), key.size(), prefix);
   }
 
   // The record a data entry holds, 0 when the entry is not a data record of this table.
-  uint32_t dataRecord(const Found& f) const {
-    if (f.key.size() != 9 || !startsWith(f.key, dataPrefix())) return 0;
-    return readNumber(bytePtr(f.key) + 5);
+  uint32_t dataRecord(const Position& p) const {
+    if (p.node->keyLen != 9 || !beginsWith(p, dataPrefix())) return 0;
+    return readNumber(p.node->bytes() + 5);
   }
   // The record an index entry of key k names, 0 when the entry does not have the key's form.
-  uint32_t indexRecord(int k, const Found& f) const {
+  uint32_t indexRecord(int k, const Position& p) const {
     const KeyDesc& key = h.def_.keys[size_t(k)];
     bool duplicates = key.flags & KeyFlag::Duplicates;
     size_t length = 5 + keyValueSize(key, h.def_.fields) + (duplicates ? 4 : 0);
-    if (f.key.size() != length) return 0;
-    if (duplicates) return readNumber(bytePtr(f.key) + length - 4);
-    return f.data.size() == 4 ? readNumber(bytePtr(f.data)) : 0;
+    if (p.node->keyLen != length) return 0;
+    if (duplicates) return readNumber(p.node->bytes() + length - 4);
+    return p.node->dataLen() == 4 ? readNumber(p.node->data()) : 0;
   }
   // Whether record r exists; its stored image is kept in the handle's step image, so that
   // the fetch after the step does not search for the data entry again.
   bool recordExists(uint32_t r) {
-    uint8_t d[9];
-    putBE32(d, h.table_);
-    d[4] = Stream::Data;
-    putBE32(d + 5, r);
-    auto p = lkfbt::find(pf(), d, sizeof d);
+    const DataKey d(h.table_, r);
+    auto p = lkfbt::find(pf(), d.bytes, d.size());
     if (!p) return false;
-    h.stepImage_.assign(reinterpret_cast<const char*>(p.node->data()), p.node->dataLen());
+    copyInto(h.stepImage_, p.node->data(), p.node->dataLen());
     imageRead = true;
     return true;
   }
   bool imageRead = false;  // the step image holds `record`'s stored image
 
-  // Walks key k from `f` (already found) to the first entry whose data record exists.
-  std::optional<Found> firstLiving(int k, std::optional<Found> f, uint32_t& r) {
-    Bytes prefix = keyPrefix(k);
-    while (f) {
-      r = indexRecord(k, *f);
-      if (r != 0 && recordExists(r)) return f;
-      f = neighbour(f->key, prefix);
+  // The entry reached becomes the one the sequence moves onto: its key is copied out of the
+  // page.
+  void reach(const Position& p) { copyInto(reachedKey(), p.node->bytes(), p.node->keyLen); }
+
+  // Walks key k from `p` (already found) to the first entry whose data record exists, and
+  // reaches it. False when there is none.
+  bool firstLiving(int k, Position p, uint32_t& r) {
+    const StreamPrefix prefix = keyPrefix(k);
+    Bytes& key = reachedKey();
+    while (p) {
+      r = indexRecord(k, p);
+      reach(p);  // before the data entry is searched for, which may fetch other pages
+      if (r != 0 && recordExists(r)) return true;
+      p = neighbour(key, prefix);
     }
-    return std::nullopt;
+    return false;
   }
 
-  // The result of locate: the record reached, the next mode and search entry.
+  // The result of locate: the record reached, the next mode and search entry (the key
+  // reached).
   uint32_t record = 0;
   uint8_t nextMode = Mode::RecordStep;
-  Bytes nextSearch;
 
   // Finds where the step goes. 0, or 33 when no record lies in that direction.
   int locate() {
-    const Bytes data = dataPrefix();
-    std::optional<Found> f;
+    const StreamPrefix data = dataPrefix();
+    Position f;
     switch (h.mode_seq_) {
       case Mode::RecordStep: f = neighbour(h.search_, data); break;
       case Mode::RecordStart: f = end(data, !forwards); break;
@@ -165,24 +197,27 @@ struct SequenceStep {
       case Mode::RecordFromKeyValue:
       case Mode::KeyFromKeyValue: {
         int k = uint8_t(h.search_.size() > 4 ? h.search_[4] : 0);
-        if (!validKey(k) || !startsWith(h.search_, keyPrefix(k))) return Result::NoRecord;
-        Bytes prefix = keyPrefix(k);
-        Bytes at = h.search_;
+        if (!validKey(k)) return Result::NoRecord;
+        const StreamPrefix prefix = keyPrefix(k);
+        if (!beginsWith(bytePtr(h.search_), h.search_.size(), prefix)) return Result::NoRecord;
         if (h.def_.keys[size_t(k)].flags & KeyFlag::Duplicates) {
+          // The value with the record number replaced, in the step's buffer (the sequence
+          // keeps its own entry until it moves).
+          Bytes& at = reachedKey();
+          at = h.search_;
           putBE32(reinterpret_cast<uint8_t*>(at.data()) + at.size() - 4,
                   forwards ? 0u : 0xFFFFFFFFu);
           f = neighbour(at, prefix);
         } else {
-          f = exactOrNeighbour(at, prefix);
+          f = exactOrNeighbour(h.search_, prefix);
         }
-        f = firstLiving(k, f, record);
-        if (!f) return Result::NoRecord;
+        if (!firstLiving(k, f, record)) return Result::NoRecord;
         if (h.mode_seq_ == Mode::RecordFromKeyValue) {
           nextMode = Mode::RecordStep;
-          nextSearch = dataKey(h.table_, record);
+          const DataKey d(h.table_, record);
+          copyInto(reachedKey(), d.bytes, d.size());
         } else {
           nextMode = Mode::KeyStep;
-          nextSearch = f->key;
         }
         return Result::Ok;
       }
@@ -192,7 +227,7 @@ struct SequenceStep {
       case Mode::KeyFromRecord: {
         int k = h.seqKey_;
         if (!validKey(k)) return Result::NoRecord;
-        Bytes prefix = keyPrefix(k);
+        const StreamPrefix prefix = keyPrefix(k);
         if (h.mode_seq_ == Mode::KeyStep) {
           f = neighbour(h.search_, prefix);
         } else if (h.mode_seq_ == Mode::KeyStart) {
@@ -207,30 +242,29 @@ struct SequenceStep {
           if (auto image = p ? getRecord(pf(), h.table_, p) : std::nullopt) {
             IndexEntry e = buildKeyEntry(h.table_, uint8_t(k), h.def_.keys[size_t(k)],
                                          h.def_.fields, bytePtr(*image), p, h.attributes_ & h.kOem);
-            Bytes key = e.bytes.substr(0, e.keyLength);
-            f = exact(key);
-            if (f && indexRecord(k, *f) != p) f.reset();
+            f = exact(e.raw(), e.keyLength);
+            if (f && indexRecord(k, f) != p) f = {};
           }
           if (!f) f = end(prefix, true);
         }
-        f = firstLiving(k, f, record);
-        if (!f) return Result::NoRecord;
+        if (!firstLiving(k, f, record)) return Result::NoRecord;
         nextMode = Mode::KeyStep;
-        nextSearch = f->key;
         return Result::Ok;
       }
       default: return Result::NoRecord;
     }
     // Record order: every entry found is a data record of this table.
-    if (!f || (record = dataRecord(*f)) == 0) return Result::NoRecord;
+    if (!f || (record = dataRecord(f)) == 0) return Result::NoRecord;
+    reach(f);
     nextMode = Mode::RecordStep;
-    nextSearch = f->key;
     return Result::Ok;
   }
 
+  // Moves the sequence onto the entry locate reached (the search entry's old storage goes to
+  // the step's buffer).
   void move() {
     h.mode_seq_ = nextMode;
-    h.search_ = nextSearch;
+    h.search_.swap(reachedKey());
     if (nextMode == Mode::RecordStep) h.seqKey_ = -1;
   }
 };
