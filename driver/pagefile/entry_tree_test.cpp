@@ -270,6 +270,8 @@ TEST(EntryTreeSearchIndex, AnswersEverySearchAsTheOrderOfTheKeys) {
       {"remainders of exactly 7 and 8 bytes",
        {team + "1234567", team + "12345678", team + "1234568", team + "12345679",
         team + "123456" + bytes({0xFF}), team + "1234567" + bytes({0xFF})}},
+      {"up to 3 bytes after the prefix, and 4 alike in their first 3",
+       {team + "ab", team + "abc", team + "abc1", team + "abc2", team + "abd", team + "b"}},
       {"high bytes",
        {bytes({0xFF}), bytes({0xFF, 0xFF}),
         bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE})}},
@@ -279,11 +281,14 @@ TEST(EntryTreeSearchIndex, AnswersEverySearchAsTheOrderOfTheKeys) {
   for (int i = 0; i < 100; ++i)
     many.keys.insert(team + bytes({0, 0, i / 10, (i * 37) % 256, 0xFF - i}));
   many.keys.insert("");
-  // More than 256 runs of 8 words: the summary search takes more than 8 steps.
+  // More than 256 runs of 8 words: the summary search takes more than 8 steps; with 2 bytes
+  // after the prefix, and with 5.
+  Case numbers{"three thousand record numbers", {}};
+  for (int i = 0; i < 3000; ++i) numbers.keys.insert(team + bytes({0, i >> 8, i & 0xFF}));
   Case more{"three thousand keys", {}};
   for (int i = 0; i < 3000; ++i) more.keys.insert(team + bytes({i >> 8, i & 0xFF}) + "xyz");
   for (const Case& c : {cases[0], cases[1], cases[2], cases[3], cases[4], cases[5], cases[6],
-                        cases[7], cases[8], cases[9], cases[10], many, more}) {
+                        cases[7], cases[8], cases[9], cases[10], cases[11], many, numbers, more}) {
     EntryTree t;
     std::vector<Node*> sorted;
     for (const std::string& key : c.keys) sorted.push_back(make(key, "data"));
@@ -298,60 +303,65 @@ TEST(EntryTreeSearchIndex, AnswersEverySearchAsTheOrderOfTheKeys) {
 // A change drops the index, and the searches go on through the tree, right, until the page has
 // been searched often enough again; then the index is built from the changed entries.
 TEST(EntryTreeSearchIndex, IsDroppedAtEveryChangeAndBuiltAgainFromTheNewEntries) {
-  std::mt19937 rng(11);
-  const std::string prefix = "ROST" + bytes({0, 3});
-  auto randomKey = [&] {
-    // Few distinct bytes and lengths, so that keys are often prefixes of one another or
-    // alike in their first bytes after the prefix.
-    std::string key = prefix;
-    for (size_t n = rng() % 12; n > 0; --n) key += "\x00\x01\x7F\xFF"[rng() % 4];
-    return key;
-  };
-  EntryTree t;
-  std::set<std::string> model;
-  for (int i = 0; i < 200; ++i) {
-    std::string key = randomKey();
-    if (model.insert(key).second) {
-      ASSERT_TRUE(t.insert(make(key)));
-    }
-  }
-  EntryTree right;
-  searchUntilIndexed(t);
-  for (int round = 0; round < 60; ++round) {
-    std::string key = randomKey();
-    std::string where = "after ";
-    if (round % 20 == 19) {
-      // A split and a move change the tree as well.
-      where += "a split and a move";
-      Node* middle = t.splitAtRoot(right);
-      ASSERT_TRUE(t.insert(middle));
-      EntryTree moved;
-      right.moveTo(moved);
-      while (Node* n = moved.first()) {
-        moved.remove(n);
-        ASSERT_TRUE(t.insert(n));
+  // Keys of up to 11 bytes after their prefix, and of up to 3 (each word then tells its key
+  // exactly), probed with keys of up to 11.
+  for (size_t longest : {11, 3}) {
+    SCOPED_TRACE("keys of up to " + std::to_string(longest) + " bytes after the prefix");
+    std::mt19937 rng(11);
+    const std::string prefix = "ROST" + bytes({0, 3});
+    auto randomKey = [&](size_t most) {
+      // Few distinct bytes and lengths, so that keys are often prefixes of one another or
+      // alike in their first bytes after the prefix.
+      std::string key = prefix;
+      for (size_t n = rng() % (most + 1); n > 0; --n) key += "\x00\x01\x7F\xFF"[rng() % 4];
+      return key;
+    };
+    EntryTree t;
+    std::set<std::string> model;
+    for (int i = 0; i < 200; ++i) {
+      std::string key = randomKey(longest);
+      if (model.insert(key).second) {
+        ASSERT_TRUE(t.insert(make(key)));
       }
-    } else if (Node* n = t.find(k(key), key.size())) {
-      where += "a remove";
-      t.remove(n);
-      freeNode(n);
-      model.erase(key);
-    } else {
-      where += "an insert";
-      ASSERT_TRUE(t.insert(make(key)));
-      model.insert(key);
     }
-    EXPECT_FALSE(t.indexed()) << where;
-    uint32_t searched = 0;
-    for (const std::string& probe : probesAround({key, prefix})) {
-      expectSearchesLikeTheModel(t, model, probe, where);
-      searched += 4;
+    EntryTree right;
+    searchUntilIndexed(t);
+    for (int round = 0; round < 60; ++round) {
+      std::string key = randomKey(longest);
+      std::string where = "after ";
+      if (round % 20 == 19) {
+        // A split and a move change the tree as well.
+        where += "a split and a move";
+        Node* middle = t.splitAtRoot(right);
+        ASSERT_TRUE(t.insert(middle));
+        EntryTree moved;
+        right.moveTo(moved);
+        while (Node* n = moved.first()) {
+          moved.remove(n);
+          ASSERT_TRUE(t.insert(n));
+        }
+      } else if (Node* n = t.find(k(key), key.size())) {
+        where += "a remove";
+        t.remove(n);
+        freeNode(n);
+        model.erase(key);
+      } else {
+        where += "an insert";
+        ASSERT_TRUE(t.insert(make(key)));
+        model.insert(key);
+      }
+      EXPECT_FALSE(t.indexed()) << where;
+      uint32_t searched = 0;
+      for (const std::string& probe : probesAround({key, prefix})) {
+        expectSearchesLikeTheModel(t, model, probe, where);
+        searched += 4;
+      }
+      searchUntilIndexed(t, searched);
+      for (int probe = 0; probe < 20; ++probe)
+        expectSearchesLikeTheModel(t, model, randomKey(11), where + ", indexed again");
     }
-    searchUntilIndexed(t, searched);
-    for (int probe = 0; probe < 20; ++probe)
-      expectSearchesLikeTheModel(t, model, randomKey(), where + ", indexed again");
+    EXPECT_EQ(audit(t), std::vector<std::string>(model.begin(), model.end()));
   }
-  EXPECT_EQ(audit(t), std::vector<std::string>(model.begin(), model.end()));
 }
 
 // A page read from the file takes its nodes from one block. Every node keeps its own bytes
