@@ -17,11 +17,15 @@ void Cursor::attach(Page* p, Node* n) {
   p->cursors.push_back(this);
 }
 
+namespace {
+void unlist(Page* p, PageCursor* c) {
+  auto& list = p->cursors;
+  list.erase(std::remove(list.begin(), list.end(), c), list.end());
+}
+}  // namespace
+
 void Cursor::release() {
-  if (page_) {
-    auto& list = page_->cursors;
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
-  }
+  if (page_) unlist(page_, this);
   page_ = nullptr;
   node_ = nullptr;
   has_ = false;
@@ -106,6 +110,27 @@ void Cursor::insert(const uint8_t* bytes, uint16_t total, uint16_t keyLen) {
   pf_.markDirty(p);
   node_ = n;
   lkfbt::splitIfNeeded(pf_, p);
+}
+
+void EntryPlace::standOn(PageFile& file, Page* p, Node* n) {
+  if (p != page_) {
+    forget();
+    p->cursors.push_back(this);
+    page_ = p;
+  }
+  file_ = &file;
+  node_ = n;
+}
+
+void EntryPlace::forget() {
+  if (page_) unlist(page_, this);
+  detachFromPage();
+}
+
+void EntryPlace::detachFromPage() {
+  file_ = nullptr;
+  page_ = nullptr;
+  node_ = nullptr;
 }
 
 }  // namespace larkspur

@@ -5,7 +5,9 @@
 // cache), the page detaches its cursors: each keeps a copy of its current entry and finds its
 // place again by key on its next move.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "driver/pagefile/page_file.h"
@@ -57,6 +59,36 @@ class Cursor final : public PageCursor {
   bool has_ = false;
   std::vector<uint8_t> saved_;
   uint16_t savedKeyLen_ = 0;
+};
+
+// A place on an entry of a cached page, for a holder that keeps the entry's key itself (a
+// sequence's search entry) and wants to step from it without a search. It is listed on the
+// page like a cursor; when the page changes shape it is simply forgotten, and the holder
+// searches by its key again. While it stands, its page is a page of its file's current tree
+// and its entry is in it, so the entry's neighbour in that page is the neighbour in the file.
+class EntryPlace final : public PageCursor {
+ public:
+  EntryPlace() = default;
+  ~EntryPlace() { forget(); }
+  EntryPlace(const EntryPlace&) = delete;
+  EntryPlace& operator=(const EntryPlace&) = delete;
+
+  // Stands on entry `n` of cached page `p` of `file`.
+  void standOn(PageFile& file, Page* p, Node* n);
+  void forget();
+  // Whether it stands on an entry of `file` with exactly `key`.
+  bool standsOn(const PageFile& file, const uint8_t* key, size_t len) const {
+    return file_ == &file && node_->keyLen == len && std::memcmp(node_->bytes(), key, len) == 0;
+  }
+  Page* page() const { return page_; }
+  Node* node() const { return node_; }
+
+  void detachFromPage() override;
+
+ private:
+  const PageFile* file_ = nullptr;  // null while it stands nowhere
+  Page* page_ = nullptr;
+  Node* node_ = nullptr;
 };
 
 }  // namespace larkspur

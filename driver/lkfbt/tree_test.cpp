@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -273,6 +274,73 @@ TEST_F(TreeFile, CursorWalksAndSurvivesChangesAroundIt) {
   ASSERT_TRUE(c.previous());
   EXPECT_EQ(Bytes((const char*)c.bytes(), c.keyLen()), "K020009-299");
   EXPECT_EQ(a.end(), 0);
+}
+
+// An entry place stands while its page keeps its shape (an entry put beside it is its
+// neighbour at once; a commit changes nothing), and is forgotten when the page splits, loses
+// an entry or leaves the cache, so that it never points at a node that is gone.
+TEST(EntryPlace, StandsWhileItsPageKeepsItsShape) {
+  auto put = [](PageFile& pf, const Bytes& key, const Bytes& data) {
+    Bytes all = key + data;
+    lkfbt::insert(pf, bytePtr(all), uint16_t(all.size()), uint16_t(key.size()));
+  };
+  struct Case {
+    const char* what;
+    std::function<void(PageFile&)> change;  // none: the page file is closed and destroyed
+    const char* neighbour;                  // the entry after the place's; none when forgotten
+  } cases[] = {
+      {"nothing", [](PageFile&) {}, "K000110"},
+      {"an entry put beside it", [&](PageFile& pf) { put(pf, "K000105", "x"); }, "K000105"},
+      {"the page split",
+       [&](PageFile& pf) {
+         for (int i = 0; i < 400; ++i)
+           put(pf, "K000100-" + std::to_string(1000 + i), Bytes(30, 'y'));
+       },
+       nullptr},
+      {"another entry of the page removed",
+       [](PageFile& pf) { ASSERT_TRUE(lkfbt::remove(pf, bytePtr("K000110"), 7)); }, nullptr},
+      {"the page file gone", nullptr, nullptr},
+  };
+  lktest::TempDir dir;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto pf = std::make_unique<PageFile>();
+    ASSERT_EQ(pf->open(dir.file("P" + std::to_string(n++) + ".LKF"), "", kRW), 0);
+    {
+      Access a(*pf, true);
+      char key[16];
+      for (int i = 0; i < 30; ++i) {
+        snprintf(key, sizeof key, "K%06d", i * 10);
+        put(*pf, key, "x");
+      }
+      ASSERT_EQ(a.end(), 0);
+    }
+    EntryPlace place;
+    auto expectNeighbour = [&](const char* neighbour) {
+      EXPECT_EQ(place.page() != nullptr, neighbour != nullptr);
+      if (!neighbour) return;
+      EXPECT_TRUE(place.standsOn(*pf, bytePtr("K000100"), 7));
+      Node* next = EntryTree::next(place.node());
+      ASSERT_NE(next, nullptr);
+      EXPECT_EQ(Bytes((const char*)next->bytes(), next->keyLen), neighbour);
+    };
+    {
+      Access a(*pf, true);
+      lkfbt::Position p = lkfbt::find(*pf, bytePtr("K000100"), 7);
+      ASSERT_TRUE(p);
+      place.standOn(*pf, p.page, p.node);
+      EXPECT_TRUE(place.standsOn(*pf, bytePtr("K000100"), 7));
+      EXPECT_FALSE(place.standsOn(*pf, bytePtr("K000110"), 7));
+      if (c.change) c.change(*pf);
+      expectNeighbour(c.change ? c.neighbour : "K000110");
+      ASSERT_EQ(a.end(), 0);
+    }
+    // A read changes nothing, so the place stands from one access to the next; after a
+    // change the commit may move the page and forget it (never the other way round).
+    if (!c.change) pf.reset();
+    if (!c.neighbour || c.what == std::string("nothing")) expectNeighbour(c.neighbour);
+  }
 }
 
 TEST_F(TreeFile, InsertThroughACursorAppendsWithoutDescending) {

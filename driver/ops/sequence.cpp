@@ -59,15 +59,6 @@ void copyInto(Bytes& to, const uint8_t* from, size_t n) {
   std::memcpy(to.data(), from, n);
 }
 
-// The key of the entry a step reached, until the step moves the sequence onto it. One buffer
-// serves every step (the engine runs on one thread and a step starts no other), and a move
-// trades its storage with the sequence's search entry, so that a walk allocates nothing for
-// the keys it passes.
-Bytes& reachedKey() {
-  static thread_local Bytes key;
-  return key;
-}
-
 }  // namespace
 
 // One step of the sequence of a table handle: finds the entry the step reaches and, when
@@ -107,8 +98,19 @@ struct SequenceStep {
     if (!p || !beginsWith(p, prefix)) return {};
     return p;
   }
-  // The same in the step's direction.
+  // The same in the step's direction. When the handle's place stands on the entry with
+  // exactly `from`, its neighbour in that page is the entry a search would find; only at the
+  // page's edge is there a search.
   Position neighbour(const uint8_t* from, size_t len, const StreamPrefix& prefix) {
+    PageFile& file = fileFor(prefix.bytes, prefix.size());
+    if (h.place_.standsOn(file, from, len)) {
+      Node* n = forwards ? EntryTree::next(h.place_.node()) : EntryTree::previous(h.place_.node());
+      if (n) {
+        Position p{h.place_.page(), n};
+        file.use(p.page);  // counted as used, as the search would have
+        return beginsWith(p, prefix) ? p : Position{};
+      }
+    }
     return nearest(from, len, prefix, forwards);
   }
   Position neighbour(const Bytes& from, const StreamPrefix& prefix) {
@@ -158,17 +160,21 @@ struct SequenceStep {
   bool imageRead = false;  // the step image holds `record`'s stored image
 
   // The entry reached becomes the one the sequence moves onto: its key is copied out of the
-  // page.
-  void reach(const Position& p) { copyInto(reachedKey(), p.node->bytes(), p.node->keyLen); }
+  // page, and the handle's place stands on it, so that the next step can go on from there.
+  void reach(PageFile& file, const Position& p) {
+    copyInto(h.reached_, p.node->bytes(), p.node->keyLen);
+    h.place_.standOn(file, p.page, p.node);
+  }
 
   // Walks key k from `p` (already found) to the first entry whose data record exists, and
   // reaches it. False when there is none.
   bool firstLiving(int k, Position p, uint32_t& r) {
     const StreamPrefix prefix = keyPrefix(k);
-    Bytes& key = reachedKey();
+    PageFile& file = fileFor(prefix.bytes, prefix.size());
+    Bytes& key = h.reached_;
     while (p) {
       r = indexRecord(k, p);
-      reach(p);  // before the data entry is searched for, which may fetch other pages
+      reach(file, p);  // before the data entry is searched for, which may fetch other pages
       if (r != 0 && recordExists(r)) return true;
       p = neighbour(key, prefix);
     }
@@ -203,7 +209,7 @@ struct SequenceStep {
         if (h.def_.keys[size_t(k)].flags & KeyFlag::Duplicates) {
           // The value with the record number replaced, in the step's buffer (the sequence
           // keeps its own entry until it moves).
-          Bytes& at = reachedKey();
+          Bytes& at = h.reached_;
           at = h.search_;
           putBE32(reinterpret_cast<uint8_t*>(at.data()) + at.size() - 4,
                   forwards ? 0u : 0xFFFFFFFFu);
@@ -215,7 +221,7 @@ struct SequenceStep {
         if (h.mode_seq_ == Mode::RecordFromKeyValue) {
           nextMode = Mode::RecordStep;
           const DataKey d(h.table_, record);
-          copyInto(reachedKey(), d.bytes, d.size());
+          copyInto(h.reached_, d.bytes, d.size());
         } else {
           nextMode = Mode::KeyStep;
         }
@@ -255,7 +261,7 @@ struct SequenceStep {
     }
     // Record order: every entry found is a data record of this table.
     if (!f || (record = dataRecord(f)) == 0) return Result::NoRecord;
-    reach(f);
+    reach(pf(), f);
     nextMode = Mode::RecordStep;
     return Result::Ok;
   }
@@ -264,7 +270,7 @@ struct SequenceStep {
   // the step's buffer).
   void move() {
     h.mode_seq_ = nextMode;
-    h.search_.swap(reachedKey());
+    h.search_.swap(h.reached_);
     if (nextMode == Mode::RecordStep) h.seqKey_ = -1;
   }
 };

@@ -2,8 +2,11 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/ops/table_handle.h"
@@ -11,6 +14,7 @@
 #include "driver/table/definition_builder.h"
 #include "driver/table/table.h"
 #include "platform/os/code_page.h"
+#include "tests/support/child.h"
 #include "tests/support/files.h"
 
 namespace larkspur {
@@ -42,8 +46,9 @@ struct Table {
   uint8_t buffer[16] = {};
   TableHandle handle;
 
-  explicit Table(const std::string& declared, uint8_t attributes = TableHandle::kCreateAllowed)
-      : handle(declared, "", attributes, buffer, playerDefinition()) {}
+  explicit Table(const std::string& declared, uint8_t attributes = TableHandle::kCreateAllowed,
+                 Definition def = playerDefinition())
+      : handle(declared, "", attributes, buffer, std::move(def)) {}
 
   void set(const Player& p) {
     std::memcpy(buffer, &p.id, 4);
@@ -383,6 +388,277 @@ TEST_F(Sequences, TheOtherTableOfTheFileIsWalkedByItself) {
   EXPECT_EQ(a_.walk(false), (std::vector<int32_t>{51, 41, 31, 21, 11}));
   h.startOfKey(kByName);
   EXPECT_EQ(a_.walk(true), (std::vector<int32_t>{21, 31, 51, 11}));
+}
+
+// ---- steps from where the last step stood ------------------------------------------------
+
+// The walks' table: the player's fields, keyed by id (0), by id descending (1), whose entries
+// have the same form as key 0's and follow them in the file, and by team (2, duplicates).
+constexpr int kWalkById = 0, kWalkByIdDown = 1, kWalkByTeam = 2;
+Definition walkDefinition() {
+  DefinitionBuilder b(16);
+  b.field(FieldType::Long, 0, 4, "W:ID");
+  b.field(FieldType::Long, 4, 4, "W:TEAM");
+  b.field(FieldType::String, 8, 8, "W:NAME");
+  b.key(KeyFlag::Primary, 0);
+  b.key(0, {{0, /*descending=*/1}});
+  b.key(KeyFlag::Duplicates, 1);
+  return b.definition();
+}
+
+// What a walk along a key must reach, worked out from the living records alone: a step reaches
+// the nearest entry of the key beyond the entry the sequence last reached, whatever changed
+// since (that entry itself may be gone or hold another value by now).
+struct ExpectedWalk {
+  using Entry = std::pair<int64_t, int64_t>;  // the key's value, then the record (duplicates)
+
+  int key;
+  std::map<uint32_t, Player> living;  // by record number
+  std::optional<Entry> at;            // the entry last reached; none before the first step
+
+  Entry entryOf(uint32_t r) const {
+    const Player& p = living.at(r);
+    if (key == kWalkByTeam) return {p.team, r};
+    return {key == kWalkById ? p.id : -int64_t(p.id), 0};
+  }
+  // The record the next step reaches, 0 when none lies that way.
+  uint32_t reached(bool forwards) const {
+    uint32_t best = 0;
+    for (const auto& [r, p] : living) {
+      Entry e = entryOf(r);
+      bool beyond = !at || (forwards ? e > *at : e < *at);
+      if (beyond && (!best || (forwards ? e < entryOf(best) : e > entryOf(best)))) best = r;
+    }
+    return best;
+  }
+  bool taken(int32_t id) const {
+    for (const auto& [r, p] : living)
+      if (p.id == id) return true;
+    return false;
+  }
+  // A new player whose entry lies between `at` and the next one that way, where the key lets
+  // it: the id next to the last one reached; by team the same team, whose entries end with the
+  // newest record.
+  Player beside(bool forwards, int32_t freshId) const {
+    if (key == kWalkByTeam) return {freshId, int32_t(at->first), ""};
+    int64_t value = at->first;
+    int32_t id;
+    do {
+      value += forwards ? 1 : -1;
+      id = int32_t(key == kWalkById ? value : -value);
+    } while (taken(id));
+    return {id, 7, ""};
+  }
+};
+
+// A walk by each key over a table of 1,000 records (several leaves of every key), while the
+// walking handle, another handle of this process and another station add, delete and change
+// records around the entry it stands on, and the walk turns round, runs off its ends and
+// comes back. Every step must reach what the expected walk says.
+TEST(SequenceSteps, EachStepReachesTheNearestLivingEntryWhateverChangedSince) {
+  // What the test does at each point of its script. "The neighbour" is the record the next
+  // step in the act's direction would reach.
+  enum class Do {
+    Next,
+    Previous,
+    EndTest,           // asks whether a step that way finds nothing, which moves nothing
+    AddBeside,         // this handle adds a record between the entry reached and the neighbour
+    RemoveCurrent,     // this handle deletes the record it reached
+    OtherRemoves,      // another handle of this process deletes the neighbour
+    OtherMovesAway,    // ... changes the neighbour's values so that its entries move far off
+    StationAdds,       // another station adds a record beside the entry reached
+    StationRemoves,    // ... deletes the neighbour
+    StationMovesAway,  // ... moves the neighbour's entries far off
+  };
+  struct Act {
+    Do what;
+    bool forwards = true;  // the direction of the step, or of the next step the act is beside
+    int times = 1;
+  };
+  const std::vector<Act> script = {
+      {Do::Next, true, 5},
+      {Do::EndTest, true},
+      {Do::Next, true, 1},
+      {Do::EndTest, false},
+      {Do::Previous, false, 1},
+      {Do::AddBeside, true},
+      {Do::Next, true, 2},
+      {Do::RemoveCurrent},
+      {Do::Next, true, 1},
+      {Do::RemoveCurrent},
+      {Do::Previous, false, 1},
+      {Do::OtherRemoves, true},
+      {Do::Next, true, 1},
+      {Do::OtherMovesAway, false},
+      {Do::Previous, false, 2},
+      {Do::AddBeside, false},
+      {Do::Previous, false, 1},
+      {Do::StationAdds, true},
+      {Do::Next, true, 1},
+      {Do::StationRemoves, true},
+      {Do::Next, true, 1},
+      {Do::StationMovesAway, false},
+      {Do::Previous, false, 1},
+      {Do::Next, true, 400},  // over several leaves
+      {Do::OtherRemoves, true},
+      {Do::StationRemoves, true},
+      {Do::Next, true, 1},
+      {Do::Previous, false, 3},
+      // Off the end: the steps there find nothing and leave the sequence where it stands.
+      {Do::Next, true, 1200},
+      {Do::EndTest, true},
+      {Do::Previous, false, 2},
+      {Do::EndTest, true},
+      {Do::Next, true, 1},
+      {Do::RemoveCurrent},
+      {Do::Next, true, 2},
+      {Do::Previous, false, 1300},  // and off the start
+      {Do::StationAdds, true},
+      {Do::Next, true, 3},
+  };
+  for (int key : {kWalkById, kWalkByIdDown, kWalkByTeam}) {
+    SCOPED_TRACE("key " + std::to_string(key));
+    lktest::TempDir dir;
+    const std::string file = dir.file("W.LKF");
+    Table t(file, TableHandle::kCreateAllowed, walkDefinition()), other(file, 0, walkDefinition());
+    ASSERT_EQ(t.handle.open(kCreate), 0);
+    ASSERT_EQ(other.handle.open(kOpen), 0);
+    ExpectedWalk expected{key, {}, std::nullopt};
+    for (int32_t i = 0; i < 1000; ++i) {
+      Player p{10 * (i + 1), i % 4, ""};
+      expected.living[t.add(p)] = p;
+    }
+    int32_t freshId = 100000;
+    // Another station: a child process with its own handle on the file.
+    auto station = [&](const std::function<int(TableHandle&, Table&)>& act) {
+      lktest::ChildResult res = lktest::runInChild([&] {
+        Table s(file, 0, walkDefinition());
+        if (s.handle.open(kOpen)) return std::string("open failed");
+        return std::to_string(act(s.handle, s));
+      });
+      EXPECT_TRUE(res.finished()) << res.how();
+      return res.output;
+    };
+    // Gives record `r` values whose entries lie far beyond every other.
+    auto movedAway = [](Player p) { return Player{p.id + 1000000, p.team + 1000, ""}; };
+
+    t.handle.startOfKey(key);
+    for (size_t a = 0; a < script.size(); ++a) {
+      const Act& act = script[a];
+      SCOPED_TRACE("act " + std::to_string(a));
+      const uint32_t neighbour = expected.reached(act.forwards);
+      switch (act.what) {
+        case Do::Next:
+        case Do::Previous:
+          for (int i = 0; i < act.times; ++i) {
+            const uint32_t r = expected.reached(act.forwards);
+            const int rc = act.forwards ? t.handle.next() : t.handle.previous();
+            if (!r) {
+              ASSERT_EQ(rc, Result::NoRecord) << "step " << i;
+              continue;
+            }
+            ASSERT_EQ(rc, 0) << "step " << i;
+            ASSERT_EQ(t.handle.currentRecord(), r) << "step " << i;
+            ASSERT_EQ(t.id(), expected.living.at(r).id) << "step " << i;
+            expected.at = expected.entryOf(r);
+          }
+          break;
+        case Do::EndTest:
+          EXPECT_EQ(act.forwards ? t.handle.atEnd() : t.handle.atStart(), neighbour == 0);
+          break;
+        case Do::AddBeside: {
+          Player p = expected.beside(act.forwards, freshId++);
+          expected.living[t.add(p)] = p;
+          break;
+        }
+        case Do::RemoveCurrent: {
+          ASSERT_TRUE(t.handle.recordCurrent());
+          const uint32_t r = t.handle.currentRecord();
+          ASSERT_EQ(t.handle.remove(), 0);
+          expected.living.erase(r);
+          break;
+        }
+        case Do::OtherRemoves:
+        case Do::OtherMovesAway:
+          ASSERT_NE(neighbour, 0u);
+          ASSERT_EQ(other.handle.fetchRecord(neighbour), 0);
+          if (act.what == Do::OtherRemoves) {
+            ASSERT_EQ(other.handle.remove(), 0);
+            expected.living.erase(neighbour);
+          } else {
+            Player p = movedAway(expected.living.at(neighbour));
+            other.set(p);
+            ASSERT_EQ(other.handle.change(), 0);
+            expected.living[neighbour] = p;
+          }
+          break;
+        case Do::StationAdds: {
+          Player p = expected.beside(act.forwards, freshId++);
+          std::string r = station([&](TableHandle& h, Table& s) {
+            s.set(p);
+            return h.add() ? -1 : int(h.currentRecord());
+          });
+          ASSERT_GT(std::stoi(r), 0) << r;
+          expected.living[uint32_t(std::stoi(r))] = p;
+          break;
+        }
+        case Do::StationRemoves:
+        case Do::StationMovesAway: {
+          ASSERT_NE(neighbour, 0u);
+          const bool remove = act.what == Do::StationRemoves;
+          const Player moved = movedAway(expected.living.at(neighbour));
+          EXPECT_EQ(station([&](TableHandle& h, Table& s) {
+                      if (int rc = h.fetchRecord(neighbour)) return rc;
+                      if (remove) return h.remove();
+                      s.set(moved);
+                      return h.change();
+                    }),
+                    "0");
+          if (remove)
+            expected.living.erase(neighbour);
+          else
+            expected.living[neighbour] = moved;
+          break;
+        }
+      }
+    }
+  }
+}
+
+// A walk along a dynamic index, whose entries live in a private file: built again (a new
+// file), the walk goes on from the entry it last reached.
+TEST(SequenceSteps, AWalkAlongADynamicIndexGoesOnAfterTheIndexIsBuiltAgain) {
+  Definition def = walkDefinition();
+  def.keys.push_back(def.keys[kWalkByTeam]);
+  def.keys.back().flags = KeyFlag::Dynamic | KeyFlag::Duplicates;
+  const int dynamic = int(def.keys.size()) - 1;
+  lktest::TempDir dir;
+  Table t(dir.file("D.LKF"), TableHandle::kCreateAllowed, def);
+  ASSERT_EQ(t.handle.open(kCreate), 0);
+  for (int32_t id = 1; id <= 600; ++id) t.add({id, 0, ""});
+  ASSERT_EQ(t.handle.buildDynamicIndex(dynamic, "W:ID"), 0);
+  auto steps = [&](bool forwards, int n) {
+    std::vector<int32_t> ids;
+    for (int i = 0; i < n && (forwards ? t.handle.next() : t.handle.previous()) == 0; ++i)
+      ids.push_back(t.id());
+    return ids;
+  };
+  t.handle.startOfKey(dynamic);
+  EXPECT_EQ(steps(true, 3), (std::vector<int32_t>{1, 2, 3}));
+  ASSERT_EQ(t.handle.buildDynamicIndex(dynamic, "W:ID"), 0);
+  EXPECT_EQ(steps(true, 2), (std::vector<int32_t>{4, 5}));
+  EXPECT_EQ(steps(false, 1), (std::vector<int32_t>{4}));
+  // Built again without 5 and 6: the walk passes over them.
+  ASSERT_EQ(t.handle.buildDynamicIndex(dynamic, "W:ID",
+                                       [](const uint8_t* record) {
+                                         int32_t id;
+                                         std::memcpy(&id, record, 4);
+                                         return id != 5 && id != 6;
+                                       }),
+            0);
+  EXPECT_EQ(steps(true, 2), (std::vector<int32_t>{7, 8}));
+  EXPECT_EQ(steps(true, 600).size(), 600u - 8u);
+  EXPECT_EQ(steps(false, 3), (std::vector<int32_t>{599, 598, 597}));
 }
 
 }  // namespace

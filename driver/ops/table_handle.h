@@ -262,6 +262,12 @@ class TableHandle {
   int seqKey_ = -1;  // -1: record order
   bool seqSet_ = false;
   std::string search_;  // the entry (or data key) where the sequence stands
+  // The key of the entry a step reached, until the step moves the sequence onto it: a move
+  // trades its storage with search_, so that a walk allocates nothing for the keys it passes.
+  std::string reached_;
+  // Where the sequence's last step got to in a cached page, while that page keeps its shape:
+  // the next step from there needs no search (sequence.cpp).
+  EntryPlace place_;
 
   bool holdNext_ = false, watchNext_ = false, skipMemosNext_ = false;
   int holdWait_ = -1;
