@@ -136,16 +136,24 @@ struct SequenceStep {
   // The record a data entry holds, 0 when the entry is not a data record of this table.
   uint32_t dataRecord(const Position& p) const {
     if (p.node->keyLen != 9 || !beginsWith(p, dataPrefix())) return 0;
-    return readNumber(p.node->bytes() + 5);
+    return getBE32(p.node->bytes() + 5);
   }
-  // The record an index entry of key k names, 0 when the entry does not have the key's form.
-  uint32_t indexRecord(int k, const Position& p) const {
+  // The form of key k's index entries: the key's length, and whether the record number ends
+  // the key (duplicates) or is the entry's data.
+  struct IndexForm {
+    size_t length;
+    bool duplicates;
+  };
+  IndexForm indexForm(int k) const {
     const KeyDesc& key = h.def_.keys[size_t(k)];
     bool duplicates = key.flags & KeyFlag::Duplicates;
-    size_t length = 5 + keyValueSize(key, h.def_.fields) + (duplicates ? 4 : 0);
-    if (p.node->keyLen != length) return 0;
-    if (duplicates) return readNumber(p.node->bytes() + length - 4);
-    return p.node->dataLen() == 4 ? readNumber(p.node->data()) : 0;
+    return {5 + keyValueSize(key, h.def_.fields) + (duplicates ? 4 : 0), duplicates};
+  }
+  // The record an index entry of that form names, 0 when the entry does not have the form.
+  static uint32_t indexRecord(const IndexForm& form, const Position& p) {
+    if (p.node->keyLen != form.length) return 0;
+    if (form.duplicates) return getBE32(p.node->bytes() + form.length - 4);
+    return p.node->dataLen() == 4 ? getBE32(p.node->data()) : 0;
   }
   // Whether record r exists; its stored image is kept in the handle's step image, so that
   // the fetch after the step does not search for the data entry again.
@@ -171,9 +179,10 @@ struct SequenceStep {
   bool firstLiving(int k, Position p, uint32_t& r) {
     const StreamPrefix prefix = keyPrefix(k);
     PageFile& file = fileFor(prefix.bytes, prefix.size());
+    const IndexForm form = indexForm(k);
     Bytes& key = h.reached_;
     while (p) {
-      r = indexRecord(k, p);
+      r = indexRecord(form, p);
       reach(file, p);  // before the data entry is searched for, which may fetch other pages
       if (r != 0 && recordExists(r)) return true;
       p = neighbour(key, prefix);
@@ -249,7 +258,7 @@ struct SequenceStep {
             IndexEntry e = buildKeyEntry(h.table_, uint8_t(k), h.def_.keys[size_t(k)],
                                          h.def_.fields, bytePtr(*image), p, h.attributes_ & h.kOem);
             f = exact(e.raw(), e.keyLength);
-            if (f && indexRecord(k, f) != p) f = {};
+            if (f && indexRecord(indexForm(k), f) != p) f = {};
           }
           if (!f) f = end(prefix, true);
         }
