@@ -13,6 +13,7 @@
 #include "driver/pagefile/access.h"
 #include "driver/table/definition_builder.h"
 #include "driver/table/table.h"
+#include "driver/txn/transaction.h"
 #include "platform/os/code_page.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
@@ -469,6 +470,8 @@ TEST(SequenceSteps, EachStepReachesTheNearestLivingEntryWhateverChangedSince) {
     StationAdds,       // another station adds a record beside the entry reached
     StationRemoves,    // ... deletes the neighbour
     StationMovesAway,  // ... moves the neighbour's entries far off
+    Begin,             // the file joins a transaction: the changes stay in this process's cache
+    RollBack,          // ... which is rolled back: the changes since Begin are gone
   };
   struct Act {
     Do what;
@@ -498,6 +501,14 @@ TEST(SequenceSteps, EachStepReachesTheNearestLivingEntryWhateverChangedSince) {
       {Do::StationRemoves, true},
       {Do::Next, true, 1},
       {Do::StationMovesAway, false},
+      {Do::Previous, false, 1},
+      {Do::Begin},
+      {Do::OtherRemoves, true},
+      {Do::AddBeside, false},
+      {Do::Next, true, 2},
+      {Do::Previous, false, 1},
+      {Do::RollBack},
+      {Do::Next, true, 2},
       {Do::Previous, false, 1},
       {Do::Next, true, 400},  // over several leaves
       {Do::OtherRemoves, true},
@@ -542,6 +553,7 @@ TEST(SequenceSteps, EachStepReachesTheNearestLivingEntryWhateverChangedSince) {
     // Gives record `r` values whose entries lie far beyond every other.
     auto movedAway = [](Player p) { return Player{p.id + 1000000, p.team + 1000, ""}; };
 
+    std::map<uint32_t, Player> beforeTransaction;
     t.handle.startOfKey(key);
     for (size_t a = 0; a < script.size(); ++a) {
       const Act& act = script[a];
@@ -591,6 +603,14 @@ TEST(SequenceSteps, EachStepReachesTheNearestLivingEntryWhateverChangedSince) {
             ASSERT_EQ(other.handle.change(), 0);
             expected.living[neighbour] = p;
           }
+          break;
+        case Do::Begin:
+          ASSERT_EQ(transaction().join(*t.handle.pageFile()), 0);
+          beforeTransaction = expected.living;
+          break;
+        case Do::RollBack:
+          transaction().rollBack();
+          expected.living = beforeTransaction;
           break;
         case Do::StationAdds: {
           Player p = expected.beside(act.forwards, freshId++);
