@@ -395,7 +395,8 @@ TEST_F(Sequences, TheOtherTableOfTheFileIsWalkedByItself) {
 
 // The walks' table: the player's fields, keyed by id (0), by id descending (1), whose entries
 // have the same form as key 0's and follow them in the file, and by team (2, duplicates).
-constexpr int kWalkById = 0, kWalkByIdDown = 1, kWalkByTeam = 2;
+// Record order is walked too (-1).
+constexpr int kWalkInRecordOrder = -1, kWalkById = 0, kWalkByIdDown = 1, kWalkByTeam = 2;
 Definition walkDefinition() {
   DefinitionBuilder b(16);
   b.field(FieldType::Long, 0, 4, "W:ID");
@@ -419,6 +420,7 @@ struct ExpectedWalk {
 
   Entry entryOf(uint32_t r) const {
     const Player& p = living.at(r);
+    if (key == kWalkInRecordOrder) return {r, 0};
     if (key == kWalkByTeam) return {p.team, r};
     return {key == kWalkById ? p.id : -int64_t(p.id), 0};
   }
@@ -439,8 +441,9 @@ struct ExpectedWalk {
   }
   // A new player whose entry lies between `at` and the next one that way, where the key lets
   // it: the id next to the last one reached; by team the same team, whose entries end with the
-  // newest record.
+  // newest record; in record order a new record comes last whatever its values.
   Player beside(bool forwards, int32_t freshId) const {
+    if (key == kWalkInRecordOrder) return {freshId, 7, ""};
     if (key == kWalkByTeam) return {freshId, int32_t(at->first), ""};
     int64_t value = at->first;
     int32_t id;
@@ -452,10 +455,10 @@ struct ExpectedWalk {
   }
 };
 
-// A walk by each key over a table of 1,000 records (several leaves of every key), while the
-// walking handle, another handle of this process and another station add, delete and change
-// records around the entry it stands on, and the walk turns round, runs off its ends and
-// comes back. Every step must reach what the expected walk says.
+// A walk in record order and by each key over a table of 1,000 records (several leaves of
+// every key), while the walking handle, another handle of this process and another station
+// add, delete and change records around the entry it stands on, and the walk turns round,
+// runs off its ends and comes back. Every step must reach what the expected walk says.
 TEST(SequenceSteps, EachStepReachesTheNearestLivingEntryWhateverChangedSince) {
   // What the test does at each point of its script. "The neighbour" is the record the next
   // step in the act's direction would reach.
@@ -527,7 +530,7 @@ TEST(SequenceSteps, EachStepReachesTheNearestLivingEntryWhateverChangedSince) {
       {Do::StationAdds, true},
       {Do::Next, true, 3},
   };
-  for (int key : {kWalkById, kWalkByIdDown, kWalkByTeam}) {
+  for (int key : {kWalkInRecordOrder, kWalkById, kWalkByIdDown, kWalkByTeam}) {
     SCOPED_TRACE("key " + std::to_string(key));
     lktest::TempDir dir;
     const std::string file = dir.file("W.LKF");
@@ -554,7 +557,10 @@ TEST(SequenceSteps, EachStepReachesTheNearestLivingEntryWhateverChangedSince) {
     auto movedAway = [](Player p) { return Player{p.id + 1000000, p.team + 1000, ""}; };
 
     std::map<uint32_t, Player> beforeTransaction;
-    t.handle.startOfKey(key);
+    if (key == kWalkInRecordOrder)
+      t.handle.startRecordOrder();
+    else
+      t.handle.startOfKey(key);
     for (size_t a = 0; a < script.size(); ++a) {
       const Act& act = script[a];
       SCOPED_TRACE("act " + std::to_string(a));
