@@ -1199,9 +1199,11 @@ int main(int argc, char** argv) {
   }
   for (uint32_t i = 0; i < w.adds; ++i)
     w.extra.push_back(rosterRecord(w.rl, rng, w.records + i + 1, w.teams));
-  for (uint32_t i = 0; i < w.fetches; ++i)
-    w.fetchOrder.push_back(uint32_t(1 + rng.below(w.records)));
   w.season = seasonData(w.tl, w.gl, w.sl, rng);
+  // Drawn apart from the data, so that every count of fetches meets the same files.
+  Rng fetchRng(0xF37C'4E5B'2027ULL);
+  for (uint32_t i = 0; i < w.fetches; ++i)
+    w.fetchOrder.push_back(uint32_t(1 + fetchRng.below(w.records)));
 
   std::fprintf(stderr, "league_bench: write + fdatasync probe (2 s)\n");
   const double sync = larkspurOnly ? 0 : benchsupport::syncRate(dir, 4096);
