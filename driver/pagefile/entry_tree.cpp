@@ -224,17 +224,12 @@ Node* EntryTree::previous(Node* n) {
 //  - one summary word for every 8 words (the first of each run of 8, which fills one cache
 //    line), so that a search looks at the summary, then at one line of words, and then at
 //    the one node it answers with;
-//  - the nodes;
-//  - on a page whose entries all carry 4 bytes of data (the entries of a unique key: the
-//    record number), those 4 bytes of every entry, so that findFourBytes answers without
-//    reading the node. The data of an entry can be rewritten in place (same length), so such
-//    a write drops the index (dataChangedInPlace).
+//  - the nodes.
 // The words fill whole runs of 8 and the summary a power of two, padded with words above any
 // key's (all ones: a key's word ends in a count of at most 8). So both searches are binary
 // searches of a known number of steps, each chosen without a branch.
 struct EntryTree::SearchIndex {
   Node* const* nodes;       // count nodes in key order
-  const uint8_t* four;      // 4 data bytes per node in key order; nullptr unless all have 4
   const uint64_t* words;    // count - 1 words, for the nodes from the second on
   const uint64_t* summary;  // 2^summaryLog words: words[8 * i], then padding
   uint32_t count, summaryLog, prefixLen;
@@ -268,16 +263,9 @@ struct EntryTree::SearchIndex {
     Rank r = rank(key, len);
     return r.atMost < count ? nodes[r.atMost] : nullptr;
   }
-  // Only when `four` is there.
-  bool findFourBytes(const uint8_t* key, size_t len, uint8_t out[4]) const {
-    Rank r = rank(key, len);
-    if (!r.equal) return false;
-    std::memcpy(out, four + 4 * size_t(r.atMost - 1), 4);
-    return true;
-  }
 
-  static size_t bytesFor(uint32_t count, uint32_t prefixLen, bool withFour, uint32_t* summaryLog,
-                         size_t* summaryAt, size_t* wordsAt, size_t* nodesAt, size_t* fourAt);
+  static size_t bytesFor(uint32_t count, uint32_t prefixLen, uint32_t* summaryLog,
+                         size_t* summaryAt, size_t* wordsAt, size_t* nodesAt);
   static void release(SearchIndex* ix);
   static constexpr size_t kLine = 64;
   static constexpr size_t kRun = kLine / sizeof(uint64_t);  // words per summary word
@@ -502,40 +490,32 @@ EntryTree::SearchIndex::Rank EntryTree::SearchIndex::rankBelowTheSecond(const ui
   return {c <= 0 ? 1u : 0u, c == 0};
 }
 
-size_t EntryTree::SearchIndex::bytesFor(uint32_t count, uint32_t prefixLen, bool withFour,
-                                        uint32_t* summaryLog, size_t* summaryAt, size_t* wordsAt,
-                                        size_t* nodesAt, size_t* fourAt) {
+size_t EntryTree::SearchIndex::bytesFor(uint32_t count, uint32_t prefixLen, uint32_t* summaryLog,
+                                        size_t* summaryAt, size_t* wordsAt, size_t* nodesAt) {
   const size_t runs = (count - 1 + kRun - 1) / kRun;
   *summaryLog = 0;
   while ((size_t(1) << *summaryLog) < runs) ++*summaryLog;
   *summaryAt = roundUp(sizeof(SearchIndex) + (prefixLen < 8 ? 8 : prefixLen), alignof(uint64_t));
   *wordsAt = roundUp(*summaryAt + (size_t(1) << *summaryLog) * sizeof(uint64_t), kLine);
   *nodesAt = *wordsAt + runs * kRun * sizeof(uint64_t);
-  *fourAt = *nodesAt + count * sizeof(Node*);
-  return *fourAt + (withFour ? 4 * size_t(count) : 0);
+  return *nodesAt + count * sizeof(Node*);
 }
 
 const EntryTree::SearchIndex* EntryTree::buildIndex() const {
   const uint32_t n = count();
   if (n == 0) return nullptr;  // nothing to index: the tree search ends at once
   Node* first = this->first();
-  const uint32_t prefixLen = n > 1 ? uint32_t(sharedPrefix(next(first), this->last())) : 0;
-  // Room for the data bytes when the first and last entries carry 4; the walk below finds
-  // whether all of them do, and a page of mixed lengths is left without them.
-  Node* const lastNode = last();
-  const bool withFour = first->dataLen() == 4 && lastNode->dataLen() == 4;
+  const uint32_t prefixLen = n > 1 ? uint32_t(sharedPrefix(next(first), last())) : 0;
   uint32_t summaryLog;
-  size_t summaryAt, wordsAt, nodesAt, fourAt;
-  size_t bytes = SearchIndex::bytesFor(n, prefixLen, withFour, &summaryLog, &summaryAt, &wordsAt,
-                                       &nodesAt, &fourAt);
+  size_t summaryAt, wordsAt, nodesAt;
+  size_t bytes = SearchIndex::bytesFor(n, prefixLen, &summaryLog, &summaryAt, &wordsAt, &nodesAt);
   size_t capacity;
   auto* mem = static_cast<uint8_t*>(takeIndexBuffer(bytes, &capacity));
   auto* words = reinterpret_cast<uint64_t*>(mem + wordsAt);
   auto* summary = reinterpret_cast<uint64_t*>(mem + summaryAt);
   auto* nodes = reinterpret_cast<Node**>(mem + nodesAt);
-  uint8_t* four = withFour ? mem + fourAt : nullptr;
-  auto* ix = new (mem)
-      SearchIndex{nodes, four, words, summary, n, summaryLog, prefixLen, uint32_t(capacity)};
+  auto* ix =
+      new (mem) SearchIndex{nodes, words, summary, n, summaryLog, prefixLen, uint32_t(capacity)};
   std::memset(mem + sizeof(SearchIndex), 0, summaryAt - sizeof(SearchIndex));
   if (n > 1) std::memcpy(mem + sizeof(SearchIndex), next(first)->bytes(), prefixLen);
   std::fill(summary, summary + (size_t(1) << summaryLog), SearchIndex::kPadding);
@@ -543,12 +523,6 @@ const EntryTree::SearchIndex* EntryTree::buildIndex() const {
   uint32_t i = 0;
   walkInOrder(root_, [&](Node* e) {
     nodes[i] = e;
-    if (four) {
-      if (e->dataLen() == 4)
-        std::memcpy(four + 4 * size_t(i), e->data(), 4);
-      else
-        four = nullptr;
-    }
     if (i > 0) {
       const size_t rem = e->keyLen - prefixLen;
       uint64_t w = e->keyLen >= 8 ? wordOfLongKey(e->bytes(), e->keyLen, rem)
@@ -558,23 +532,8 @@ const EntryTree::SearchIndex* EntryTree::buildIndex() const {
     }
     ++i;
   });
-  ix->four = four;
   index_ = ix;
   return ix;
-}
-
-bool EntryTree::findFourBytes(const uint8_t* key, size_t len, uint8_t out[4]) const {
-  if (index_ && index_->four) return index_->findFourBytes(key, len, out);
-  const Node* e = find(key, len);
-  if (!e || e->dataLen() != 4) return false;
-  std::memcpy(out, e->data(), 4);
-  return true;
-}
-
-bool EntryTree::indexHoldsFourBytes() const { return index_ && index_->four; }
-
-void EntryTree::dataChangedInPlace() {
-  if (index_ && index_->four) changed();
 }
 
 void EntryTree::dropIndex() {
