@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "driver/pagefile/page_memory.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define LARKSPUR_ASAN 1
 #elif defined(__has_feature)
@@ -47,36 +49,10 @@ int heightOf(const Node* n) {
 
 Node* emptyNode() { return &gEmpty; }
 
-// Nodes are allocated and freed by the thousand as pages are read and leave the cache, so
-// freed nodes are kept on free lists by size (16-byte steps up to 2 KiB) and handed out again.
-// The lists hold at most kPoolBytes; beyond that nodes go back to the heap. Each thread has its
-// own lists (a node freed on another thread simply joins that thread's lists).
+// Nodes are allocated and freed by the thousand as pages are read and leave the cache; they
+// are page memory (see page_memory.h), whose size classes keep freed nodes for the next ones.
 namespace {
 constexpr size_t kGrain = 16;
-constexpr size_t kPooledMax = 2048;
-// Under AddressSanitizer nothing is pooled, so a use after free is still caught.
-#ifdef LARKSPUR_ASAN
-constexpr size_t kPoolBytes = 0;
-#else
-constexpr size_t kPoolBytes = 8u << 20;
-#endif
-
-struct NodePool {
-  struct Free {
-    Free* next;
-  };
-  Free* lists[kPooledMax / kGrain + 1] = {};
-  size_t bytes = 0;
-  ~NodePool() {
-    for (Free*& head : lists)
-      while (head) {
-        Free* f = head;
-        head = f->next;
-        ::operator delete(f);
-      }
-  }
-};
-thread_local NodePool gPool;
 
 inline size_t nodeBytes(uint16_t total) {
   return (sizeof(Node) + total + kGrain - 1) / kGrain * kGrain;
@@ -84,16 +60,7 @@ inline size_t nodeBytes(uint16_t total) {
 }  // namespace
 
 Node* newNode(const uint8_t* bytes, uint16_t total, uint16_t keyLen, int32_t child) {
-  size_t size = nodeBytes(total);
-  void* mem;
-  NodePool::Free** list = size <= kPooledMax ? &gPool.lists[size / kGrain] : nullptr;
-  if (list && *list) {
-    mem = *list;
-    *list = (*list)->next;
-    gPool.bytes -= size;
-  } else {
-    mem = ::operator new(size);
-  }
+  void* mem = page_memory::take(nodeBytes(total));
   Node* n = new (mem) Node{&gEmpty, &gEmpty, &gEmpty, 1, child, total, keyLen};
   if (total) std::memcpy(n->bytes(), bytes, total);
   return n;
@@ -119,14 +86,14 @@ void releaseBlock(uint8_t* mem) {
   auto* head = reinterpret_cast<BlockHead*>(mem);
   if (--head->live) return;
   ASAN_UNPOISON_MEMORY_REGION(mem, head->capacity);
-  ::operator delete(mem);
+  page_memory::give(mem, head->capacity);
 }
 }  // namespace
 
 NodeBlock::NodeBlock(size_t count, size_t bytes) {
   if (count == 0) return;
   capacity_ = sizeof(BlockHead) + count * (sizeof(Node) + alignof(Node) - 1) + bytes;
-  mem_ = static_cast<uint8_t*>(::operator new(capacity_));
+  mem_ = static_cast<uint8_t*>(page_memory::take(capacity_));
   new (mem_) BlockHead{1, uint32_t(capacity_)};
   used_ = sizeof(BlockHead);
 }
@@ -156,15 +123,7 @@ void freeNode(Node* n) {
     releaseBlock(mem);
     return;
   }
-  size_t size = nodeBytes(n->total);
-  if (size <= kPooledMax && gPool.bytes + size <= kPoolBytes) {
-    auto* f = reinterpret_cast<NodePool::Free*>(n);
-    f->next = gPool.lists[size / kGrain];
-    gPool.lists[size / kGrain] = f;
-    gPool.bytes += size;
-  } else {
-    ::operator delete(n);
-  }
+  page_memory::give(n, nodeBytes(n->total));
 }
 
 Node* EntryTree::first() const {
@@ -371,55 +330,15 @@ size_t sharedPrefix(const Node* a, const Node* b) {
 namespace {
 constexpr size_t kIndexAlign = 64;  // a cache line
 
-// The allocations of dropped indexes are kept for the next builds (up to 4 of them, each at
-// most 64 KiB): a page that is changed and then searched in turn drops its index and builds
-// it again, and a fresh allocation of this size makes the heap gather its small free chunks
-// first. Each thread keeps its own. Under AddressSanitizer nothing is kept, so a use of a
-// dropped index is still caught.
-struct KeptIndexBuffers {
-#ifdef LARKSPUR_ASAN
-  static constexpr int kKept = 0;
-#else
-  static constexpr int kKept = 4;
-#endif
-  static constexpr size_t kMaxBytes = 64u << 10;
-  void* mem[kKept + 1] = {};
-  size_t bytes[kKept + 1] = {};
-  bool closed = false;
-  ~KeptIndexBuffers() {
-    closed = true;
-    for (int i = 0; i < kKept; ++i)
-      if (mem[i]) ::operator delete(mem[i], std::align_val_t(kIndexAlign));
-  }
-};
-thread_local KeptIndexBuffers gKeptIndexBuffers;
-
-// An allocation of at least `bytes` (and at most twice that), aligned to a cache line; its
-// size in `got`.
+// An index's allocation, aligned to a cache line: page memory of a size that is a multiple of
+// 64. A page that is changed and then searched in turn drops its index and builds it again;
+// the size classes of page memory hand the same block back.
 void* takeIndexBuffer(size_t bytes, size_t* got) {
-  KeptIndexBuffers& kept = gKeptIndexBuffers;
-  for (int i = 0; i < KeptIndexBuffers::kKept; ++i)
-    if (kept.mem[i] && kept.bytes[i] >= bytes && kept.bytes[i] <= 2 * bytes) {
-      void* m = kept.mem[i];
-      *got = kept.bytes[i];
-      kept.mem[i] = nullptr;
-      return m;
-    }
-  *got = bytes;
-  return ::operator new(bytes, std::align_val_t(kIndexAlign));
+  *got = (bytes + kIndexAlign - 1) / kIndexAlign * kIndexAlign;
+  return page_memory::take(*got);
 }
 
-void giveIndexBuffer(void* mem, size_t bytes) {
-  KeptIndexBuffers& kept = gKeptIndexBuffers;
-  if (!kept.closed && bytes <= KeptIndexBuffers::kMaxBytes)
-    for (int i = 0; i < KeptIndexBuffers::kKept; ++i)
-      if (!kept.mem[i]) {
-        kept.mem[i] = mem;
-        kept.bytes[i] = bytes;
-        return;
-      }
-  ::operator delete(mem, std::align_val_t(kIndexAlign));
-}
+void giveIndexBuffer(void* mem, size_t bytes) { page_memory::give(mem, bytes); }
 }  // namespace
 
 void EntryTree::SearchIndex::release(SearchIndex* ix) {

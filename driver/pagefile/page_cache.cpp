@@ -41,7 +41,7 @@ void PageFile::hashOut(Page* p) {
 }
 
 void PageFile::growSlots() {
-  std::vector<Slot> old(slots_.size() * 2);
+  Slots old(slots_.size() * 2);
   old.swap(slots_);
   --slotShift_;
   const size_t mask = slots_.size() - 1;

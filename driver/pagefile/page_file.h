@@ -42,6 +42,7 @@
 
 #include "driver/pagefile/entry_tree.h"
 #include "driver/pagefile/header_view.h"
+#include "driver/pagefile/page_memory.h"
 #include "platform/os/disk_file.h"
 
 namespace larkspur {
@@ -164,6 +165,11 @@ struct alignas(64) Page {
   static uint64_t nextSerial() {
     static uint64_t serials = 0;
     return ++serials;
+  }
+  // Page objects are page memory, beside the nodes they hold.
+  static void* operator new(size_t bytes, std::align_val_t) { return page_memory::take(bytes); }
+  static void operator delete(void* p, size_t bytes, std::align_val_t) {
+    page_memory::give(p, bytes);
   }
   uint32_t entryBytes(const Node* n) const { return n->total + 5u + (level ? 4u : 0u); }
   uint32_t childTableBytes() const { return level ? 4 * entries.count() : 0; }
@@ -545,9 +551,10 @@ class PageFile {
   int32_t tempCounter_ = 0;
 
   static constexpr int kMinSlotBits = 8;
-  std::vector<Slot> slots_ = std::vector<Slot>(size_t(1) << kMinSlotBits);  // a power of two
-  int slotShift_ = 64 - kMinSlotBits;  // slotOf() keeps the hash's top log2(size) bits
-  size_t hashed_ = 0;                  // pages in the table
+  using Slots = std::vector<Slot, page_memory::Allocator<Slot>>;
+  Slots slots_ = Slots(size_t(1) << kMinSlotBits);  // a power of two
+  int slotShift_ = 64 - kMinSlotBits;               // slotOf() keeps the hash's top log2(size) bits
+  size_t hashed_ = 0;                               // pages in the table
   void growSlots();
 
   Page* cleanHead_ = nullptr;  // least recently used

@@ -1,0 +1,292 @@
+#include "driver/pagefile/page_memory.h"
+
+#include <pthread.h>
+#include <sys/mman.h>
+
+#include <bit>
+#include <mutex>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define LARKSPUR_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LARKSPUR_ASAN 1
+#endif
+#endif
+
+namespace larkspur::page_memory {
+
+namespace {
+constexpr size_t kGrain = 16;
+constexpr size_t kSmallMax = 2048;
+constexpr int kSmallClasses = int(kSmallMax / kGrain);  // classes 1..128: 16-byte steps
+constexpr int kSteps = 8;                               // then eight steps to each doubling
+constexpr int kLargestExponent = std::bit_width(kLargestPooled - 1);
+constexpr int kClasses = kSmallClasses + 1 + (kLargestExponent - 11) * kSteps;
+constexpr size_t kSpansPerRegion = kRegionBytes / kSpanBytes;
+constexpr size_t kSpans = kReserveBytes / kSpanBytes;
+constexpr size_t kRegions = kReserveBytes / kRegionBytes;
+constexpr size_t kHeapAlign = 64;
+constexpr size_t kSystemPage = 4096;
+static_assert(kSpanBytes % kLargestPooled == 0 && kRegionBytes % kSpanBytes == 0);
+
+// The class of a pooled block of `bytes`, and the class's block size in `size`.
+inline int classOf(size_t bytes, size_t* size) {
+  if (bytes <= kSmallMax) {
+    size_t c = bytes ? (bytes + kGrain - 1) / kGrain : 1;
+    *size = c * kGrain;
+    return int(c);
+  }
+  const int e = std::bit_width(bytes - 1);  // 2^(e-1) < bytes <= 2^e
+  const size_t low = size_t(1) << (e - 1), step = low / kSteps;
+  const size_t sub = (bytes - low + step - 1) / step;  // 1..8
+  *size = low + sub * step;
+  return kSmallClasses + (e - 12) * kSteps + int(sub);
+}
+
+inline size_t roundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
+
+struct Free {
+  Free* next;
+};
+
+// A span is cut into blocks of one class from its start (a block of size S at a multiple of S,
+// so a class that is a multiple of 64 gives blocks aligned to 64).
+struct Span {
+  Span* next;       // in its class's list of spans with room, or in the free spans
+  Span* prev;       // in its class's list
+  Free* given;      // its blocks given back
+  uint32_t live;    // its blocks handed out
+  uint32_t carved;  // bytes from its start cut into blocks so far
+  uint32_t size;    // its class's block size; 0 while the span is free
+  uint16_t cls;
+  bool hasRoom;  // in its class's list
+};
+
+struct Region {
+  uint8_t freeSpans;  // of its spans made so far
+  bool released;
+};
+
+struct Pool {
+  std::mutex mu;
+  uint8_t* base = nullptr;
+  size_t reserved = 0;  // 0: no range; every pooled block comes from the heap
+  size_t usable = 0;    // bytes from base made usable (whole regions)
+  size_t spansMade = 0;
+  bool exhausted = false;
+  Span* spans = nullptr;  // one for each span of the range, in their order
+  Span* withRoom[kClasses] = {};
+  Span* freeSpans = nullptr;
+  size_t freeSpanCount = 0;
+  size_t releasedRegions = 0;
+  Region regions[kRegions] = {};
+
+  Pool() {
+#ifndef LARKSPUR_ASAN
+    void* table = ::mmap(nullptr, kSpans * sizeof(Span), PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (table == MAP_FAILED) return;
+    const size_t want = kReserveBytes + kRegionBytes;
+    void* m = ::mmap(nullptr, want, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (m == MAP_FAILED) {
+      ::munmap(table, kSpans * sizeof(Span));
+      return;
+    }
+    auto at = reinterpret_cast<uintptr_t>(m);
+    uintptr_t aligned = roundUp(at, kRegionBytes);
+    if (aligned > at) ::munmap(m, aligned - at);
+    if (size_t tail = (at + want) - (aligned + kReserveBytes))
+      ::munmap(reinterpret_cast<void*>(aligned + kReserveBytes), tail);
+    spans = static_cast<Span*>(table);
+    base = reinterpret_cast<uint8_t*>(aligned);
+    reserved = kReserveBytes;
+    // A child forked while another thread holds the lock must not find it held by a thread
+    // the child does not have.
+    ::pthread_atfork([] { pool().mu.lock(); }, [] { pool().mu.unlock(); },
+                     [] { pool().mu.unlock(); });
+#endif
+  }
+  static Pool& pool();
+
+  bool inRange(const void* p) const { return uintptr_t(p) - uintptr_t(base) < reserved; }
+  size_t indexOf(const Span* s) const { return size_t(s - spans); }
+  uint8_t* startOf(const Span* s) const { return base + indexOf(s) * kSpanBytes; }
+  Region& regionOf(const Span* s) { return regions[indexOf(s) / kSpansPerRegion]; }
+
+  void linkRoom(Span* s) {
+    s->prev = nullptr;
+    s->next = withRoom[s->cls];
+    if (s->next) s->next->prev = s;
+    withRoom[s->cls] = s;
+    s->hasRoom = true;
+  }
+  void unlinkRoom(Span* s) {
+    if (s->prev)
+      s->prev->next = s->next;
+    else
+      withRoom[s->cls] = s->next;
+    if (s->next) s->next->prev = s->prev;
+    s->hasRoom = false;
+  }
+
+  // A span for class `cls`: a free one, else the next of the range; nullptr when there is
+  // none.
+  Span* newSpan(int cls, size_t size) {
+    Span* s = freeSpans;
+    if (s) {
+      freeSpans = s->next;
+      --freeSpanCount;
+      Region& r = regionOf(s);
+      --r.freeSpans;
+      if (r.released) {
+        r.released = false;
+        --releasedRegions;
+      }
+    } else {
+      if (exhausted || spansMade == kSpans) return nullptr;
+      const size_t end = (spansMade + 1) * kSpanBytes;
+      if (end > usable) {
+        if (::mprotect(base + usable, kRegionBytes, PROT_READ | PROT_WRITE) != 0) {
+          exhausted = true;
+          return nullptr;
+        }
+        // Advice only: without transparent huge pages the region is ordinary memory.
+        ::madvise(base + usable, kRegionBytes, MADV_HUGEPAGE);
+        usable += kRegionBytes;
+      }
+      s = &spans[spansMade++];
+    }
+    *s = Span{nullptr, nullptr, nullptr, 0, 0, uint32_t(size), uint16_t(cls), false};
+    linkRoom(s);
+    return s;
+  }
+
+  void freeSpan(Span* s) {
+    unlinkRoom(s);
+    s->size = 0;
+    s->next = freeSpans;
+    freeSpans = s;
+    ++freeSpanCount;
+    Region& r = regionOf(s);
+    if (++r.freeSpans == kSpansPerRegion && freeSpanCount * kSpanBytes > kKeptFreeBytes) {
+      const size_t first = indexOf(s) / kSpansPerRegion * kSpansPerRegion;
+      ::madvise(base + first * kSpanBytes, kRegionBytes, MADV_DONTNEED);
+      r.released = true;
+      ++releasedRegions;
+    }
+  }
+
+  void* take(int cls, size_t size) {
+    Span* s = withRoom[cls];
+    if (!s && !(s = newSpan(cls, size))) return nullptr;
+    void* p;
+    if (s->given) {
+      p = s->given;
+      s->given = s->given->next;
+    } else {
+      p = startOf(s) + s->carved;
+      s->carved += uint32_t(size);
+    }
+    ++s->live;
+    if (!s->given && s->carved + size > kSpanBytes) unlinkRoom(s);
+    return p;
+  }
+
+  void give(void* mem) {
+    Span* s = &spans[size_t(static_cast<uint8_t*>(mem) - base) / kSpanBytes];
+    auto* f = static_cast<Free*>(mem);
+    f->next = s->given;
+    s->given = f;
+    if (!s->hasRoom) linkRoom(s);
+    if (--s->live == 0) freeSpan(s);
+  }
+};
+
+Pool& Pool::pool() {
+  static Pool* p = new Pool;  // never destroyed: blocks are given back until the very end
+  return *p;
+}
+
+[[maybe_unused]] void* fromHeap(size_t bytes) {
+  return ::operator new(bytes, std::align_val_t(kHeapAlign));
+}
+
+// A block above kLargestPooled: its own mapping, of whole 2 MiB regions from 2 MiB on.
+inline size_t mappedBytes(size_t bytes) {
+  size_t size = roundUp(bytes, kSystemPage);
+  return size < kRegionBytes ? size : roundUp(size, kRegionBytes);
+}
+
+[[maybe_unused]] void* takeLarge(size_t bytes) {
+  const size_t size = mappedBytes(bytes);
+  if (size < kRegionBytes) {
+    void* m = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) throw std::bad_alloc();
+    return m;
+  }
+  const size_t want = size + kRegionBytes;
+  void* m = ::mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) throw std::bad_alloc();
+  auto at = reinterpret_cast<uintptr_t>(m);
+  uintptr_t aligned = roundUp(at, kRegionBytes);
+  if (aligned > at) ::munmap(m, aligned - at);
+  if (size_t tail = (at + want) - (aligned + size))
+    ::munmap(reinterpret_cast<void*>(aligned + size), tail);
+  ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(aligned);
+}
+}  // namespace
+
+size_t classBytes(size_t bytes) {
+  if (bytes > kLargestPooled) return bytes;
+  size_t size;
+  classOf(bytes, &size);
+  return size;
+}
+
+void* take(size_t bytes) {
+#ifdef LARKSPUR_ASAN
+  return fromHeap(bytes);
+#else
+  if (bytes > kLargestPooled) return takeLarge(bytes);
+  size_t size;
+  const int cls = classOf(bytes, &size);
+  Pool& pool = Pool::pool();
+  if (pool.reserved) {
+    std::lock_guard<std::mutex> lock(pool.mu);
+    if (void* p = pool.take(cls, size)) return p;
+  }
+  return fromHeap(size);
+#endif
+}
+
+void give(void* mem, size_t bytes) {
+  if (!mem) return;
+#ifdef LARKSPUR_ASAN
+  (void)bytes;
+  ::operator delete(mem, std::align_val_t(kHeapAlign));
+#else
+  if (bytes > kLargestPooled) {
+    ::munmap(mem, mappedBytes(bytes));
+    return;
+  }
+  Pool& pool = Pool::pool();
+  if (!pool.inRange(mem)) {
+    ::operator delete(mem, std::align_val_t(kHeapAlign));
+    return;
+  }
+  std::lock_guard<std::mutex> lock(pool.mu);
+  pool.give(mem);
+#endif
+}
+
+Stats stats() {
+  Pool& pool = Pool::pool();
+  std::lock_guard<std::mutex> lock(pool.mu);
+  return {pool.reserved, pool.usable, pool.freeSpanCount * kSpanBytes,
+          pool.releasedRegions * kRegionBytes};
+}
+
+}  // namespace larkspur::page_memory
