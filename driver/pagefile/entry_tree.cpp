@@ -379,6 +379,9 @@ inline EntryTree::SearchIndex::Rank EntryTree::SearchIndex::rank(const uint8_t* 
   }
   if (count == 1) return rankBelowTheSecond(key, len);
   const size_t run = kRun * lastAtMost(summary, summaryLog, w);
+  // The run's words and its nodes lie on a line each: ask for the nodes' line while the
+  // words are searched, so that a page not in the cache waits for both lines at once.
+  __builtin_prefetch(nodes + run);
   const size_t i = run + lastAtMost(words + run, 3, w);
   const uint64_t x = words[i];
   if (x < w) return {uint32_t(i + 2), false};
