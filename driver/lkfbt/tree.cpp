@@ -124,6 +124,10 @@ Position find(PageFile& pf, const uint8_t* key, uint16_t len) {
   return {leaf, leaf->entries.find(key, len)};
 }
 
+bool findFourBytes(PageFile& pf, const uint8_t* key, uint16_t len, uint8_t out[4]) {
+  return leafFor(pf, key, len)->entries.findFourBytes(key, len, out);
+}
+
 Position findNext(PageFile& pf, const uint8_t* key, uint16_t len) {
   LeafHints::Stream& s = LeafHints::of(pf).streamOf(key, len);
   if (Page* p = hintedLeaf(pf, s, key, len, false, true)) return {p, p->entries.higher(key, len)};

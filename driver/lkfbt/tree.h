@@ -29,6 +29,10 @@ struct Position {
 
 // The entry with exactly `key`.
 Position find(PageFile& pf, const uint8_t* key, uint16_t len);
+// The 4 data bytes of the entry with exactly `key` (the record number of a unique key's
+// entry), by the same descent as find(); false when there is no such entry or its data is not
+// 4 bytes long. The entry's node is not read when its page's search index holds the bytes.
+bool findFourBytes(PageFile& pf, const uint8_t* key, uint16_t len, uint8_t out[4]);
 // The first entry with a greater key / the last entry with a smaller key.
 Position findNext(PageFile& pf, const uint8_t* key, uint16_t len);
 Position findPrevious(PageFile& pf, const uint8_t* key, uint16_t len);

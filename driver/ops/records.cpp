@@ -601,9 +601,10 @@ int TableHandle::fetchByKey(int k) {
         return recordCurrent_ = false, Result::RecordNotFound;
       r = getBE32(pos.node->bytes() + length);
     } else {
-      auto pos = lkfbt::find(keyFileFor(k), probe, uint16_t(length));
-      if (!pos || pos.node->dataLen() != 4) return recordCurrent_ = false, Result::RecordNotFound;
-      r = getBE32(pos.node->data());
+      uint8_t number[4];
+      if (!lkfbt::findFourBytes(keyFileFor(k), probe, uint16_t(length), number))
+        return recordCurrent_ = false, Result::RecordNotFound;
+      r = getBE32(number);
     }
     return fetchThrough(r);
   });

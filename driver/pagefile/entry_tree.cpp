@@ -183,7 +183,11 @@ Node* EntryTree::previous(Node* n) {
 //  - one summary word for every 8 words (the first of each run of 8, which fills one cache
 //    line), so that a search looks at the summary, then at one line of words, and then at
 //    the one node it answers with;
-//  - the nodes.
+//  - the nodes;
+//  - on a page whose entries all carry 4 bytes of data (the entries of a unique key: the
+//    record number), those 4 bytes of every entry, so that findFourBytes answers without
+//    reading the node. The data of an entry can be rewritten in place (same length), so such
+//    a write drops the index (dataChangedInPlace).
 // The words fill whole runs of 8 and the summary a power of two, padded with words above any
 // key's (all ones: a key's word ends in a count of at most 8). So both searches are binary
 // searches of a known number of steps, each chosen without a branch.
@@ -191,8 +195,17 @@ struct EntryTree::SearchIndex {
   Node* const* nodes;       // count nodes in key order
   const uint64_t* words;    // count - 1 words, for the nodes from the second on
   const uint64_t* summary;  // 2^summaryLog words: words[8 * i], then padding
-  uint32_t count, summaryLog, prefixLen;
+  uint32_t count;
+  uint16_t summaryLog;
+  uint16_t withFour;  // 1: four() holds 4 data bytes per node in key order (all have 4)
+  uint32_t prefixLen;
   uint32_t capacity;  // bytes of the allocation
+  // The data bytes follow the nodes (see bytesFor); nullptr without them.
+  const uint8_t* four() const {
+    if (!withFour) return nullptr;
+    auto end = reinterpret_cast<uintptr_t>(nodes + count);
+    return reinterpret_cast<const uint8_t*>((end + 31) / 32 * 32 + 32 - 4);
+  }
   // The prefix bytes follow this header, with zeros after them up to 8 bytes at least.
   const uint8_t* prefix() const { return reinterpret_cast<const uint8_t*>(this + 1); }
 
@@ -222,13 +235,21 @@ struct EntryTree::SearchIndex {
     Rank r = rank(key, len);
     return r.atMost < count ? nodes[r.atMost] : nullptr;
   }
+  // Only when `four` is there.
+  bool findFourBytes(const uint8_t* key, size_t len, uint8_t out[4]) const {
+    Rank r = rank(key, len);
+    if (!r.equal) return false;
+    std::memcpy(out, four() + 4 * size_t(r.atMost - 1), 4);
+    return true;
+  }
 
-  static size_t bytesFor(uint32_t count, uint32_t prefixLen, uint32_t* summaryLog,
-                         size_t* summaryAt, size_t* wordsAt, size_t* nodesAt);
+  static size_t bytesFor(uint32_t count, uint32_t prefixLen, bool withFour, uint32_t* summaryLog,
+                         size_t* summaryAt, size_t* wordsAt, size_t* nodesAt, size_t* fourAt);
   static void release(SearchIndex* ix);
   static constexpr size_t kLine = 64;
   static constexpr size_t kRun = kLine / sizeof(uint64_t);  // words per summary word
   static constexpr uint64_t kPadding = ~uint64_t(0);
+  static constexpr size_t kHeaderBytes = 40;  // so that the summary starts in its line
 };
 
 namespace {
@@ -379,9 +400,11 @@ inline EntryTree::SearchIndex::Rank EntryTree::SearchIndex::rank(const uint8_t* 
   }
   if (count == 1) return rankBelowTheSecond(key, len);
   const size_t run = kRun * lastAtMost(summary, summaryLog, w);
-  // The run's words and its nodes lie on a line each: ask for the nodes' line while the
-  // words are searched, so that a page not in the cache waits for both lines at once.
-  __builtin_prefetch(nodes + run);
+  // The run's words, its nodes and their data bytes lie on a line each: ask for the nodes'
+  // and the data's lines while the words are searched, so that a page not in the cache waits
+  // for them at once.
+  __builtin_prefetch(nodes + run + 1);
+  if (withFour) __builtin_prefetch(four() + 4 * (run + 1));
   const size_t i = run + lastAtMost(words + run, 3, w);
   const uint64_t x = words[i];
   if (x < w) return {uint32_t(i + 2), false};
@@ -412,32 +435,43 @@ EntryTree::SearchIndex::Rank EntryTree::SearchIndex::rankBelowTheSecond(const ui
   return {c <= 0 ? 1u : 0u, c == 0};
 }
 
-size_t EntryTree::SearchIndex::bytesFor(uint32_t count, uint32_t prefixLen, uint32_t* summaryLog,
-                                        size_t* summaryAt, size_t* wordsAt, size_t* nodesAt) {
+size_t EntryTree::SearchIndex::bytesFor(uint32_t count, uint32_t prefixLen, bool withFour,
+                                        uint32_t* summaryLog, size_t* summaryAt, size_t* wordsAt,
+                                        size_t* nodesAt, size_t* fourAt) {
+  static_assert(sizeof(SearchIndex) == kHeaderBytes);
   const size_t runs = (count - 1 + kRun - 1) / kRun;
   *summaryLog = 0;
   while ((size_t(1) << *summaryLog) < runs) ++*summaryLog;
   *summaryAt = roundUp(sizeof(SearchIndex) + (prefixLen < 8 ? 8 : prefixLen), alignof(uint64_t));
   *wordsAt = roundUp(*summaryAt + (size_t(1) << *summaryLog) * sizeof(uint64_t), kLine);
-  *nodesAt = *wordsAt + runs * kRun * sizeof(uint64_t);
-  return *nodesAt + count * sizeof(Node*);
+  // Word i stands for node i + 1, so a run's nodes (and their data bytes) are placed to lie
+  // on one line: the nodes from a line's end on, the data bytes from 4 before a 32-byte step.
+  *nodesAt = *wordsAt + runs * kRun * sizeof(uint64_t) + kLine - sizeof(Node*);
+  *fourAt = roundUp(*nodesAt + count * sizeof(Node*), 32) + 32 - 4;
+  return *fourAt + (withFour ? 4 * size_t(count) : 0);
 }
 
 const EntryTree::SearchIndex* EntryTree::buildIndex() const {
   const uint32_t n = count();
   if (n == 0) return nullptr;  // nothing to index: the tree search ends at once
   Node* first = this->first();
-  const uint32_t prefixLen = n > 1 ? uint32_t(sharedPrefix(next(first), last())) : 0;
+  const uint32_t prefixLen = n > 1 ? uint32_t(sharedPrefix(next(first), this->last())) : 0;
+  // Room for the data bytes when the first and last entries carry 4; the walk below finds
+  // whether all of them do, and a page of mixed lengths is left without them.
+  Node* const lastNode = last();
+  const bool withFour = first->dataLen() == 4 && lastNode->dataLen() == 4;
   uint32_t summaryLog;
-  size_t summaryAt, wordsAt, nodesAt;
-  size_t bytes = SearchIndex::bytesFor(n, prefixLen, &summaryLog, &summaryAt, &wordsAt, &nodesAt);
+  size_t summaryAt, wordsAt, nodesAt, fourAt;
+  size_t bytes = SearchIndex::bytesFor(n, prefixLen, withFour, &summaryLog, &summaryAt, &wordsAt,
+                                       &nodesAt, &fourAt);
   size_t capacity;
   auto* mem = static_cast<uint8_t*>(takeIndexBuffer(bytes, &capacity));
   auto* words = reinterpret_cast<uint64_t*>(mem + wordsAt);
   auto* summary = reinterpret_cast<uint64_t*>(mem + summaryAt);
   auto* nodes = reinterpret_cast<Node**>(mem + nodesAt);
-  auto* ix =
-      new (mem) SearchIndex{nodes, words, summary, n, summaryLog, prefixLen, uint32_t(capacity)};
+  uint8_t* four = withFour ? mem + fourAt : nullptr;
+  auto* ix = new (mem)
+      SearchIndex{nodes, words, summary, n, uint16_t(summaryLog), 0, prefixLen, uint32_t(capacity)};
   std::memset(mem + sizeof(SearchIndex), 0, summaryAt - sizeof(SearchIndex));
   if (n > 1) std::memcpy(mem + sizeof(SearchIndex), next(first)->bytes(), prefixLen);
   std::fill(summary, summary + (size_t(1) << summaryLog), SearchIndex::kPadding);
@@ -445,6 +479,12 @@ const EntryTree::SearchIndex* EntryTree::buildIndex() const {
   uint32_t i = 0;
   walkInOrder(root_, [&](Node* e) {
     nodes[i] = e;
+    if (four) {
+      if (e->dataLen() == 4)
+        std::memcpy(four + 4 * size_t(i), e->data(), 4);
+      else
+        four = nullptr;
+    }
     if (i > 0) {
       const size_t rem = e->keyLen - prefixLen;
       uint64_t w = e->keyLen >= 8 ? wordOfLongKey(e->bytes(), e->keyLen, rem)
@@ -454,8 +494,23 @@ const EntryTree::SearchIndex* EntryTree::buildIndex() const {
     }
     ++i;
   });
+  ix->withFour = four != nullptr;
   index_ = ix;
   return ix;
+}
+
+bool EntryTree::findFourBytes(const uint8_t* key, size_t len, uint8_t out[4]) const {
+  if (index_ && index_->withFour) return index_->findFourBytes(key, len, out);
+  const Node* e = find(key, len);
+  if (!e || e->dataLen() != 4) return false;
+  std::memcpy(out, e->data(), 4);
+  return true;
+}
+
+bool EntryTree::indexHoldsFourBytes() const { return index_ && index_->withFour; }
+
+void EntryTree::dataChangedInPlace() {
+  if (index_ && index_->withFour) changed();
 }
 
 void EntryTree::dropIndex() {

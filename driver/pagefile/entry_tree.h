@@ -19,7 +19,8 @@
 //    the change, so pages being filled keep searching the tree; a tree built by
 //    buildBalanced (a page read from the file) is indexed at its 8th search. The index answers
 //    every search exactly as the tree does. Keys are never changed in place, so a node's key bytes
-//    stay what the index took from them.
+//    stay what the index took from them. On a page whose entries all carry 4 bytes of data the
+//    index also holds those bytes, so a rewrite of data in place must call dataChangedInPlace.
 #pragma once
 #include <bit>
 #include <cstddef>
@@ -131,6 +132,14 @@ class EntryTree {
     return index_ ? higherIndexed(key, len) : higherUnindexed(key, len);
   }
 
+  // The equal key's 4 data bytes into `out`; false when there is no equal key or its data is
+  // not 4 bytes long. Through the search index of a page whose entries all carry 4 bytes of
+  // data, the node itself is not read.
+  bool findFourBytes(const uint8_t* key, size_t len, uint8_t out[4]) const;
+  // To be called after an entry's data bytes were rewritten in place (same length): the
+  // search index may hold a copy of them.
+  void dataChangedInPlace();
+
   // Links `n` in; returns false (and links nothing) when its key is already present.
   bool insert(Node* n);
   // Unlinks `n` (it is not freed). A node with two subtrees is replaced by the nearest entry
@@ -151,6 +160,8 @@ class EntryTree {
   int height() const;
   // Whether searches go through the search index at the moment; used by tests.
   bool indexed() const { return index_ != nullptr; }
+  // Whether that index holds the 4 data bytes of every entry; used by tests.
+  bool indexHoldsFourBytes() const;
 
   template <class F>
   void forEach(F&& f) const {

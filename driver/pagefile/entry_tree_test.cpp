@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -195,6 +196,35 @@ void expectSearchesLikeTheModel(const EntryTree& t, const std::set<std::string>&
   EXPECT_EQ(name(t.higher(key, probe.size())), at(above, model)) << where << " higher " << probe;
 }
 
+// The data of `key`'s entry in these tests: 4 bytes made from the key, or else, on a page of
+// mixed data lengths, none or 7 bytes.
+std::string fourBytesOf(const std::string& key, uint32_t salt = 0) {
+  uint32_t h = 2166136261u ^ salt;
+  for (unsigned char c : key) h = (h ^ c) * 16777619u;
+  return std::string(reinterpret_cast<const char*>(&h), 4);
+}
+
+// findFourBytes of `t` for `probe`, as the keys and data of `data` answer it: the 4 data bytes
+// of an equal key, false for no equal key or data of another length.
+void expectFourBytesLikeTheModel(const EntryTree& t, const std::map<std::string, std::string>& data,
+                                 const std::string& probe, const std::string& where) {
+  auto it = data.find(probe);
+  const bool four = it != data.end() && it->second.size() == 4;
+  uint8_t out[4] = {};
+  const bool found = t.findFourBytes(k(probe), probe.size(), out);
+  EXPECT_EQ(found, four) << where << " four bytes of " << probe;
+  if (found && four) {
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out), 4), it->second)
+        << where << " four bytes of " << probe;
+  }
+}
+
+bool allFour(const std::map<std::string, std::string>& data) {
+  for (const auto& [key, d] : data)
+    if (d.size() != 4) return false;
+  return true;
+}
+
 // Probes around every key: the key, the key with a byte more (the lowest and the highest),
 // every shorter start of the key, its last byte one lower and one higher, and below and above
 // every key.
@@ -287,17 +317,38 @@ TEST(EntryTreeSearchIndex, AnswersEverySearchAsTheOrderOfTheKeys) {
   for (int i = 0; i < 3000; ++i) numbers.keys.insert(team + bytes({0, i >> 8, i & 0xFF}));
   Case more{"three thousand keys", {}};
   for (int i = 0; i < 3000; ++i) more.keys.insert(team + bytes({i >> 8, i & 0xFF}) + "xyz");
+  // Every page three times: every entry with 4 bytes of data (the index holds them), every
+  // third entry from the second on with none or 7, and only the middle entry with 7 (the first
+  // and last have 4, so only the walk over the entries tells).
+  enum Lengths { AllFour, EveryThird, OnlyTheMiddle };
   for (const Case& c : {cases[0], cases[1], cases[2], cases[3], cases[4], cases[5], cases[6],
-                        cases[7], cases[8], cases[9], cases[10], cases[11], many, numbers, more}) {
-    EntryTree t;
-    std::vector<Node*> sorted;
-    for (const std::string& key : c.keys) sorted.push_back(make(key, "data"));
-    t.buildBalanced(sorted);
-    searchUntilIndexedAfterBuild(t);
-    for (const std::string& probe : probesAround(c.keys))
-      expectSearchesLikeTheModel(t, c.keys, probe, c.what);
-    EXPECT_TRUE(t.indexed()) << c.what;
-  }
+                        cases[7], cases[8], cases[9], cases[10], cases[11], many, numbers, more})
+    for (Lengths lengths : {AllFour, EveryThird, OnlyTheMiddle}) {
+      const std::string what =
+          std::string(c.what) + (lengths == AllFour      ? ", all data 4"
+                                 : lengths == EveryThird ? ", every third not 4"
+                                                         : ", the middle not 4");
+      EntryTree t;
+      std::vector<Node*> sorted;
+      std::map<std::string, std::string> data;
+      size_t i = 0;
+      for (const std::string& key : c.keys) {
+        std::string d = fourBytesOf(key);
+        if (lengths == EveryThird && i % 3 == 1) d = i % 2 ? "" : d + "xyz";
+        if (lengths == OnlyTheMiddle && c.keys.size() > 2 && i == c.keys.size() / 2) d += "xyz";
+        data[key] = d;
+        sorted.push_back(make(key, d));
+        ++i;
+      }
+      t.buildBalanced(sorted);
+      searchUntilIndexedAfterBuild(t);
+      EXPECT_EQ(t.indexHoldsFourBytes(), allFour(data)) << what;
+      for (const std::string& probe : probesAround(c.keys)) {
+        expectSearchesLikeTheModel(t, c.keys, probe, what);
+        expectFourBytesLikeTheModel(t, data, probe, what);
+      }
+      EXPECT_TRUE(t.indexed()) << what;
+    }
 }
 
 // A change drops the index, and the searches go on through the tree, right, until the page has
@@ -305,63 +356,111 @@ TEST(EntryTreeSearchIndex, AnswersEverySearchAsTheOrderOfTheKeys) {
 TEST(EntryTreeSearchIndex, IsDroppedAtEveryChangeAndBuiltAgainFromTheNewEntries) {
   // Keys of up to 11 bytes after their prefix, and of up to 3 (each word then tells its key
   // exactly), probed with keys of up to 11.
-  for (size_t longest : {11, 3}) {
-    SCOPED_TRACE("keys of up to " + std::to_string(longest) + " bytes after the prefix");
-    std::mt19937 rng(11);
-    const std::string prefix = "ROST" + bytes({0, 3});
-    auto randomKey = [&](size_t most) {
-      // Few distinct bytes and lengths, so that keys are often prefixes of one another or
-      // alike in their first bytes after the prefix.
-      std::string key = prefix;
-      for (size_t n = rng() % (most + 1); n > 0; --n) key += "\x00\x01\x7F\xFF"[rng() % 4];
-      return key;
-    };
-    EntryTree t;
-    std::set<std::string> model;
-    for (int i = 0; i < 200; ++i) {
-      std::string key = randomKey(longest);
-      if (model.insert(key).second) {
-        ASSERT_TRUE(t.insert(make(key)));
-      }
-    }
-    EntryTree right;
-    searchUntilIndexed(t);
-    for (int round = 0; round < 60; ++round) {
-      std::string key = randomKey(longest);
-      std::string where = "after ";
-      if (round % 20 == 19) {
-        // A split and a move change the tree as well.
-        where += "a split and a move";
-        Node* middle = t.splitAtRoot(right);
-        ASSERT_TRUE(t.insert(middle));
-        EntryTree moved;
-        right.moveTo(moved);
-        while (Node* n = moved.first()) {
-          moved.remove(n);
-          ASSERT_TRUE(t.insert(n));
+  // Each with every entry's data 4 bytes long, and with mixed lengths (about one entry in
+  // three without data).
+  for (size_t longest : {11, 3})
+    for (bool mixed : {false, true}) {
+      SCOPED_TRACE("keys of up to " + std::to_string(longest) + " bytes after the prefix" +
+                   (mixed ? ", data of mixed lengths" : ", data of 4 bytes"));
+      std::mt19937 rng(11);
+      const std::string prefix = "ROST" + bytes({0, 3});
+      auto randomKey = [&](size_t most) {
+        // Few distinct bytes and lengths, so that keys are often prefixes of one another or
+        // alike in their first bytes after the prefix.
+        std::string key = prefix;
+        for (size_t n = rng() % (most + 1); n > 0; --n) key += "\x00\x01\x7F\xFF"[rng() % 4];
+        return key;
+      };
+      auto dataFor = [&](const std::string& key) {
+        std::string d = fourBytesOf(key);
+        return mixed && rng() % 3 == 0 ? std::string() : d;
+      };
+      EntryTree t;
+      std::set<std::string> model;
+      std::map<std::string, std::string> data;
+      for (int i = 0; i < 200; ++i) {
+        std::string key = randomKey(longest);
+        if (model.insert(key).second) {
+          data[key] = dataFor(key);
+          ASSERT_TRUE(t.insert(make(key, data[key])));
         }
-      } else if (Node* n = t.find(k(key), key.size())) {
-        where += "a remove";
-        t.remove(n);
-        freeNode(n);
-        model.erase(key);
-      } else {
-        where += "an insert";
-        ASSERT_TRUE(t.insert(make(key)));
-        model.insert(key);
       }
-      EXPECT_FALSE(t.indexed()) << where;
-      uint32_t searched = 0;
-      for (const std::string& probe : probesAround({key, prefix})) {
-        expectSearchesLikeTheModel(t, model, probe, where);
-        searched += 4;
+      EntryTree right;
+      searchUntilIndexed(t);
+      for (int round = 0; round < 60; ++round) {
+        std::string key = randomKey(longest);
+        std::string where = "after ";
+        if (round % 10 == 4) {
+          // Data rewritten in place (same length): an index holding data bytes is dropped, one
+          // without them stays.
+          where += "a rewrite of data in place";
+          auto it = data.begin();
+          std::advance(it, rng() % data.size());
+          while (it->second.size() != 4)
+            it = std::next(it) == data.end() ? data.begin() : std::next(it);
+          key = it->first;
+          it->second = fourBytesOf(key, uint32_t(round + 1));
+          Node* n = t.find(k(key), key.size());
+          ASSERT_TRUE(n);
+          const bool held = t.indexHoldsFourBytes();
+          EXPECT_EQ(held, allFour(data)) << where;
+          std::memcpy(n->bytes() + n->keyLen, it->second.data(), 4);
+          t.dataChangedInPlace();
+          EXPECT_EQ(t.indexed(), !held) << where;
+          if (!held) {
+            for (const std::string& probe : probesAround({key, prefix})) {
+              expectSearchesLikeTheModel(t, model, probe, where);
+              expectFourBytesLikeTheModel(t, data, probe, where);
+            }
+            continue;
+          }
+        } else if (round % 20 == 19) {
+          // A split and a move change the tree as well.
+          where += "a split and a move";
+          Node* middle = t.splitAtRoot(right);
+          ASSERT_TRUE(t.insert(middle));
+          EntryTree moved;
+          right.moveTo(moved);
+          while (Node* n = moved.first()) {
+            moved.remove(n);
+            ASSERT_TRUE(t.insert(n));
+          }
+        } else if (Node* n = t.find(k(key), key.size())) {
+          where += "a remove";
+          t.remove(n);
+          freeNode(n);
+          model.erase(key);
+          data.erase(key);
+        } else {
+          where += "an insert";
+          data[key] = dataFor(key);
+          ASSERT_TRUE(t.insert(make(key, data[key])));
+          model.insert(key);
+        }
+        EXPECT_FALSE(t.indexed()) << where;
+        uint32_t searched = 0;
+        for (const std::string& probe : probesAround({key, prefix})) {
+          expectSearchesLikeTheModel(t, model, probe, where);
+          expectFourBytesLikeTheModel(t, data, probe, where);
+          searched += 5;
+        }
+        searchUntilIndexed(t, searched);
+        EXPECT_EQ(t.indexHoldsFourBytes(), allFour(data)) << where;
+        for (const std::string& probe : probesAround({key, prefix}))
+          expectFourBytesLikeTheModel(t, data, probe, where + ", indexed again");
+        for (int probe = 0; probe < 20; ++probe) {
+          std::string other = randomKey(11);
+          expectSearchesLikeTheModel(t, model, other, where + ", indexed again");
+          expectFourBytesLikeTheModel(t, data, other, where + ", indexed again");
+        }
+        for (int probe = 0; probe < 5; ++probe) {
+          auto it = data.begin();
+          std::advance(it, rng() % data.size());
+          expectFourBytesLikeTheModel(t, data, it->first, where + ", indexed again");
+        }
       }
-      searchUntilIndexed(t, searched);
-      for (int probe = 0; probe < 20; ++probe)
-        expectSearchesLikeTheModel(t, model, randomKey(11), where + ", indexed again");
+      EXPECT_EQ(audit(t), std::vector<std::string>(model.begin(), model.end()));
     }
-    EXPECT_EQ(audit(t), std::vector<std::string>(model.begin(), model.end()));
-  }
 }
 
 // A page read from the file takes its nodes from one block. Every node keeps its own bytes

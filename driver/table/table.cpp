@@ -84,6 +84,7 @@ void putEntry(PageFile& pf, const Bytes& key, const Bytes& data) {
     // Same length: the entry is replaced where it stands.
     if (std::memcmp(pos.node->data(), data.data(), data.size()) == 0) return;
     std::memcpy(pos.node->bytes() + pos.node->keyLen, data.data(), data.size());
+    pos.page->entries.dataChangedInPlace();
     pos.page->detachCursors();
     pf.markDirty(pos.page);
     return;
@@ -197,6 +198,7 @@ bool addToCount(PageFile& pf, uint32_t t, uint8_t stream, int32_t delta) {
   if (delta == 0) return true;
   uint8_t* data = pos.node->bytes() + pos.node->keyLen;
   putLE32(data, getLE32(data) + uint32_t(delta));
+  pos.page->entries.dataChangedInPlace();
   pos.page->detachCursors();
   pf.markDirty(pos.page);
   return true;
