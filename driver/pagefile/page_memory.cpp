@@ -54,8 +54,8 @@ struct Free {
 // A span is cut into blocks of one class from its start (a block of size S at a multiple of S,
 // so a class that is a multiple of 64 gives blocks aligned to 64).
 struct Span {
-  Span* next;       // in its class's list of spans with room, or in the free spans
-  Span* prev;       // in its class's list
+  Span* next;  // in its class's list of spans with room, or in a list of free spans
+  Span* prev;
   Free* given;      // its blocks given back
   uint32_t live;    // its blocks handed out
   uint32_t carved;  // bytes from its start cut into blocks so far
@@ -78,8 +78,12 @@ struct Pool {
   bool exhausted = false;
   Span* spans = nullptr;  // one for each span of the range, in their order
   Span* withRoom[kClasses] = {};
-  Span* freeSpans = nullptr;
-  size_t freeSpanCount = 0;
+  // The free spans: those whose memory is there (taken first, most recently freed first), and
+  // those of regions given back to the system.
+  struct FreeList {
+    Span* head = nullptr;
+    size_t count = 0;
+  } backed, released;
   size_t releasedRegions = 0;
   Region regions[kRegions] = {};
 
@@ -131,19 +135,46 @@ struct Pool {
     s->hasRoom = false;
   }
 
-  // A span for class `cls`: a free one, else the next of the range; nullptr when there is
-  // none.
+  static void push(FreeList& l, Span* s) {
+    s->prev = nullptr;
+    s->next = l.head;
+    if (s->next) s->next->prev = s;
+    l.head = s;
+    ++l.count;
+  }
+  static void unlink(FreeList& l, Span* s) {
+    if (s->prev)
+      s->prev->next = s->next;
+    else
+      l.head = s->next;
+    if (s->next) s->next->prev = s->prev;
+    --l.count;
+  }
+  // The free spans of the region that `s` lies in (all of them made) move from one list to
+  // the other.
+  void moveRegion(const Span* s, FreeList& from, FreeList& to) {
+    Span* first = &spans[indexOf(s) / kSpansPerRegion * kSpansPerRegion];
+    for (Span* t = first; t != first + kSpansPerRegion; ++t)
+      if (t->size == 0 && indexOf(t) < spansMade) {
+        unlink(from, t);
+        push(to, t);
+      }
+  }
+
+  // A span for class `cls`: a free one whose memory is there, else one of a region given
+  // back (which is then there again as a whole: the region is one huge page), else the next
+  // of the range; nullptr when there is none.
   Span* newSpan(int cls, size_t size) {
-    Span* s = freeSpans;
+    Span* s = backed.head ? backed.head : released.head;
     if (s) {
-      freeSpans = s->next;
-      --freeSpanCount;
       Region& r = regionOf(s);
-      --r.freeSpans;
       if (r.released) {
+        moveRegion(s, released, backed);
         r.released = false;
         --releasedRegions;
       }
+      unlink(backed, s);
+      --r.freeSpans;
     } else {
       if (exhausted || spansMade == kSpans) return nullptr;
       const size_t end = (spansMade + 1) * kSpanBytes;
@@ -163,14 +194,16 @@ struct Pool {
     return s;
   }
 
+  // A span whose blocks are all back. Its region goes back to the system when all its spans
+  // are free and more than the kept bytes of free spans are there besides; so the spans
+  // taken next are there, and a region is not given back and taken again in turn.
   void freeSpan(Span* s) {
     unlinkRoom(s);
     s->size = 0;
-    s->next = freeSpans;
-    freeSpans = s;
-    ++freeSpanCount;
+    push(backed, s);
     Region& r = regionOf(s);
-    if (++r.freeSpans == kSpansPerRegion && freeSpanCount * kSpanBytes > kKeptFreeBytes) {
+    if (++r.freeSpans == kSpansPerRegion && backed.count * kSpanBytes > kKeptFreeBytes) {
+      moveRegion(s, backed, released);
       const size_t first = indexOf(s) / kSpansPerRegion * kSpansPerRegion;
       ::madvise(base + first * kSpanBytes, kRegionBytes, MADV_DONTNEED);
       r.released = true;
@@ -285,7 +318,7 @@ void give(void* mem, size_t bytes) {
 Stats stats() {
   Pool& pool = Pool::pool();
   std::lock_guard<std::mutex> lock(pool.mu);
-  return {pool.reserved, pool.usable, pool.freeSpanCount * kSpanBytes,
+  return {pool.reserved, pool.usable, (pool.backed.count + pool.released.count) * kSpanBytes,
           pool.releasedRegions * kRegionBytes};
 }
 

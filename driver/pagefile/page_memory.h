@@ -18,8 +18,9 @@
 //    and a free span serves any class. So the range holds the peak of the page memory in use
 //    plus, at most, the part-used spans of each class.
 //  - A region whose eight spans are all free is given back to the system (its memory, not its
-//    addresses) while more than kKeptFreeBytes of spans are free; a span taken from it again
-//    starts as zeroes.
+//    addresses) while more than kKeptFreeBytes of free spans still have their memory. A span
+//    is taken from a region given back (whose memory comes back as zeroes) only when no free
+//    span with its memory is left, so a region is not given back and taken again in turn.
 //  - A larger block is a mapping of its own (aligned to 2 MiB and advised for huge pages from
 //    2 MiB on), unmapped when given back.
 //  - When the range cannot be reserved, or is used up, or a region cannot be made usable,

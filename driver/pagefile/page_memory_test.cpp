@@ -104,7 +104,8 @@ TEST(PageMemory, BlocksGivenBackServeTheirClassAndTheirSpansServeAnyClass) {
 }
 
 // Regions whose spans are all free go back to the system once more than the kept bytes are
-// free: their memory is no longer resident, and blocks taken there again work.
+// free: their memory is no longer resident, they are not taken again while free spans with
+// memory are left, and blocks taken there again work.
 TEST(PageMemory, FreeRegionsBeyondTheKeptBytesGoBackToTheSystem) {
   if (!pooled()) GTEST_SKIP() << "page memory comes from the heap in this build";
   const size_t bytes = 4096, total = page_memory::kKeptFreeBytes * 4;
@@ -117,6 +118,14 @@ TEST(PageMemory, FreeRegionsBeyondTheKeptBytesGoBackToTheSystem) {
   page_memory::Stats st = page_memory::stats();
   EXPECT_GE(st.freeSpanBytes, total);
   EXPECT_GE(st.releasedBytes, total - page_memory::kKeptFreeBytes - 2 * page_memory::kRegionBytes);
+
+  // Blocks taken now come from the free spans that kept their memory: no region given back is
+  // taken again while there are any.
+  std::vector<uint8_t*> kept(page_memory::kKeptFreeBytes / 2 / bytes);
+  for (uint8_t*& p : kept) p = static_cast<uint8_t*>(take(bytes));
+  EXPECT_EQ(page_memory::stats().releasedBytes, st.releasedBytes);
+  for (uint8_t* p : kept) give(p, bytes);
+  EXPECT_EQ(page_memory::stats().releasedBytes, st.releasedBytes);
 
   auto* region = reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(blocks.back()) /
                                             page_memory::kRegionBytes * page_memory::kRegionBytes);
