@@ -3,21 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "driver/pagefile/address_sanitizer.h"
 #include "driver/pagefile/page_memory.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define LARKSPUR_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LARKSPUR_ASAN 1
-#endif
-#endif
-#ifdef LARKSPUR_ASAN
-#include <sanitizer/asan_interface.h>
-#else
-#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
-#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
-#endif
 
 namespace larkspur {
 

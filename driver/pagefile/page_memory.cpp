@@ -7,13 +7,7 @@
 #include <mutex>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define LARKSPUR_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LARKSPUR_ASAN 1
-#endif
-#endif
+#include "driver/pagefile/address_sanitizer.h"
 
 namespace larkspur::page_memory {
 
