@@ -38,7 +38,8 @@
 //                 each zero-terminated (the path is missing in markers of earlier versions)
 // With a pending log the file is checked in the state recovery would give it: the log is
 // replayed unless the control file of its transaction still holds the transaction's id, and
-// then it is abandoned. The report says which state was checked.
+// then it is abandoned. The report says which state was checked. A control file that is
+// damaged would stop recovery at it: that is an error, and no state is decided.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -65,6 +66,9 @@
 int lkfCheck(const std::vector<std::string>& args);
 
 namespace {
+
+// How many checks of control files are under way inside the check of a file (0 or 1).
+int nestedChecks = 0;
 
 using larkspur::Header;
 using larkspur::PageFile;
@@ -782,6 +786,28 @@ class EntryChecker {
   std::optional<std::string> marker_;
 };
 
+// Whether recovery would stop at damage when it reads the control file at `path`: the file is
+// there as a Larkspur file and its header, log, regions, pages or tree are damaged. A file that
+// is not there, or is no Larkspur file, stops nothing: recovery takes it for one without the
+// transaction's id. A control file's own control file is not looked at.
+bool stopsRecovery(const std::string& path) {
+  if (nestedChecks > 0) return false;
+  {
+    platform::DiskFile disk;
+    disk.setOwner(lkftool::runOwner());
+    if (disk.open(path, platform::OpenMode::Read | platform::OpenMode::DenyNone) != 0) return false;
+    Header h;
+    if (disk.read(0, h.bytes, larkspur::kHeaderSize) != larkspur::kHeaderSize || !h.magicOk())
+      return false;
+  }
+  std::string report;
+  lkftool::CheckResult result;
+  ++nestedChecks;
+  const int rc = lkftool::checkFile(path, report, result, true);
+  --nestedChecks;
+  return rc == 0 && result.errors > 0;
+}
+
 // The checks of one state of the file: the header `h` recovery would use and the pages as it
 // would read them (`log`), the page file opened with the recovery decision `rollBack` (none:
 // no log is pending). `decide`, for the state the log leaves: once the tree is found sound, the
@@ -847,6 +873,18 @@ void checkState(const std::string& file, RawFile& raw, const Header& h, const Lo
   EntryChecker entries(pf, f);
   if (!entries.tree()) return;
   if (decide) {
+    // Recovery reads the control file the marker names: a damaged one would stop it (and this
+    // check) with the engine's internal error, so it is checked first.
+    larkspur::TxnMarker marker;
+    if (larkspur::readMarker(pf, marker))
+      for (const std::string& place : larkspur::controlFilePlaces(marker))
+        if (stopsRecovery(place)) {
+          f.add(Grade::Error, "the transaction marker",
+                "its control file " + place + " is damaged (run lkf check on it)");
+          f.state = "a log is pending; its transaction's control file " + place +
+                    " is damaged, so recovery cannot decide whether to replay it";
+          return;
+        }
     *decide = larkspur::shouldRollBack(pf);
     if (**decide) return;
   }
@@ -868,7 +906,8 @@ std::string checkHelp() {
          "entries, compressed area, padding), a tree out of order, entries of no kind the format\n"
          "has, numbers drawn twice, damaged definitions, records of the wrong length, counters\n"
          "and keys that differ from the records, damaged memo blocks, a damaged transaction\n"
-         "marker.\n"
+         "marker, and with a pending log a damaged control file of its transaction (recovery\n"
+         "would stop at it).\n"
          "Warnings (exit 0 when there is no error): departures from the rules a writer keeps that\n"
          "every reader still reads right: the header's home offset, size or unused bytes off\n"
          "their values, the committed end not at the end of the regions, a page stored\n"
@@ -894,10 +933,13 @@ int checkFile(const std::string& given, std::string& report, CheckResult& result
   };
   if (std::string why = refuseLarkspurFile(given, file, false, shownAs); !why.empty())
     return fail(shownAs, why);
-  platform::setFatalDisplay([file](int, const std::string& message) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "lkf: %s: damaged: %s\n", file.c_str(), message.c_str());
-  });
+  // (A control file checked for the check of a file with a pending log keeps that file's
+  // display: a stop is reported under the name given.)
+  if (nestedChecks == 0)
+    platform::setFatalDisplay([file](int, const std::string& message) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "lkf: %s: damaged: %s\n", file.c_str(), message.c_str());
+    });
   platform::DiskFile disk;
   disk.setOwner(runOwner());
   if (int rc = disk.open(file, platform::OpenMode::Read | platform::OpenMode::DenyNone))
@@ -934,9 +976,10 @@ int checkFile(const std::string& given, std::string& report, CheckResult& result
                &rollBack);
     if (!rollBack) {
       result.log = CheckResult::Log::Undecided;
-      f.state =
-          "a log is pending; the file as the log leaves it is damaged, so recovery cannot "
-          "decide whether to replay it";
+      if (f.state.empty())
+        f.state =
+            "a log is pending; the file as the log leaves it is damaged, so recovery cannot "
+            "decide whether to replay it";
     } else if (!*rollBack) {
       result.log = CheckResult::Log::Replayed;
       f.state =

@@ -628,6 +628,97 @@ TEST_F(LkfCheck, FilesAStationLeavesAndDamageAtTheRootOfTheFile) {
   }
 }
 
+// A pending log of a transaction whose marker names a control file: recovery abandons the log
+// while the control file holds the transaction's id and replays it otherwise. A damaged control
+// file would stop recovery with the engine's internal error, so the check cannot say which: it
+// says so, names the control file and ends with an error, instead of stopping at it.
+TEST_F(LkfCheck, APendingLogIsJudgedByItsControlFileAndADamagedOneIsNamed) {
+  const std::string control = (fs::path(file_).parent_path() / "larkspur.tcf").string();
+  const Made m = writeFile(file_, 300);
+  edit(file_, [&](PageFile& pf) {
+    putEntry(pf, std::string(1, '\xFF'),
+             le32(7) + std::string("larkspur.tcf") + '\0' + control + '\0');
+  });
+  // The commit of one more record, cut after its first page went home: its log stays pending.
+  const std::string before = lktest::readBytes(file_);
+  std::string withLog;
+  for (uint64_t n = 1; n < 1000 && withLog.empty(); ++n) {
+    lktest::writeBytes(file_, before);
+    auto* disk = new platform::FaultyDiskFile;
+    auto pf = std::make_unique<PageFile>(std::unique_ptr<platform::DiskFile>(disk));
+    ASSERT_EQ(pf->open(file_, "", kWrite), 0);
+    disk->stopAtWrite(disk->writes() + n);
+    {
+      Access a(*pf, true);
+      addRecord(*pf, m.table, 301);
+      a.end();
+    }
+    ASSERT_TRUE(disk->stopped()) << "no write left the log pending";
+    pf->disk().close();
+    pf.reset();
+    const Header h = headerOf(lktest::readBytes(file_));
+    if (h.committedEnd() != h.logEnd()) withLog = lktest::readBytes(file_);
+  }
+  ASSERT_FALSE(withLog.empty());
+
+  auto makeControl = [&](std::vector<uint32_t> ids, bool damaged) {
+    fs::remove(control);
+    {
+      PageFile pf;
+      ASSERT_EQ(pf.open(control, "", kWrite | platform::OpenMode::Create), 0);
+      Access a(pf, true);
+      for (uint32_t id : ids) putEntry(pf, le32(id), "");
+      ASSERT_EQ(a.end(), 0);
+    }
+    // Its one page's packed entries, damaged: the engine stops at them when it reads the page.
+    if (damaged)
+      patch(control, pageOffset(headerOf(lktest::readBytes(control)).root()) + kPageHeader,
+            std::string(8, '\xEE'));
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> ids;
+    bool damaged;
+    int status;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"the control file holds the transaction's id",
+       {6, 7, 8},
+       false,
+       0,
+       {"a log is pending; recovery would abandon it (the control file still holds its "
+        "transaction's id)",
+        "no findings"}},
+      {"the control file holds other ids",
+       {6, 8},
+       false,
+       0,
+       {"a log is pending; recovery would replay it", "no findings"}},
+      {"the control file is damaged",
+       {6, 7, 8},
+       true,
+       1,
+       {"a log is pending; its transaction's control file " + control +
+            " is damaged, so recovery cannot decide whether to replay it",
+        ": error: the transaction marker: its control file " + control +
+            " is damaged (run lkf check on it)",
+        ": 1 error\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    makeControl(c.ids, c.damaged);
+    if (HasFatalFailure()) return;
+    lktest::writeBytes(file_, withLog);
+    auto r = run({"check", file_});
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    for (const std::string& line : c.lines)
+      EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    EXPECT_EQ(lktest::readBytes(file_), withLog) << "the check changed the file";
+  }
+}
+
 // The other commands read a file through the engine, which stops at damage like this with its
 // internal error; each refuses the file instead, saying where it is damaged, and leaves it as it
 // was.

@@ -198,16 +198,24 @@ bool holdsId(const std::string& path, uint32_t id) {
 }
 }  // namespace
 
+std::vector<std::string> controlFilePlaces(const TxnMarker& marker) {
+  std::vector<std::string> places;
+  if (!marker.controlPath.empty()) places.push_back(marker.controlPath);
+  std::string here = platform::absolutePath(Transaction::controlFilePath(marker.controlFile));
+  if (here != marker.controlPath) places.push_back(std::move(here));
+  return places;
+}
+
 bool shouldRollBack(PageFile& pf) {
   TxnMarker marker;
   if (!readMarker(pf, marker)) return false;
   // The control file is looked for where the writing station found it, whatever this
-  // station's current directory, and where the name leads from here (the folder mounted at
-  // another path). Ids are drawn at random, so a control file that is not the writer's holds
-  // the id only by a chance of one in four thousand million.
-  const std::string here = platform::absolutePath(Transaction::controlFilePath(marker.controlFile));
-  if (!marker.controlPath.empty() && holdsId(marker.controlPath, marker.id)) return true;
-  return here != marker.controlPath && holdsId(here, marker.id);
+  // station's current directory, and where the name leads from here. Ids are drawn at random,
+  // so a control file that is not the writer's holds the id only by a chance of one in four
+  // thousand million.
+  for (const std::string& place : controlFilePlaces(marker))
+    if (holdsId(place, marker.id)) return true;
+  return false;
 }
 
 namespace {

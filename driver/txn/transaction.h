@@ -103,6 +103,10 @@ struct TxnMarker {
   std::string controlPath;  // the file it led to for the writing station; empty when not kept
 };
 bool readMarker(PageFile& pf, TxnMarker& out);
+// Where recovery looks for the control file a marker names, in turn: the file it led to for
+// the writing station, and where the name leads from here when that is another file (the
+// folder mounted at another path).
+std::vector<std::string> controlFilePlaces(const TxnMarker& marker);
 
 // The recovery decision for a file with a pending log (see above); every page file created
 // after installRecovery() uses it. installRecovery() may be called any number of times.
