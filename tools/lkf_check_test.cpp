@@ -135,6 +135,31 @@ Header headerOf(const std::string& bytes) {
   return h;
 }
 
+// The commit of one more record of table `table` into `file`, cut after its first page went
+// home (the earliest write after which the header still names the log): its log stays pending.
+void leavePendingLog(const std::string& file, uint32_t table) {
+  const std::string before = lktest::readBytes(file);
+  for (uint64_t n = 1; n < 1000; ++n) {
+    lktest::writeBytes(file, before);
+    auto* disk = new platform::FaultyDiskFile;
+    auto pf = std::make_unique<PageFile>(std::unique_ptr<platform::DiskFile>(disk));
+    ASSERT_EQ(pf->open(file, "", kWrite), 0);
+    disk->stopAtWrite(disk->writes() + n);
+    {
+      Access a(*pf, true);
+      addRecord(*pf, table, 301);
+      a.end();
+    }
+    const bool cut = disk->stopped();
+    pf->disk().close();
+    pf.reset();
+    ASSERT_TRUE(cut) << "no write left the log pending";
+    const Header h = headerOf(lktest::readBytes(file));
+    if (h.committedEnd() != h.logEnd()) return;
+  }
+  FAIL() << "no write left the log pending";
+}
+
 class LkfCheck : public ::testing::Test {
  protected:
   void SetUp() override { file_ = (dir_ / "C.LKF").string(); }
@@ -478,25 +503,7 @@ TEST_F(LkfCheck, FilesAStationLeavesAndDamageAtTheRootOfTheFile) {
   auto pendingLog = [](const std::string& file) {
     // (ASSERTs inside return from this lambda; the caller tests HasFatalFailure.)
     const Made m = writeFile(file, 300);
-    const std::string before = lktest::readBytes(file);
-    for (uint64_t n = 1; n < 1000; ++n) {
-      lktest::writeBytes(file, before);
-      auto* disk = new platform::FaultyDiskFile;
-      auto pf = std::make_unique<PageFile>(std::unique_ptr<platform::DiskFile>(disk));
-      ASSERT_EQ(pf->open(file, "", kWrite), 0);
-      disk->stopAtWrite(disk->writes() + n);
-      {
-        Access a(*pf, true);
-        addRecord(*pf, m.table, 301);
-        a.end();
-      }
-      const bool cut = disk->stopped();
-      pf->disk().close();
-      pf.reset();
-      ASSERT_TRUE(cut) << "no write left the log pending";
-      const Header h = headerOf(lktest::readBytes(file));
-      if (h.committedEnd() != h.logEnd()) return;
-    }
+    leavePendingLog(file, m.table);
   };
   // The committed page (one at home, not in the log) of the state the log leaves, whose
   // padding is damaged.
@@ -639,27 +646,9 @@ TEST_F(LkfCheck, APendingLogIsJudgedByItsControlFileAndADamagedOneIsNamed) {
     putEntry(pf, std::string(1, '\xFF'),
              le32(7) + std::string("larkspur.tcf") + '\0' + control + '\0');
   });
-  // The commit of one more record, cut after its first page went home: its log stays pending.
-  const std::string before = lktest::readBytes(file_);
-  std::string withLog;
-  for (uint64_t n = 1; n < 1000 && withLog.empty(); ++n) {
-    lktest::writeBytes(file_, before);
-    auto* disk = new platform::FaultyDiskFile;
-    auto pf = std::make_unique<PageFile>(std::unique_ptr<platform::DiskFile>(disk));
-    ASSERT_EQ(pf->open(file_, "", kWrite), 0);
-    disk->stopAtWrite(disk->writes() + n);
-    {
-      Access a(*pf, true);
-      addRecord(*pf, m.table, 301);
-      a.end();
-    }
-    ASSERT_TRUE(disk->stopped()) << "no write left the log pending";
-    pf->disk().close();
-    pf.reset();
-    const Header h = headerOf(lktest::readBytes(file_));
-    if (h.committedEnd() != h.logEnd()) withLog = lktest::readBytes(file_);
-  }
-  ASSERT_FALSE(withLog.empty());
+  leavePendingLog(file_, m.table);
+  if (HasFatalFailure()) return;
+  const std::string withLog = lktest::readBytes(file_);
 
   auto makeControl = [&](std::vector<uint32_t> ids, bool damaged) {
     fs::remove(control);
