@@ -792,14 +792,6 @@ class EntryChecker {
 // transaction's id. A control file's own control file is not looked at.
 bool stopsRecovery(const std::string& path) {
   if (nestedChecks > 0) return false;
-  {
-    platform::DiskFile disk;
-    disk.setOwner(lkftool::runOwner());
-    if (disk.open(path, platform::OpenMode::Read | platform::OpenMode::DenyNone) != 0) return false;
-    Header h;
-    if (disk.read(0, h.bytes, larkspur::kHeaderSize) != larkspur::kHeaderSize || !h.magicOk())
-      return false;
-  }
   std::string report;
   lkftool::CheckResult result;
   ++nestedChecks;
@@ -926,7 +918,9 @@ int checkFile(const std::string& given, std::string& report, CheckResult& result
   result = CheckResult{};
   const std::string file = larkspurName(given).file;
   std::string shownAs;
+  // (A control file that cannot be checked is no finding of the file whose check looks at it.)
   auto fail = [](const std::string& where, const std::string& what) {
+    if (nestedChecks > 0) return 1;
     std::fflush(stdout);
     std::fprintf(stderr, "lkf: %s: %s\n", where.c_str(), what.c_str());
     return 1;

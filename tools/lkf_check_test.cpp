@@ -650,8 +650,10 @@ TEST_F(LkfCheck, APendingLogIsJudgedByItsControlFileAndADamagedOneIsNamed) {
   if (HasFatalFailure()) return;
   const std::string withLog = lktest::readBytes(file_);
 
-  auto makeControl = [&](std::vector<uint32_t> ids, bool damaged) {
+  enum class Control { Sound, Damaged, Missing };
+  auto makeControl = [&](std::vector<uint32_t> ids, Control kind) {
     fs::remove(control);
+    if (kind == Control::Missing) return;
     {
       PageFile pf;
       ASSERT_EQ(pf.open(control, "", kWrite | platform::OpenMode::Create), 0);
@@ -660,33 +662,38 @@ TEST_F(LkfCheck, APendingLogIsJudgedByItsControlFileAndADamagedOneIsNamed) {
       ASSERT_EQ(a.end(), 0);
     }
     // Its one page's packed entries, damaged: the engine stops at them when it reads the page.
-    if (damaged)
+    if (kind == Control::Damaged)
       patch(control, pageOffset(headerOf(lktest::readBytes(control)).root()) + kPageHeader,
             std::string(8, '\xEE'));
   };
   struct Case {
     const char* name;
     std::vector<uint32_t> ids;
-    bool damaged;
+    Control control;
     int status;
     std::vector<std::string> lines;
   };
   const Case cases[] = {
       {"the control file holds the transaction's id",
        {6, 7, 8},
-       false,
+       Control::Sound,
        0,
        {"a log is pending; recovery would abandon it (the control file still holds its "
         "transaction's id)",
         "no findings"}},
       {"the control file holds other ids",
        {6, 8},
-       false,
+       Control::Sound,
+       0,
+       {"a log is pending; recovery would replay it", "no findings"}},
+      {"there is no control file",
+       {},
+       Control::Missing,
        0,
        {"a log is pending; recovery would replay it", "no findings"}},
       {"the control file is damaged",
        {6, 7, 8},
-       true,
+       Control::Damaged,
        1,
        {"a log is pending; its transaction's control file " + control +
             " is damaged, so recovery cannot decide whether to replay it",
@@ -696,7 +703,7 @@ TEST_F(LkfCheck, APendingLogIsJudgedByItsControlFileAndADamagedOneIsNamed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    makeControl(c.ids, c.damaged);
+    makeControl(c.ids, c.control);
     if (HasFatalFailure()) return;
     lktest::writeBytes(file_, withLog);
     auto r = run({"check", file_});
